@@ -1,0 +1,32 @@
+#pragma once
+
+// Host parameter IDs and state-tree keys. They are the literal strings of the
+// state blob and the preset files: never rename one.
+namespace ParameterIds
+{
+    inline constexpr const char* activePattern = "active_pattern";
+    inline constexpr const char* stepPatternPrefix = "step_pattern_";
+    inline constexpr const char* stepPattern[8] = { "step_pattern_0", "step_pattern_1", "step_pattern_2", "step_pattern_3",
+                                                    "step_pattern_4", "step_pattern_5", "step_pattern_6", "step_pattern_7" };
+    inline constexpr const char* globalVolume = "global_volume";
+    inline constexpr const char* swing = "swing";
+    inline constexpr const char* stepTimeDivision = "step_time_division";
+    inline constexpr const char* stepSequencerEnabled = "step_sequencer_enabled";
+    inline constexpr const char* sidechainEnabled = "sidechain_enabled";
+    inline constexpr const char* sidechainRate = "sidechain_rate";
+    inline constexpr const char* sidechainAmount = "sidechain_amount";
+    inline constexpr const char* limiterEnabled = "limiter_enabled";
+    inline constexpr const char* globalBypass = "global_bypass";
+    inline constexpr const char* sequencerLiveEnabled = "sequencer_live_enabled";
+
+    inline constexpr int numStepPatterns = 8;
+    inline constexpr int numParameters = 19;
+    inline constexpr int versionHint = 1;
+}
+
+namespace StateKeys
+{
+    inline constexpr const char* parametersType = "PARAMETERS";
+    inline constexpr const char* sequencerShuffleBars = "sequencerShuffleBars";
+    inline constexpr const char* sequencerLockedSteps = "sequencerLockedSteps";
+}

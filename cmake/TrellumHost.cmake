@@ -1,0 +1,39 @@
+# The headless host: its own JUCE build with VST3 hosting switched on. It loads
+# the built bundle like any host would; it never links the plug-in's sources.
+
+add_library(trellum_host_lib STATIC
+    tools/host/HostSession.cpp
+    tools/host/HostSession.h
+    tools/host/SignalSource.cpp
+    tools/host/SignalSource.h)
+
+target_compile_definitions(trellum_host_lib
+    PUBLIC
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_AU=0
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_USE_CURL=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0)
+
+target_link_libraries(trellum_host_lib
+    PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+
+target_include_directories(trellum_host_lib
+    PUBLIC "${PROJECT_SOURCE_DIR}/tools/host"
+    INTERFACE $<TARGET_PROPERTY:trellum_host_lib,INCLUDE_DIRECTORIES>)
+target_compile_definitions(trellum_host_lib
+    INTERFACE $<TARGET_PROPERTY:trellum_host_lib,COMPILE_DEFINITIONS>)
+target_compile_options(trellum_host_lib PRIVATE -Wall -Wextra -Wno-dangling-pointer)
+
+add_executable(trellum-host tools/host/main.cpp)
+target_link_libraries(trellum-host PRIVATE trellum_host_lib)

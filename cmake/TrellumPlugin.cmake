@@ -1,0 +1,55 @@
+# The plug-in and the one static library ("Trellum", JUCE's shared-code target)
+# that holds every product source and the JUCE modules. The VST3 bundle and all
+# test executables link that library, so nothing compiles twice.
+
+juce_add_plugin(Trellum
+    PRODUCT_NAME "Trellum"
+    COMPANY_NAME "DORVANE"
+    VERSION 1.0.60
+    PLUGIN_MANUFACTURER_CODE Manu
+    PLUGIN_CODE Trlm
+    FORMATS VST3
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE)
+
+file(GLOB_RECURSE TRELLUM_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/Source/*.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/*.h")
+target_sources(Trellum PRIVATE ${TRELLUM_SOURCES})
+
+target_compile_definitions(Trellum
+    PUBLIC
+        JUCE_USE_CURL=1
+        JUCE_WEB_BROWSER=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_VST3_CAN_REPLACE_VST2=0)
+
+target_link_libraries(Trellum
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+
+# Test executables link the static library directly and need JUCE's include
+# paths and the same configuration macros.
+target_include_directories(Trellum
+    PUBLIC "${PROJECT_SOURCE_DIR}/Source"
+    INTERFACE $<TARGET_PROPERTY:Trellum,INCLUDE_DIRECTORIES>)
+target_compile_definitions(Trellum
+    INTERFACE $<TARGET_PROPERTY:Trellum,COMPILE_DEFINITIONS>)
+
+# The project's own code is warning-clean; GCC 12 reports false dangling-pointer
+# warnings from JUCE's ListenerList, so that one warning is silenced.
+target_compile_options(Trellum PRIVATE -Wall -Wextra -Wno-dangling-pointer)
