@@ -40,7 +40,7 @@ target_link_libraries(Trellum
         juce::juce_audio_utils
         juce::juce_dsp
     PUBLIC
-        juce::juce_recommended_config_flags
+        juce::juce_recommended_config_flags)
 
 # Test executables link the static library directly and need JUCE's include
 # paths and the same configuration macros.
@@ -50,6 +50,7 @@ target_include_directories(Trellum
 target_compile_definitions(Trellum
     INTERFACE $<TARGET_PROPERTY:Trellum,COMPILE_DEFINITIONS>)
 
-# The project's own code is warning-clean; GCC 12 reports false dangling-pointer
-# warnings from JUCE's ListenerList, so that one warning is silenced.
-target_compile_options(Trellum PRIVATE -Wall -Wextra -Wno-dangling-pointer)
+# The project's own code is warning-clean. GCC 12 reports false dangling-pointer
+# warnings from JUCE's ListenerList, so that one warning is silenced for JUCE.
+target_compile_options(Trellum PRIVATE -Wno-dangling-pointer)
+set_source_files_properties(${TRELLUM_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow")

@@ -30,3 +30,22 @@ namespace StateKeys
     inline constexpr const char* sequencerShuffleBars = "sequencerShuffleBars";
     inline constexpr const char* sequencerLockedSteps = "sequencerLockedSteps";
 }
+
+// Root keys of preset state trees and preset files.
+namespace PresetKeys
+{
+    inline constexpr const char* presetName = "presetName";
+    inline constexpr const char* presetVersion = "presetVersion";
+    inline constexpr const char* presetId = "presetId";
+    inline constexpr const char* presetDisplayId = "presetDisplayId";
+    inline constexpr const char* presetDisplayOrder = "presetDisplayOrder";
+    inline constexpr const char* presetPack = "presetPack";
+    inline constexpr const char* presetType = "presetType";
+    inline constexpr const char* presetDescription = "presetDescription";
+    inline constexpr const char* currentPresetName = "currentPresetName";
+    inline constexpr const char* currentPresetSource = "currentPresetSource";
+    inline constexpr const char* currentPresetIndex = "currentPresetIndex";
+    inline constexpr const char* currentPresetId = "currentPresetId";
+    inline constexpr const char* currentPresetDisplayId = "currentPresetDisplayId";
+    inline constexpr const char* favoritePresetIds = "favoritePresetIds";
+}

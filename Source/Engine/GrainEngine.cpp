@@ -1,0 +1,533 @@
+#include "Engine/GrainEngine.h"
+
+#include "Engine/SincInterpolator.h"
+#include "Engine/SwingWarp.h"
+#include "Patterns/LaneSnapshot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double fixedOne = 4294967296.0; // 2^32, one sample in 32.32 fixed point
+
+// Rates beyond this are far more than any host uses; the cap keeps the ring's
+// allocation bounded for nonsense input.
+constexpr double maxSampleRate = 1536000.0;
+
+// Hann, triangle and flat grain windows over 1025 points, shared by all engines.
+struct WindowTable
+{
+    static constexpr int size = 1024;
+    float rows[3][size + 1];
+
+    WindowTable() noexcept
+    {
+        for (int i = 0; i <= size; ++i)
+        {
+            const double x = (double) i / (double) size;
+            rows[0][i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * x));
+            rows[1][i] = (float) (1.0 - std::abs (2.0 * x - 1.0));
+            rows[2][i] = 1.0f;
+        }
+    }
+};
+
+const WindowTable& windowTable() noexcept
+{
+    static const WindowTable table;
+    return table;
+}
+
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+// Non-finite settings fall back to the lane defaults so that one bad value can
+// neither poison the smoothed levels nor stall the spawn loop.
+GrainParams sanitise (const GrainParams& p) noexcept
+{
+    const GrainParams d;
+    GrainParams s;
+    s.amount = std::clamp (finiteOr (p.amount, 0.0f), 0.0f, 1.0f);
+    s.mix = std::clamp (finiteOr (p.mix, d.mix), 0.0f, 1.0f);
+    s.grainMs = finiteOr (p.grainMs, d.grainMs);
+    s.density = finiteOr (p.density, d.density);
+    s.delayMs = finiteOr (p.delayMs, d.delayMs);
+    s.delayJitterMs = finiteOr (p.delayJitterMs, d.delayJitterMs);
+    s.densityJitter = std::clamp (finiteOr (p.densityJitter, d.densityJitter), 0.0f, 1.0f);
+    s.pitch = std::clamp (finiteOr (p.pitch, d.pitch), -24.0f, 24.0f);
+    s.spread = std::clamp (finiteOr (p.spread, d.spread), 0.0f, 1.0f);
+    s.window = std::clamp (p.window, 0, 2);
+    return s;
+}
+} // namespace
+
+GrainEngine::GrainEngine()
+{
+    windowTable();
+}
+
+void GrainEngine::prepare (double newSampleRate, int numChannels)
+{
+    windowTable();
+    buildSincKernels();
+
+    channels = numChannels < 2 ? 1 : 2;
+    sampleRate = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, 1.0, maxSampleRate) : 1.0;
+
+    const auto needed = (int64_t) std::ceil (sampleRate * 8.0) + 48;
+    int64_t size = 1;
+    while (size < needed)
+        size <<= 1;
+
+    ringSize = (int32_t) size;
+    ringMask = ringSize - 1;
+    maxDelay = std::min ((int32_t) (sampleRate * 1.5), ringSize / 2);
+    maxGrainLength = std::min ((int32_t) (sampleRate * 4.0), maxDelay / 2);
+    margin = 40;
+    wetCoeff = (float) (1.0 - std::exp (-32.0 / (sampleRate * 0.02)));
+    normCoeff = (float) (1.0 - std::exp (-32.0 / (sampleRate * 0.01)));
+
+    ringLeft.assign ((size_t) ringSize, 0.0f);
+    ringRight.assign ((size_t) ringSize, 0.0f);
+    reset();
+}
+
+void GrainEngine::reset() noexcept
+{
+    writeCount = 0;
+    filled = 0;
+    activeCount = 0;
+
+    for (auto& g : grains)
+        g = GrainVoice {};
+
+    spawnCountdown = 0.0;
+    wet = 0.0f;
+    normGain = 1.0f;
+    rng = 0x9e3779b9u;
+    nextSerial = 1;
+    fadeOutRequested = false;
+    fadeGain = 1.0f;
+}
+
+void GrainEngine::requestFadeOut() noexcept
+{
+    if (activeCount > 0)
+        fadeOutRequested = true;
+}
+
+bool GrainEngine::isIdle() const noexcept
+{
+    return activeCount == 0 && ! fadeOutRequested && wet <= idleLevel && ringSize > 0;
+}
+
+float GrainEngine::nextRandom() noexcept
+{
+    rng ^= rng << 13;
+    rng ^= rng >> 17;
+    rng ^= rng << 5;
+    return (float) rng * 2.3283064365386963e-10f; // 2^-32
+}
+
+void GrainEngine::writeInput (const float* left, const float* right, int numSamples) noexcept
+{
+    if (left == nullptr || ringSize <= 0 || numSamples <= 0)
+        return;
+
+    if (channels < 2 || right == nullptr)
+        right = left;
+
+    int skip = 0;
+    if (numSamples > ringSize)
+    {
+        skip = numSamples - ringSize;
+        writeCount += (uint64_t) skip;
+    }
+
+    const int count = numSamples - skip;
+    int pos = (int) (writeCount & (uint64_t) ringMask);
+    int done = 0;
+
+    while (done < count)
+    {
+        const int run = std::min (count - done, ringSize - pos);
+        std::copy (left + skip + done, left + skip + done + run, ringLeft.data() + pos);
+        std::copy (right + skip + done, right + skip + done + run, ringRight.data() + pos);
+        done += run;
+        pos = (pos + run) & ringMask;
+    }
+
+    writeCount += (uint64_t) count;
+    filled = (int32_t) std::min<int64_t> (ringSize, (int64_t) filled + numSamples);
+}
+
+void GrainEngine::processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                int numSamples, const GrainParams& rawParams) noexcept
+{
+    if (numSamples <= 0 || inLeft == nullptr || outLeft == nullptr || outRight == nullptr)
+        return;
+
+    const int m = std::min (numSamples, maxChunk);
+    const float* sourceRight = (channels < 2 || inRight == nullptr) ? inLeft : inRight;
+
+    float dryLeft[maxChunk];
+    float dryRight[maxChunk];
+    std::copy (inLeft, inLeft + m, dryLeft);
+    std::copy (sourceRight, sourceRight + m, dryRight);
+
+    if (ringSize <= 0)
+    {
+        std::copy (dryLeft, dryLeft + m, outLeft);
+        std::copy (dryRight, dryRight + m, outRight);
+        return;
+    }
+
+    const GrainParams params = sanitise (rawParams);
+    windowType = params.window;
+
+    float peak = 0.0f;
+    for (int k = 0; k < m; ++k)
+        peak = std::max (peak, std::max (std::abs (dryLeft[k]), std::abs (dryRight[k])));
+
+    const bool silent = peak < silenceThreshold;
+
+    if (silent)
+    {
+        if (silentChunks < std::numeric_limits<int32_t>::max())
+            ++silentChunks;
+        if (silentChunks >= 32 && activeCount > 0)
+            fadeOutRequested = true;
+    }
+    else
+    {
+        fadeOutRequested = false;
+        silentChunks = 0;
+    }
+
+    // Output fade: falls while a fade-out is requested, recovers towards 1 afterwards.
+    const float fadeStart = fadeGain;
+    float fadeRampStep = 0.0f;
+    bool fadeRamp = false;
+    const float fadeFactor = (float) std::exp (-(double) m / (sampleRate * 0.02));
+
+    if (fadeOutRequested)
+    {
+        const float g1 = fadeStart * fadeFactor;
+
+        if (g1 < 0.01f)
+        {
+            for (auto& g : grains)
+                g.active = false;
+
+            activeCount = 0;
+            fadeOutRequested = false;
+            fadeGain = 1.0f;
+            filled = 0;
+            wet = 0.0f;
+        }
+        else
+        {
+            fadeGain = g1;
+            fadeRampStep = (g1 - fadeStart) / (float) m;
+            fadeRamp = true;
+        }
+    }
+    else if (fadeStart < 1.0f)
+    {
+        const float g1 = (1.0f - fadeFactor) * (1.0f - fadeStart) + fadeStart;
+        fadeGain = g1 > 0.999f ? 1.0f : g1;
+        fadeRampStep = (fadeGain - fadeStart) / (float) m;
+        fadeRamp = true;
+    }
+
+    const float u = params.amount;
+    const int32_t minFill = std::min ((int32_t) (sampleRate * 80.0 * 0.001), maxDelay);
+    const float target = (u > 0.0f && filled >= minFill)
+                             ? (float) std::sin ((double) u * pi * 0.5 * (double) params.mix)
+                             : 0.0f;
+
+    if (target <= idleLevel && wet <= idleLevel && activeCount == 0)
+    {
+        writeInput (dryLeft, dryRight, m);
+        std::copy (dryLeft, dryLeft + m, outLeft);
+        std::copy (dryRight, dryRight + m, outRight);
+        return;
+    }
+
+    const int32_t filledBefore = filled;
+    writeInput (dryLeft, dryRight, m);
+
+    if (! silent && ! fadeOutRequested && filledBefore >= minFill && params.density * u > 0.0f)
+    {
+        spawnCountdown -= m;
+
+        if (spawnCountdown <= 0.0)
+        {
+            const double interval = sampleRate / ((double) params.density * (double) u);
+
+            // Bounded so that absurd densities cannot stall the audio thread; what
+            // is left stays due for the next chunk.
+            for (int attempt = 0; attempt < maxVoices && spawnCountdown <= 0.0 && activeCount < maxVoices; ++attempt)
+            {
+                spawnGrain (params);
+                const float r = nextRandom();
+                spawnCountdown += ((2.0 * r - 1.0) * params.densityJitter + 1.0) * interval;
+            }
+        }
+    }
+
+    float accLeft[maxChunk] = {};
+    float accRight[maxChunk] = {};
+    renderGrains (accLeft, accRight, m);
+
+    const float normTarget = 1.0f / std::sqrt (std::max ((float) activeCount / 3.0f, 1.0f));
+    normGain += (normTarget - normGain) * normCoeff;
+
+    for (int k = 0; k < m; ++k)
+    {
+        accLeft[k] *= normGain;
+        accRight[k] *= normGain;
+    }
+
+    if (fadeRamp)
+    {
+        for (int k = 0; k < m; ++k)
+        {
+            const float g = fadeStart + (float) (k + 1) * fadeRampStep;
+            accLeft[k] *= g;
+            accRight[k] *= g;
+        }
+    }
+
+    // The smoother snaps onto its target once within the idle level, so a full
+    // amount really removes the dry signal instead of stalling a float step short.
+    const float w0 = wet;
+    float w1 = w0 + (target - w0) * wetCoeff;
+    if (std::abs (target - w1) <= idleLevel)
+        w1 = target;
+    wet = w1;
+
+    const float wetStep = (w1 - w0) / (float) m;
+
+    for (int k = 0; k < m; ++k)
+    {
+        const float w = w0 + (float) (k + 1) * wetStep;
+        const float d = std::sqrt (std::max (1.0f - w * w, 0.0f));
+        outLeft[k] = d * dryLeft[k] + w * accLeft[k];
+        outRight[k] = d * dryRight[k] + w * accRight[k];
+    }
+}
+
+void GrainEngine::spawnGrain (const GrainParams& params) noexcept
+{
+    auto slot = std::find_if (grains.begin(), grains.end(), [] (const GrainVoice& g) { return ! g.active; });
+    if (slot == grains.end())
+        return;
+
+    const double rate = std::pow (2.0, (double) params.pitch / 12.0);
+
+    double len = (double) params.grainMs * 0.001 * sampleRate;
+    if (len < 16.0)
+        len = 16.0;
+    else
+        len = std::min (len, (double) std::max (maxGrainLength, 16));
+
+    if (rate * len > (double) maxGrainLength)
+        len = (double) maxGrainLength / rate;
+
+    const double minDelay = rate > 1.0 ? (double) margin + (rate - 1.0) * len : (double) margin;
+    if (minDelay >= (double) maxDelay)
+        return;
+
+    const double r1 = nextRandom();
+    double delay = (2.0 * r1 - 1.0) * (double) params.delayJitterMs * 0.001 * sampleRate
+                   + (double) params.delayMs * 0.001 * sampleRate;
+
+    if (minDelay <= delay)
+        delay = std::min ({ delay, (double) maxDelay, std::max ((double) filled - (double) margin, minDelay) });
+    else
+        delay = minDelay;
+
+    const double r2 = nextRandom();
+    const double angle = ((2.0 * r2 - 1.0) * (double) params.spread + 1.0) * pi * 0.25;
+
+    const int32_t length = std::max ((int32_t) len, 8);
+
+    GrainVoice& g = *slot;
+    g.gainLeft = (float) std::cos (angle);
+    g.gainRight = (float) std::sin (angle);
+    g.remaining = length;
+    g.readPosition = (writeCount - (uint64_t) (int64_t) delay) << 32;
+    g.increment = (uint64_t) (rate * fixedOne);
+    g.windowPhase = 0.0f;
+    g.windowStep = 1.0f / (float) length;
+    g.fade = 0.0f;
+    g.fadeStep = 1.0f / (float) std::min (length / 4, 64);
+    g.rate = (float) rate;
+    g.serial = nextSerial++;
+    g.active = true;
+    ++activeCount;
+}
+
+void GrainEngine::readRing (uint64_t position, float rate, float& left, float& right) const noexcept
+{
+    const auto index = (int32_t) ((position >> 32) & (uint64_t) ringMask);
+    const auto fraction = (float) ((double) (position & 0xffffffffu) / fixedOne);
+
+    if (rate > 1.01f && ringSize > 1)
+    {
+        const double at = (double) index + (double) fraction;
+        left = readInterpolated (ringLeft.data(), ringSize, at, rate);
+        right = readInterpolated (ringRight.data(), ringSize, at, rate);
+        return;
+    }
+
+    const auto cubic = [this, index, fraction] (const std::vector<float>& ring)
+    {
+        const float a = ring[(size_t) ((index - 1) & ringMask)];
+        const float b = ring[(size_t) index];
+        const float c = ring[(size_t) ((index + 1) & ringMask)];
+        const float d = ring[(size_t) ((index + 2) & ringMask)];
+        const float f = fraction;
+        return b + f * (0.5f * (c - a) + f * ((a - 2.5f * b + 2.0f * c - 0.5f * d) + f * (1.5f * (b - c) + 0.5f * (d - a))));
+    };
+
+    left = cubic (ringLeft);
+    right = cubic (ringRight);
+}
+
+void GrainEngine::renderGrains (float* accLeft, float* accRight, int numSamples) noexcept
+{
+    const float* window = windowTable().rows[windowType];
+
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const int wi = std::clamp ((int) (g.windowPhase * (float) WindowTable::size), 0, WindowTable::size);
+            const float w = window[wi];
+            g.windowPhase += g.windowStep;
+
+            float left = 0.0f;
+            float right = 0.0f;
+            readRing (g.readPosition, g.rate, left, right);
+            g.readPosition += g.increment;
+
+            --g.remaining;
+            g.fade = std::min (g.fade + g.fadeStep, 1.0f);
+
+            const float level = g.fade * w;
+            accLeft[k] += level * left * g.gainLeft;
+            accRight[k] += level * right * g.gainRight;
+
+            if (g.remaining <= 0)
+            {
+                g.active = false;
+                --activeCount;
+                break;
+            }
+        }
+    }
+}
+
+void GrainEngine::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    if (numSamples <= 0 || inLeft == nullptr || outLeft == nullptr)
+        return;
+
+    const float* sourceRight = (channels < 2 || inRight == nullptr) ? inLeft : inRight;
+
+    if (isIdle())
+    {
+        writeInput (inLeft, sourceRight, numSamples);
+
+        if (outLeft != inLeft)
+            std::copy (inLeft, inLeft + numSamples, outLeft);
+        if (outRight != nullptr && outRight != sourceRight)
+            std::copy (sourceRight, sourceRight + numSamples, outRight);
+        return;
+    }
+
+    const GrainParams finishing;
+    float discard[maxChunk];
+
+    for (int done = 0; done < numSamples; done += maxChunk)
+    {
+        const int count = std::min (maxChunk, numSamples - done);
+        processChunk (inLeft + done, inRight != nullptr ? inRight + done : nullptr,
+                      outLeft + done, outRight != nullptr ? outRight + done : discard, count, finishing);
+    }
+}
+
+void GrainEngine::processLaneChunk (float* left, float* right, int numSamples, float amount, float mix) noexcept
+{
+    if (amount <= 0.0f && isIdle())
+    {
+        writeInput (left, right, numSamples);
+        return;
+    }
+
+    GrainParams params;
+    params.amount = amount;
+    params.mix = amount > 0.0f ? mix : 1.0f;
+
+    if (right != nullptr)
+    {
+        processChunk (left, right, left, right, numSamples, params);
+        return;
+    }
+
+    float monoRight[maxChunk];
+    processChunk (left, nullptr, left, monoRight, numSamples, params);
+
+    for (int k = 0; k < numSamples; ++k)
+        left[k] = 0.5f * (left[k] + monoRight[k]);
+}
+
+void GrainEngine::renderLane (float* left, float* right, int numSamples, const LaneSnapshot* snapshot,
+                              float phase, float cycleLength, int cellCount, float swing, float mix, bool advance) noexcept
+{
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    const bool valid = snapshot != nullptr && cellCount > 0 && std::isfinite (cycleLength) && cycleLength > 0.0f;
+
+    if (! valid && right != nullptr)
+    {
+        process (left, right, left, right, numSamples);
+        return;
+    }
+
+    const int cells = std::clamp (cellCount, 1, LaneSnapshot::maxSteps);
+    const double startPhase = std::isfinite (phase) ? (double) phase : 0.0;
+
+    for (int offset = 0; offset < numSamples; offset += maxChunk)
+    {
+        const int count = std::min (maxChunk, numSamples - offset);
+        float amount = 0.0f;
+
+        if (valid)
+        {
+            double p = startPhase;
+            if (advance)
+            {
+                p += (double) offset / (double) cycleLength;
+                p -= std::floor (p);
+            }
+
+            const float q = applySwingWarp (std::clamp ((float) p, 0.0f, 0.9999f), cells, swing);
+            const int cell = std::clamp ((int) std::floor (q * (float) cells), 0, cells - 1);
+            amount = std::clamp (finiteOr (snapshot->grain[cell], 0.0f), 0.0f, 1.0f);
+        }
+
+        processLaneChunk (left + offset, right != nullptr ? right + offset : nullptr, count, amount, mix);
+    }
+}

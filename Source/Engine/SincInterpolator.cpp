@@ -1,0 +1,147 @@
+#include "Engine/SincInterpolator.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+template <int taps>
+void fillKernel (float (&table)[SincKernels::subPhases][taps], double divisor) noexcept
+{
+    const double cutoff = pi / divisor;
+    const double halfWidth = taps / 2;
+
+    for (int p = 0; p < SincKernels::subPhases; ++p)
+    {
+        const double fraction = (double) p / (double) SincKernels::subPhases;
+        double row[taps];
+        double sum = 0.0;
+
+        for (int j = 0; j < taps; ++j)
+        {
+            const double d = (double) j - halfWidth + 1.0 - fraction;
+            double tap = 0.0;
+
+            if (std::abs (d) < 1.0e-9)
+                tap = cutoff / pi;
+            else if (std::abs (d) < halfWidth)
+                tap = std::sin (cutoff * d) / (pi * d)
+                      * std::sin (pi * d / halfWidth) / (pi * d / halfWidth);
+
+            row[j] = tap;
+            sum += tap;
+        }
+
+        const double scale = std::abs (sum) > 1.0e-9 ? 1.0 / sum : 1.0;
+
+        for (int j = 0; j < taps; ++j)
+            table[p][j] = (float) (row[j] * scale);
+    }
+}
+
+SincKernels makeKernels() noexcept
+{
+    SincKernels k {};
+    fillKernel<SincKernels::shortTaps> (k.shortTable, 1.0);
+
+    for (int t = 0; t < SincKernels::numLongTables; ++t)
+        fillKernel<SincKernels::longTaps> (k.longTables[t], SincKernels::longDivisors[t]);
+
+    return k;
+}
+
+template <int taps>
+float applyKernel (const float* samples, int length, int index, const float* kernel) noexcept
+{
+    const int first = index - taps / 2 + 1;
+    float sum = 0.0f;
+
+    if (first >= 0 && first + taps <= length)
+    {
+        const float* s = samples + first;
+
+        for (int t = 0; t < taps; ++t)
+            sum += s[t] * kernel[t];
+
+        return sum;
+    }
+
+    int k = first % length;
+
+    if (k < 0)
+        k += length;
+
+    for (int t = 0; t < taps; ++t)
+    {
+        sum += samples[k] * kernel[t];
+
+        if (++k == length)
+            k = 0;
+    }
+
+    return sum;
+}
+} // namespace
+
+const SincKernels& buildSincKernels() noexcept
+{
+    // The table lives in static storage (about 90 KB); a local static is
+    // initialised exactly once even when several threads arrive together.
+    static const SincKernels kernels = makeKernels();
+    return kernels;
+}
+
+float readInterpolated (const float* samples, int length, double position, double rate) noexcept
+{
+    if (samples == nullptr || length < 1)
+        return 0.0f;
+
+    if (! std::isfinite (position))
+        position = 0.0;
+
+    const double whole = std::floor (position);
+    const double fraction = position - whole;
+    int64_t wrapped = (int64_t) std::fmod (whole, (double) length);
+
+    if (wrapped < 0)
+        wrapped += length;
+
+    auto index = (int) wrapped;
+
+    if (fraction < 1.0e-6 || fraction > 0.999999)
+    {
+        if (fraction > 0.5 && ++index == length)
+            index = 0;
+
+        return samples[index];
+    }
+
+    auto subPhase = (int) std::lround (fraction * SincKernels::subPhases);
+
+    if (subPhase == SincKernels::subPhases)
+    {
+        subPhase = 0;
+
+        if (++index == length)
+            index = 0;
+    }
+
+    const auto& kernels = buildSincKernels();
+    const double speed = std::abs (rate);
+
+    if (speed <= 1.0)
+        return applyKernel<SincKernels::shortTaps> (samples, length, index, kernels.shortTable[subPhase]);
+
+    int table = 4;
+
+    if (speed <= 1.19)
+        table = 1;
+    else if (speed <= 1.41)
+        table = 2;
+    else if (speed <= 1.68)
+        table = 3;
+
+    return applyKernel<SincKernels::longTaps> (samples, length, index, kernels.longTables[table][subPhase]);
+}

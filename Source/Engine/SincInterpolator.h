@@ -1,0 +1,29 @@
+#pragma once
+
+// Windowed-sinc reads of a circular buffer at fractional positions, shared by the
+// pitch, time and grain engines. The kernel narrows its bandwidth as the read
+// speed grows so that fast reads do not alias.
+
+// Lanczos-windowed sinc kernels, 256 sub-phases each. One 8-tap table at full
+// bandwidth serves reads at speed 1 or slower; five 16-tap tables cut off at
+// pi / divisor for faster reads. Every row is normalised to sum to 1.
+struct SincKernels
+{
+    static constexpr int subPhases = 256;
+    static constexpr int shortTaps = 8;
+    static constexpr int longTaps = 16;
+    static constexpr int numLongTables = 5;
+    static constexpr double longDivisors[numLongTables] { 1.0, 1.19, 1.41, 1.68, 2.0 };
+
+    float shortTable[subPhases][shortTaps];
+    float longTables[numLongTables][subPhases][longTaps];
+};
+
+// The process-wide kernels, built on the first call (thread-safe); engines call
+// this from prepare so that the audio thread never builds them.
+const SincKernels& buildSincKernels() noexcept;
+
+// The value of the circular buffer `samples` (of `length` samples) at `position`,
+// wrapped into the buffer. Positions within 1e-6 of an integer return the stored
+// sample exactly. `rate` is the read speed and chooses the kernel.
+float readInterpolated (const float* samples, int length, double position, double rate) noexcept;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Patterns/SnapshotMailbox.h"
+
+#include <atomic>
+
+// One of the sequencer's eight steps: the pattern it plays (the mailbox's
+// current snapshot) and where in the pattern's cycle it is.
+struct StepPlayer
+{
+    SnapshotMailbox mailbox;
+    // Fraction of the cycle reached, 0..0.9999; the editor reads it for playheads.
+    std::atomic<float> phase { 0.0f };
+    // Cycle length in samples; 0 or less means the player is not ready.
+    std::atomic<float> cycleLength { 0.0f };
+};

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "Engine/StepPlayer.h"
+#include "Patterns/LaneSnapshot.h"
+
+#include <atomic>
+
+// The length of one sequencer step and, when swung, how much the first step of
+// each pair is lengthened and the second shortened.
+struct StepTiming
+{
+    double stepSeconds = 0.0;
+    double swingOffset = 0.0;
+    bool swung = false;
+};
+
+// Step timing for a division (0 one bar, 1 two beats, 2 one beat, 3 half a
+// beat); swing shifts steps in pairs only for the half-beat division.
+StepTiming computeStepTiming (int divisionType, int numerator, int denominator, double bpm, float swing) noexcept;
+
+// The sequencer step (0..7) at a position in seconds.
+int stepIndexAt (double positionSeconds, const StepTiming& timing) noexcept;
+
+struct StepCountdown
+{
+    double seconds = 0.0;
+    int step = 0;
+};
+
+// Seconds from the position to the next step boundary, and the current step.
+StepCountdown secondsToNextStep (double positionSeconds, const StepTiming& timing) noexcept;
+
+// Like stepIndexAt, but keeps the current step while the position lies within
+// the tolerance of the boundary to its neighbour (a held clock jittering there).
+int stepIndexWithTolerance (double positionSeconds, const StepTiming& timing, int currentStep, double tolerance) noexcept;
+
+// The current sequencer step after a block at the given position; with idle
+// set and a positive tolerance the step is kept near its boundaries. Invalid
+// positions or tempos give step 0.
+int updateCurrentStep (int currentStep, double positionSeconds, double bpm, int numerator, int denominator,
+                       int divisionType, float swing, bool idle, double tolerance) noexcept;
+
+// What a step player is playing now: its current snapshot, phase, cycle length
+// in samples and the snapshot's cell count (1..32).
+struct PlayerState
+{
+    const LaneSnapshot* snapshot = nullptr;
+    float phase = 0.0f;
+    float cycleLength = 0.0f;
+    int cellCount = 0;
+};
+
+// The swung phase of a player, its cycle length and cell count, for playheads.
+struct PlayerCell
+{
+    float swungPhase = 0.0f;
+    float cycleLength = 0.0f;
+    int cellCount = 0;
+};
+
+// Gate, width and pan of one cell, clamped to their ranges.
+struct GateWidthPan
+{
+    float gate = 1.0f;
+    float width = 1.0f;
+    float pan = 0.0f;
+};
+
+// A lane value read at a phase and the cell it came from (-1 without a snapshot).
+struct LaneValue
+{
+    float value = 0.0f;
+    int cell = -1;
+};
+
+// The cell a (linear) phase falls in for a pattern of cellCount cells, after
+// the swing warp. cellCount is clamped to 1..32.
+int cellIndexAt (float phase, int cellCount, float swing) noexcept;
+
+// The value of one lane (PatternLanes::Index) of a snapshot at a phase, using
+// the swung cell rule. Values are clamped to the lane's range, pitch rounded to
+// whole semitones; without a snapshot the lane's neutral value and cell -1.
+LaneValue laneValueAt (const LaneSnapshot* snapshot, int lane, float phase, float swing) noexcept;
+
+// The tempo-locked step clock and its eight step players. A pattern spans one
+// cycle (one bar) of the clock; each player keeps its own phase within it.
+// Audio thread only, except where a member says otherwise.
+class StepSequencer
+{
+public:
+    static constexpr int numPlayers = 8;
+
+    StepSequencer() noexcept = default;
+
+    // Stores and returns the samples per beat at the current tempo and rate
+    // (0, storing nothing, when the rate is not positive).
+    float getSamplesPerBeat() noexcept;
+
+    void setTempo (double bpm) noexcept;
+    void setCycleBeats (double beats) noexcept;
+    void setSampleRate (double rate) noexcept;
+    void setSwing (float swing) noexcept;
+
+    double getTempo() const noexcept { return tempo.load (std::memory_order_acquire); }
+    double getCycleBeats() const noexcept { return cycleBeats.load (std::memory_order_acquire); }
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_acquire); }
+    // Safe from any thread (the editor's playheads).
+    float getSwing() const noexcept { return swing.load (std::memory_order_acquire); }
+    bool isSwingActive() const noexcept;
+
+    // Audio thread: writes the snapshot into the player's mailbox only when no
+    // writer holds it; false when it was busy. Indices of 8 or more return true.
+    bool tryAssignSnapshot (int player, const LaneSnapshot& snapshot) noexcept;
+    // Message thread: waits for the mailbox's writer flag.
+    void assignSnapshot (int player, const LaneSnapshot& snapshot) noexcept;
+
+    // Sets every player's cycle length from the cycle beats and samples per beat.
+    void refreshCycleLengths() noexcept;
+
+    // Sets the player's phase from a transport position in seconds.
+    void rephase (int player, double positionSeconds, double bpm) noexcept;
+    // Moves the player's phase on by a number of samples rendered at sampleRate.
+    void advance (int numSamples, double rate, int player) noexcept;
+    void setPhase (int player, float phase) noexcept;
+    // Safe from any thread (the editor's playheads).
+    float getPhase (int player) const noexcept;
+    float getCycleLength (int player) const noexcept;
+
+    // Makes each player's last written snapshot current; once per block.
+    void commitMailboxes() noexcept;
+
+    bool getPlayerState (int player, PlayerState& state) const noexcept;
+    GateWidthPan getGateWidthPan (int player) const noexcept;
+    GateWidthPan getGateWidthPanAt (const LaneSnapshot* snapshot, float phase) const noexcept;
+    bool getPlayerCell (int player, PlayerCell& cell) const noexcept;
+    float warpPhase (float phase, int cellCount) const noexcept;
+
+    StepPlayer& getPlayer (int player) noexcept { return players[player]; }
+    const StepPlayer& getPlayer (int player) const noexcept { return players[player]; }
+
+private:
+    StepPlayer players[numPlayers];
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<double> tempo { 120.0 };
+    const bool tempoSynced = true;
+    std::atomic<float> samplesPerBeat { 0.0f };
+    std::atomic<double> cycleBeats { 4.0 };
+    std::atomic<float> swing { 0.5f };
+};

@@ -1,0 +1,177 @@
+#include "Patterns/PatternLibrary.h"
+
+#include "Patterns/FactoryPatterns.h"
+#include "Patterns/MakeLaneSnapshot.h"
+#include "Patterns/PatternNodeFormat.h"
+
+#include <cmath>
+
+namespace
+{
+    bool inRange (int slot) noexcept
+    {
+        return (unsigned int) slot < (unsigned int) PatternLibrary::numSlots;
+    }
+
+    juce::String slotName (int slot)
+    {
+        return "PAT " + juce::String (slot + 1);
+    }
+
+    VolumePattern errorPattern()
+    {
+        return VolumePattern (16, "Error");
+    }
+
+    // Two flat snapshots so that latest and current never alias for out-of-range slots.
+    const LaneSnapshot flatLatest;
+    const LaneSnapshot flatCurrent;
+}
+
+PatternLibrary::PatternLibrary()
+{
+    buildFactoryPatterns();
+}
+
+PatternLibrary::~PatternLibrary() = default;
+
+VolumePattern PatternLibrary::getPattern (int slot) const
+{
+    if (! inRange (slot))
+        return errorPattern();
+
+    const juce::ScopedLock sl (lock);
+    return workingPatterns[(size_t) slot];
+}
+
+void PatternLibrary::getPatternWithSaved (int slot, VolumePattern& working, VolumePattern& saved) const
+{
+    if (! inRange (slot))
+    {
+        working = errorPattern();
+        saved = errorPattern();
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+    working = workingPatterns[(size_t) slot];
+    saved = savedPatterns[(size_t) slot];
+}
+
+void PatternLibrary::setPattern (int slot, const VolumePattern& pattern)
+{
+    if (! inRange (slot))
+        return;
+
+    VolumePattern stored (pattern);
+    stored.name = slotName (slot);
+    normalizeLibraryPattern (stored);
+
+    const juce::ScopedLock sl (lock);
+    workingPatterns[(size_t) slot] = std::move (stored);
+    snapshots[(size_t) slot].write (makeLaneSnapshot (workingPatterns[(size_t) slot]));
+}
+
+const VolumePattern& PatternLibrary::getFactoryPattern (int slot) const
+{
+    if (! inRange (slot))
+    {
+        static const VolumePattern error = errorPattern();
+        return error;
+    }
+
+    return factoryPatterns[(size_t) slot];
+}
+
+void PatternLibrary::markAllSaved()
+{
+    const juce::ScopedLock sl (lock);
+    savedPatterns = workingPatterns;
+}
+
+void PatternLibrary::toValueTree (juce::ValueTree& parent) const
+{
+    const juce::ScopedLock sl (lock);
+    parent.appendChild (PatternNodeFormat::writeLibrary (workingPatterns.data(), numSlots), nullptr);
+}
+
+const LaneSnapshot& PatternLibrary::getSnapshot (int slot) const
+{
+    return inRange (slot) ? snapshots[(size_t) slot].latest() : flatLatest;
+}
+
+const LaneSnapshot& PatternLibrary::getCurrentSnapshot (int slot) const
+{
+    return inRange (slot) ? snapshots[(size_t) slot].current() : flatCurrent;
+}
+
+void PatternLibrary::commitSnapshots() noexcept
+{
+    for (auto& mailbox : snapshots)
+        mailbox.commit();
+}
+
+void PatternLibrary::buildFactoryPatterns()
+{
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto volume = FactoryPatterns::volumeCell (slot);
+        VolumePattern pattern (volume.size(), slotName (slot));
+        pattern.steps = volume;
+        pattern.liveRandom.sanitise (pattern.length);
+
+        if (slot >= 16 && pattern.length == 16)
+        {
+            for (int lane = 0; lane < PatternLanes::count; ++lane)
+                repeatLaneTo32 (pattern.getLane (lane));
+
+            pattern.length = 32;
+            pattern.liveRandom.sanitise (32);
+        }
+
+        normalizeLibraryPattern (pattern);
+
+        if (slot >= 1)
+            pattern.liveRandom.locked[PatternLanes::volume] |= defaultLockedStepMask (slot, pattern.length);
+
+        pattern.liveRandom.sanitise (pattern.length);
+        workingPatterns[(size_t) slot] = std::move (pattern);
+    }
+
+    factoryPatterns = workingPatterns;
+    savedPatterns = workingPatterns;
+
+    // Nothing reads the mailboxes yet: two writes, a commit, a third write and a commit
+    // leave the snapshot in all three buffers with both indices back at 0.
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto snapshot = makeLaneSnapshot (workingPatterns[(size_t) slot]);
+        auto& mailbox = snapshots[(size_t) slot];
+        mailbox.write (snapshot);
+        mailbox.write (snapshot);
+        mailbox.commit();
+        mailbox.write (snapshot);
+        mailbox.commit();
+    }
+}
+
+void normalizeLibraryPattern (VolumePattern& pattern)
+{
+    const int count = pattern.length >= 32 ? 32 : 16;
+
+    for (int lane = 0; lane < PatternLanes::count; ++lane)
+    {
+        auto& values = pattern.getLane (lane);
+
+        if (values.size() > count)
+            values.removeRange (count, values.size() - count);
+
+        while (values.size() < count)
+            values.add (PatternLanes::padding[lane]);
+
+        for (auto& value : values)
+            value = std::isfinite (value) ? PatternLanes::clampToRange (lane, value) : PatternLanes::padding[lane];
+    }
+
+    pattern.length = pattern.steps.size();
+}

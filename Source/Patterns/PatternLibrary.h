@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Patterns/LaneSnapshot.h"
+#include "Patterns/SnapshotMailbox.h"
+#include "Patterns/VolumePattern.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
+
+// The 32 editable pattern slots "PAT 1".."PAT 32" with their factory and last-saved
+// copies, and one mailbox per slot through which the audio thread hears each slot.
+// Every method except the snapshot accessors and getFactoryPattern runs on the
+// message thread; the audio thread only commits and reads the mailboxes.
+class PatternLibrary
+{
+public:
+    static constexpr int numSlots = 32;
+
+    PatternLibrary();
+    ~PatternLibrary();
+
+    PatternLibrary (const PatternLibrary&) = delete;
+    PatternLibrary& operator= (const PatternLibrary&) = delete;
+
+    // A copy of the working pattern; the "Error" pattern for a slot outside 0..31.
+    VolumePattern getPattern (int slot) const;
+
+    // Working and saved copies taken together; both "Error" for a slot outside 0..31.
+    void getPatternWithSaved (int slot, VolumePattern& working, VolumePattern& saved) const;
+
+    // Stores a copy named after the slot and normalised, and hands its snapshot to the
+    // audio thread. Ignored for a slot outside 0..31. The saved copy is not touched.
+    void setPattern (int slot, const VolumePattern& pattern);
+
+    // Never changes after construction; a process-wide "Error" pattern outside 0..31.
+    const VolumePattern& getFactoryPattern (int slot) const;
+
+    // Every saved copy becomes its working pattern (after a load or a preset save).
+    void markAllSaved();
+
+    // Appends the "PatternLibrary" node of the 32 working patterns to parent.
+    void toValueTree (juce::ValueTree& parent) const;
+
+    // Message thread: the snapshot written last for the slot; a flat snapshot outside 0..31.
+    const LaneSnapshot& getSnapshot (int slot) const;
+
+    // Audio thread: the snapshot made current by the last commitSnapshots; a flat snapshot outside 0..31.
+    const LaneSnapshot& getCurrentSnapshot (int slot) const;
+
+    // Audio thread, start of every block: makes every slot's latest snapshot current.
+    void commitSnapshots() noexcept;
+
+private:
+    void buildFactoryPatterns();
+
+    std::array<VolumePattern, numSlots> workingPatterns;
+    juce::CriticalSection lock; // message thread only: guards working and saved patterns
+    std::array<VolumePattern, numSlots> factoryPatterns;
+    std::array<VolumePattern, numSlots> savedPatterns;
+    std::array<SnapshotMailbox, numSlots> snapshots;
+};
+
+// Brings a pattern to the library's form: 16 or 32 steps (any count but 16 and
+// 32-or-more means 16), lanes sized and padded, non-finite values replaced and
+// every value clamped. The name and live-random settings are left alone.
+void normalizeLibraryPattern (VolumePattern& pattern);

@@ -1,0 +1,156 @@
+#include "Presets/FavoritesFile.h"
+
+#include "Presets/PresetTags.h"
+
+namespace FavoritesFile
+{
+    namespace
+    {
+        // The format nests two levels; JUCE's JSON parser recurses per level.
+        constexpr int maxJsonDepth = 8;
+
+        bool jsonNestingWithinLimit (const juce::String& text)
+        {
+            int depth = 0;
+            bool inString = false;
+            bool escaped = false;
+
+            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            {
+                const auto c = *p;
+
+                if (inString)
+                {
+                    if (escaped)
+                        escaped = false;
+                    else if (c == '\\')
+                        escaped = true;
+                    else if (c == '"')
+                        inString = false;
+                }
+                else if (c == '"')
+                {
+                    inString = true;
+                }
+                else if (c == '{' || c == '[')
+                {
+                    if (++depth > maxJsonDepth)
+                        return false;
+                }
+                else if (c == '}' || c == ']')
+                {
+                    --depth;
+                }
+            }
+
+            return true;
+        }
+    }
+
+    bool Snapshot::sameAs (const Snapshot& other) const
+    {
+        return exists == other.exists && timeMs == other.timeMs && size == other.size && text == other.text;
+    }
+
+    Snapshot read (const juce::File& file)
+    {
+        Snapshot snapshot;
+        snapshot.exists = file != juce::File() && file.existsAsFile();
+
+        if (! snapshot.exists)
+            return snapshot;
+
+        snapshot.timeMs = file.getLastModificationTime().toMilliseconds();
+        snapshot.size = file.getSize();
+
+        if (snapshot.size <= maxFileBytes)
+        {
+            juce::MemoryBlock data;
+            juce::FileInputStream in (file);
+
+            if (in.openedOk())
+                in.readIntoMemoryBlock (data, (juce::ssize_t) maxFileBytes);
+
+            const auto* bytes = static_cast<const char*> (data.getData());
+            if (data.getSize() > 0 && juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
+                snapshot.text = juce::String::fromUTF8 (bytes, (int) data.getSize());
+        }
+
+        return snapshot;
+    }
+
+    ParseResult parse (const juce::String& text, juce::StringArray& ids)
+    {
+        ids.clear();
+        const auto trimmed = text.trim();
+
+        if (trimmed.isEmpty())
+            return ParseResult::ids;
+
+        if (! trimmed.startsWithChar ('{') && ! trimmed.startsWithChar ('['))
+        {
+            juce::StringArray pieces;
+            pieces.addTokens (text, ",", {});
+
+            for (const auto& piece : pieces)
+                if (piece.trim().isNotEmpty())
+                    ids.add (piece.trim());
+
+            return ParseResult::ids;
+        }
+
+        if (! jsonNestingWithinLimit (trimmed))
+            return ParseResult::damaged;
+
+        juce::var parsed;
+        if (juce::JSON::parse (trimmed, parsed).failed() || ! parsed.isObject())
+            return ParseResult::damaged;
+
+        if (const auto* array = parsed.getProperty ("ids", {}).getArray())
+            for (const auto& element : *array)
+                ids.add (element.toString().trim());
+
+        return ParseResult::ids;
+    }
+
+    juce::StringArray clean (const juce::StringArray& ids)
+    {
+        juce::StringArray result;
+
+        for (const auto& id : ids)
+        {
+            const auto trimmed = id.trim();
+            if (isFavoritableId (trimmed) && ! result.contains (trimmed))
+                result.add (trimmed);
+        }
+
+        return result;
+    }
+
+    juce::String toJson (const juce::StringArray& ids)
+    {
+        juce::Array<juce::var> array;
+        for (const auto& id : ids)
+            array.add (id);
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("version", 1);
+        object->setProperty ("ids", array);
+        return juce::JSON::toString (juce::var (object), true);
+    }
+
+    juce::StringArray merge (const juce::StringArray& base, const juce::StringArray& local, const juce::StringArray& disk)
+    {
+        juce::StringArray result;
+
+        for (const auto& id : local)
+            if (! (base.contains (id) && ! disk.contains (id)))
+                result.add (id);
+
+        for (const auto& id : disk)
+            if (! base.contains (id) && ! result.contains (id))
+                result.add (id);
+
+        return result;
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The favourites file's text form and the merge that keeps stars set by other
+// plug-in instances that share the file.
+namespace FavoritesFile
+{
+    // The file is a one-line JSON object; anything much larger is not ours.
+    inline constexpr juce::int64 maxFileBytes = 1024 * 1024;
+
+    // What the file held when it was last read or written. File times may
+    // have one-second resolution, so the size and the text are kept as well.
+    struct Snapshot
+    {
+        bool exists = false;
+        juce::int64 timeMs = 0;
+        juce::int64 size = 0;
+        juce::String text;
+
+        bool sameAs (const Snapshot& other) const;
+    };
+
+    // A regular file's time, size and text (no text when larger than maxFileBytes).
+    Snapshot read (const juce::File& file);
+
+    enum class ParseResult
+    {
+        ids,    // ids read (possibly none)
+        damaged // JSON-like text that is not an object: no ids to trust
+    };
+
+    // A JSON object's "ids" array (elements as text); text that is not JSON as
+    // a comma-separated list. Text that starts like JSON but does not parse to
+    // an object is damaged.
+    ParseResult parse (const juce::String& text, juce::StringArray& ids);
+
+    // Trimmed; empty ids, "factory.default" in any letter case and later
+    // duplicates dropped.
+    juce::StringArray clean (const juce::StringArray& ids);
+
+    // {"version": 1, "ids": [...]} on one line.
+    juce::String toJson (const juce::StringArray& ids);
+
+    // Three-way merge: the local list, plus ids that another writer added to
+    // the file since base, minus ids that another writer removed since base.
+    juce::StringArray merge (const juce::StringArray& base, const juce::StringArray& local, const juce::StringArray& disk);
+}

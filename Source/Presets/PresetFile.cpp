@@ -1,0 +1,89 @@
+#include "Presets/PresetFile.h"
+
+#include "Platform/AtomicFileWrite.h"
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetParameters.h"
+#include "Presets/SafeXml.h"
+#include "Processor/ParameterIds.h"
+
+bool writePresetFile (const juce::File& target, const juce::ValueTree& tree)
+{
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+        return false;
+
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, juce::XmlElement::TextFormat());
+    return Platform::writeFileAtomically (target, text.getData(), text.getDataSize());
+}
+
+juce::ValueTree readPresetTree (const juce::File& file)
+{
+    return SafeXml::readValueTree (file);
+}
+
+bool hasPresetIdentity (const juce::ValueTree& tree)
+{
+    return tree.isValid()
+           && tree.getProperty (PresetKeys::presetId).toString().isNotEmpty()
+           && tree.hasProperty (PresetKeys::presetPack);
+}
+
+bool isUserPresetTree (const juce::ValueTree& tree)
+{
+    return tree.hasProperty (PresetKeys::presetPack)
+           && normalizePackName (tree.getProperty (PresetKeys::presetPack).toString()) == userPackName;
+}
+
+juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFolder)
+{
+    // A file outside the packs folder would give a relative path of "../"
+    // pieces, which normalising would silently drop.
+    if (packsFolder == juce::File() || ! file.isAChildOf (packsFolder))
+        return {};
+
+    const auto relative = file.getParentDirectory().getRelativePathFrom (packsFolder);
+    if (relative.isEmpty() || relative == ".")
+        return {};
+
+    const auto pack = normalizePackName (relative);
+    return pack == userPackName ? juce::String() : pack;
+}
+
+juce::String acceptedPackOf (const juce::File& file, const juce::ValueTree& tree, const juce::File& packsFolder)
+{
+    const auto folderPack = folderPackOfFile (file, packsFolder);
+    if (folderPack.isEmpty() || ! tree.hasProperty (PresetKeys::presetPack))
+        return {};
+
+    const auto filePack = normalizePackName (tree.getProperty (PresetKeys::presetPack).toString());
+    return filePack.equalsIgnoreCase (folderPack) ? folderPack : juce::String();
+}
+
+juce::ValueTree preparePresetTree (const juce::ValueTree& state, const juce::String& name,
+                                   const juce::String& packPath, const juce::String& sourceText)
+{
+    auto tree = state.createCopy();
+
+    for (const auto* key : { ParameterIds::sidechainEnabled, ParameterIds::sidechainRate, ParameterIds::sidechainAmount,
+                             ParameterIds::limiterEnabled, ParameterIds::sequencerLiveEnabled,
+                             StateKeys::sequencerShuffleBars, StateKeys::sequencerLockedSteps })
+        tree.removeProperty (key, nullptr);
+
+    const auto displayId = state.getProperty (PresetKeys::presetDisplayId).toString().trim();
+    const int storedOrder = state.hasProperty (PresetKeys::presetDisplayOrder) ? (int) state.getProperty (PresetKeys::presetDisplayOrder) : -1;
+
+    tree.setProperty (PresetKeys::presetName, name, nullptr);
+    tree.setProperty (PresetKeys::presetVersion, 1, nullptr);
+    tree.setProperty (PresetKeys::presetId, state.getProperty (PresetKeys::presetId).toString(), nullptr);
+    tree.setProperty (PresetKeys::presetDisplayId, displayId, nullptr);
+    tree.setProperty (PresetKeys::presetDisplayOrder, storedOrder < 0 ? -1 : storedOrder, nullptr);
+    tree.setProperty (PresetKeys::presetPack, packPath, nullptr);
+    tree.setProperty (PresetKeys::currentPresetName, name, nullptr);
+    tree.setProperty (PresetKeys::currentPresetSource, sourceText, nullptr);
+    tree.setProperty (PresetKeys::currentPresetIndex, 0, nullptr);
+    tree.setProperty (PresetKeys::currentPresetDisplayId, displayId, nullptr);
+
+    canonicalisePresetParameters (tree);
+    return tree;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+// The ".preset" file: the XML of a canonical state tree, and the checks that
+// decide whether a file is an acceptable user or pack preset. The readers and
+// the scans share these checks, so every listed preset can be loaded.
+
+// XML with the default declaration, wrap length 60 and "\r\n" line ends,
+// written through a temporary file. False when the write failed.
+bool writePresetFile (const juce::File& target, const juce::ValueTree& tree);
+
+// The file through the safe XML reader as a value tree; invalid when refused.
+juce::ValueTree readPresetTree (const juce::File& file);
+
+// A non-empty "presetId" and a "presetPack" property.
+bool hasPresetIdentity (const juce::ValueTree& tree);
+
+// normalizePackName of "presetPack" is exactly "User".
+bool isUserPresetTree (const juce::ValueTree& tree);
+
+// The pack of a file below the packs folder, from the path of its parent folder
+// (normalised); empty when the file is not below the packs folder, lies
+// directly in it, or its folder normalises to "User".
+juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFolder);
+
+// The file's folder pack when its "presetPack" names the same pack (letter case
+// ignored); empty otherwise.
+juce::String acceptedPackOf (const juce::File& file, const juce::ValueTree& tree, const juce::File& packsFolder);
+
+// A deep copy of state prepared for writing: the globals that presets do not
+// carry removed, the identity properties set, the parameters canonicalised.
+juce::ValueTree preparePresetTree (const juce::ValueTree& state, const juce::String& name,
+                                   const juce::String& packPath, const juce::String& sourceText);

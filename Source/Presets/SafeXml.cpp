@@ -1,0 +1,194 @@
+#include "Presets/SafeXml.h"
+
+#include <cstring>
+
+namespace SafeXml
+{
+    namespace
+    {
+        bool startsWith (const char* p, const char* end, const char* literal) noexcept
+        {
+            const auto length = std::strlen (literal);
+            return (size_t) (end - p) >= length && std::memcmp (p, literal, length) == 0;
+        }
+
+        const char* findLiteral (const char* p, const char* end, const char* literal) noexcept
+        {
+            const auto length = std::strlen (literal);
+
+            for (; (size_t) (end - p) >= length; ++p)
+                if (std::memcmp (p, literal, length) == 0)
+                    return p;
+
+            return nullptr;
+        }
+
+        bool containsIgnoringCase (const char* p, const char* end, const char* upperLiteral) noexcept
+        {
+            const auto length = std::strlen (upperLiteral);
+
+            for (; (size_t) (end - p) >= length; ++p)
+            {
+                size_t i = 0;
+                while (i < length && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) p[i]) == (juce::juce_wchar) upperLiteral[i])
+                    ++i;
+
+                if (i == length)
+                    return true;
+            }
+
+            return false;
+        }
+
+        // Walks the markup without building anything: refuses declarations and
+        // counts the element depth, so that JUCE's recursive parser never sees a
+        // document that could exhaust the stack.
+        bool markupIsAcceptable (const char* p, const char* end) noexcept
+        {
+            if (containsIgnoringCase (p, end, "<!DOCTYPE") || containsIgnoringCase (p, end, "<!ENTITY"))
+                return false;
+
+            int depth = 0;
+
+            while (p < end)
+            {
+                if (*p != '<')
+                {
+                    ++p;
+                    continue;
+                }
+
+                if (startsWith (p, end, "<!--"))
+                {
+                    const auto* close = findLiteral (p + 4, end, "-->");
+                    if (close == nullptr)
+                        return false;
+                    p = close + 3;
+                }
+                else if (startsWith (p, end, "<![CDATA["))
+                {
+                    const auto* close = findLiteral (p + 9, end, "]]>");
+                    if (close == nullptr)
+                        return false;
+                    p = close + 3;
+                }
+                else if (startsWith (p, end, "<?"))
+                {
+                    const auto* close = findLiteral (p + 2, end, "?>");
+                    if (close == nullptr)
+                        return false;
+                    p = close + 2;
+                }
+                else if (startsWith (p, end, "<!"))
+                {
+                    return false;
+                }
+                else
+                {
+                    const bool closing = startsWith (p, end, "</");
+                    char quote = 0;
+                    const char* q = p + 1;
+
+                    for (; q < end; ++q)
+                    {
+                        if (quote != 0)
+                        {
+                            if (*q == quote)
+                                quote = 0;
+                        }
+                        else if (*q == '"' || *q == '\'')
+                        {
+                            quote = *q;
+                        }
+                        else if (*q == '>')
+                        {
+                            break;
+                        }
+                    }
+
+                    if (q >= end)
+                        return false;
+
+                    if (closing)
+                        --depth;
+                    else if (q[-1] != '/' && ++depth > maxElementDepth)
+                        return false;
+
+                    if (depth < 0)
+                        return false;
+
+                    p = q + 1;
+                }
+            }
+
+            return true;
+        }
+    }
+
+    std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
+    {
+        if (utf8 == nullptr || numBytes == 0 || numBytes > (size_t) maxDocumentBytes)
+            return {};
+
+        const auto* begin = static_cast<const char*> (utf8);
+        const auto* end = begin + numBytes;
+
+        if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (begin))
+            begin += 3;
+
+        if (std::memchr (begin, 0, (size_t) (end - begin)) != nullptr)
+            return {};
+
+        if (! juce::CharPointer_UTF8::isValidString (begin, (int) (end - begin)))
+            return {};
+
+        if (! markupIsAcceptable (begin, end))
+            return {};
+
+        // Parsed from a string, so the document has no input source from which
+        // JUCE could resolve an external entity.
+        juce::XmlDocument document (juce::String::fromUTF8 (begin, (int) (end - begin)));
+        auto element = document.getDocumentElement();
+
+        if (element == nullptr || document.getLastParseError().isNotEmpty())
+            return {};
+
+        return element;
+    }
+
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+    {
+        return parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
+    {
+        if (file == juce::File() || ! file.existsAsFile())
+            return {};
+
+        if (file.getSize() > maxDocumentBytes)
+            return {};
+
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return {};
+
+        // The size may change between the check and the read; never read more
+        // than one byte past the limit.
+        juce::MemoryBlock data;
+        in.readIntoMemoryBlock (data, (juce::ssize_t) maxDocumentBytes + 1);
+
+        if (data.getSize() > (size_t) maxDocumentBytes)
+            return {};
+
+        return parse (data.getData(), data.getSize());
+    }
+
+    juce::ValueTree readValueTree (const juce::File& file)
+    {
+        if (auto element = readFile (file))
+            return juce::ValueTree::fromXml (*element);
+
+        return {};
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+// The one reader for XML that comes from outside the process: preset files,
+// pack files and the host's state blob. JUCE's parser expands entities, reads
+// files named by SYSTEM entities, recurses once per nesting level and accepts
+// some malformed text, so every document is checked before and after parsing.
+namespace SafeXml
+{
+    // A real preset is about 70 KB; anything far larger is refused unread.
+    inline constexpr juce::int64 maxDocumentBytes = 4 * 1024 * 1024;
+
+    // The state and preset format nests three levels (PARAMETERS, PatternLibrary,
+    // Pattern); the limit leaves room for a few unknown children.
+    inline constexpr int maxElementDepth = 8;
+
+    // Null unless the bytes are valid UTF-8 (an optional byte-order mark is
+    // skipped) without zero bytes, at most maxDocumentBytes long, free of any
+    // DOCTYPE, ENTITY or other "<!" declaration, nested at most maxElementDepth
+    // levels, and parsed by JUCE without any error.
+    std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    // Reads at most maxDocumentBytes + 1 bytes of a regular file and parses them
+    // as above. Null for a missing file, a folder or a refused document.
+    std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
+
+    // readFile turned into a value tree (attributes become text properties);
+    // an invalid tree when the file was refused.
+    juce::ValueTree readValueTree (const juce::File& file);
+}

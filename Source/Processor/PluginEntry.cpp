@@ -1,0 +1,6 @@
+#include "Processor/TrellumAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TrellumAudioProcessor();
+}

@@ -1,0 +1,41 @@
+#include "Signals.h"
+
+#include <cmath>
+
+namespace Signals
+{
+    void fillConstant (juce::AudioBuffer<float>& buffer, float value)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, buffer.getNumSamples());
+    }
+
+    void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, juce::int64 sampleOffset, float amplitude)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * frequency * (double) (sampleOffset + i) / sampleRate;
+            const auto value = amplitude * (float) std::sin (phase);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, value);
+        }
+    }
+
+    double estimateFrequency (const float* samples, int numSamples, double sampleRate, int skip)
+    {
+        int first = -1, last = -1, crossings = 0;
+        for (int i = juce::jmax (1, skip); i < numSamples; ++i)
+        {
+            if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            {
+                if (first < 0)
+                    first = i;
+                last = i;
+                ++crossings;
+            }
+        }
+        if (crossings < 2)
+            return 0.0;
+        return (double) (crossings - 1) * sampleRate / (double) (last - first);
+    }
+}

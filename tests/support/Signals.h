@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace Signals
+{
+    // Fills every channel with the same constant.
+    void fillConstant (juce::AudioBuffer<float>& buffer, float value);
+
+    // Fills every channel with a sine continuing from sampleOffset.
+    void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, juce::int64 sampleOffset, float amplitude = 0.5f);
+
+    // Zero-crossing frequency estimate of a mono signal, skipping the first `skip` samples.
+    double estimateFrequency (const float* samples, int numSamples, double sampleRate, int skip = 0);
+}
