@@ -42,7 +42,8 @@ float applyByHand (const std::vector<float>& s, double position, const float* ke
     return sum;
 }
 
-// Peak output level of a sine of `cyclesPerSample` read at many fractional positions.
+// Peak output level of a sine of `cyclesPerSample` read between samples (integer
+// positions return the stored sample unfiltered).
 float readAmplitude (double cyclesPerSample, double rate)
 {
     const int length = 4096;
@@ -53,7 +54,7 @@ float readAmplitude (double cyclesPerSample, double rate)
 
     float peak = 0.0f;
 
-    for (double pos = 1000.0; pos < 1200.0; pos += 0.37)
+    for (double pos = 1000.25; pos < 1200.0; pos += 0.5)
         peak = std::max (peak, std::abs (readInterpolated (s.data(), length, pos, rate)));
 
     return peak;
