@@ -304,11 +304,12 @@ void GrainEngine::processChunk (const float* inLeft, const float* inRight, float
         }
     }
 
-    // The smoother snaps onto its target once within the idle level, so a full
-    // amount really removes the dry signal instead of stalling a float step short.
+    // The smoother snaps onto its target once within the idle level or once a
+    // float step no longer moves it, so a full amount really removes the dry
+    // signal instead of leaving it a rounding step short (about -57 dB).
     const float w0 = wet;
     float w1 = w0 + (target - w0) * wetCoeff;
-    if (std::abs (target - w1) <= idleLevel)
+    if (w1 == w0 || std::abs (target - w1) <= idleLevel)
         w1 = target;
     wet = w1;
 
