@@ -69,7 +69,7 @@ namespace FavoritesFile
             juce::FileInputStream in (file);
 
             if (in.openedOk())
-                in.readIntoMemoryBlock (data, (juce::ssize_t) maxFileBytes);
+                in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes);
 
             const auto* bytes = static_cast<const char*> (data.getData());
             if (data.getSize() > 0 && juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
@@ -108,7 +108,8 @@ namespace FavoritesFile
 
         if (const auto* array = parsed.getProperty ("ids", {}).getArray())
             for (const auto& element : *array)
-                ids.add (element.toString().trim());
+                if (! element.isObject() && ! element.isArray())
+                    ids.add (element.toString().trim());
 
         return ParseResult::ids;
     }

@@ -176,7 +176,7 @@ namespace SafeXml
         // The size may change between the check and the read; never read more
         // than one byte past the limit.
         juce::MemoryBlock data;
-        in.readIntoMemoryBlock (data, (juce::ssize_t) maxDocumentBytes + 1);
+        in.readIntoMemoryBlock (data, (ssize_t) maxDocumentBytes + 1);
 
         if (data.getSize() > (size_t) maxDocumentBytes)
             return {};

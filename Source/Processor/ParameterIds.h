@@ -49,3 +49,36 @@ namespace PresetKeys
     inline constexpr const char* currentPresetDisplayId = "currentPresetDisplayId";
     inline constexpr const char* favoritePresetIds = "favoritePresetIds";
 }
+
+// Types and properties of the "Pattern" and "PatternLibrary" state-tree nodes.
+namespace PatternNodeKeys
+{
+    inline constexpr const char* patternType = "Pattern";
+    inline constexpr const char* libraryType = "PatternLibrary";
+
+    inline constexpr const char* name = "name";
+    inline constexpr const char* locked = "locked";
+    inline constexpr const char* length = "length";
+    inline constexpr const char* laneArrays[6] = { "steps", "widthSteps", "panSteps", "pitchSteps", "timeSteps", "grainSteps" };
+    inline constexpr const char* laneTexts[6] = { "stepsCsv", "widthStepsCsv", "panStepsCsv",
+                                                  "pitchStepsCsv", "timeStepsCsv", "grainStepsCsv" };
+    inline constexpr const char* liveRandomEnabled = "liveRandomEnabled";
+    inline constexpr const char* liveRandomMin = "liveRandomMin";
+    inline constexpr const char* liveRandomMax = "liveRandomMax";
+    inline constexpr const char* liveRandomLocked = "liveRandomLocked";
+    inline constexpr const char* liveRandomEnabledCsv = "liveRandomEnabledCsv";
+    inline constexpr const char* liveRandomMinCsv = "liveRandomMinCsv";
+    inline constexpr const char* liveRandomMaxCsv = "liveRandomMaxCsv";
+    inline constexpr const char* liveRandomLockedCsv = "liveRandomLockedCsv";
+    inline constexpr const char* liveRandomIntervalBars = "liveRandomIntervalBars";
+    inline constexpr const char* liveRandomPitchIntervals = "liveRandomPitchIntervals";
+    inline constexpr const char* liveRandomPitchSmoothing = "liveRandomPitchSmoothing";
+    inline constexpr const char* liveRandomTimeSmoothing = "liveRandomTimeSmoothing";
+    inline constexpr const char* liveRandomSeed = "liveRandomSeed";
+    inline constexpr const char* version = "version";
+    inline constexpr const char* index = "index";
+    inline constexpr const char* numPatterns = "numPatterns";
+
+    inline constexpr int patternVersion = 9;
+    inline constexpr int libraryVersion = 1;
+}

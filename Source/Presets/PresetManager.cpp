@@ -1,0 +1,430 @@
+#include "Presets/PresetManager.h"
+
+#include "Platform/AtomicFileWrite.h"
+#include "Presets/FactoryPresetCatalogue.h"
+#include "Presets/PresetFile.h"
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetParameters.h"
+#include "Presets/PresetScanner.h"
+#include "Presets/PresetTags.h"
+#include "Processor/ParameterIds.h"
+
+#include <algorithm>
+
+namespace
+{
+    template <typename Element>
+    Element columnValue (const juce::Array<Element>& column, int index)
+    {
+        return juce::isPositiveAndBelow (index, column.size()) ? column.getUnchecked (index) : Element();
+    }
+
+    juce::StringArray splitCsv (const juce::String& csv)
+    {
+        juce::StringArray pieces;
+        pieces.addTokens (csv, ",", {});
+
+        juce::StringArray result;
+        for (const auto& piece : pieces)
+            if (piece.trim().isNotEmpty())
+                result.add (piece.trim());
+
+        return result;
+    }
+}
+
+PresetManager::PresetManager()
+{
+    refreshFactoryPresets();
+    reloadFavorites (true);
+}
+
+//==============================================================================
+juce::Array<PresetInfo> PresetManager::getAllPresets()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (allPresetsValid)
+        return allPresets;
+
+    auto& catalogue = getFactoryPresetCatalogue();
+    juce::Array<PresetInfo> factory;
+
+    for (int i = 0; i < factoryNames.size(); ++i)
+    {
+        const auto* record = i < (int) catalogue.presets.size() ? &catalogue.presets[(size_t) i] : nullptr;
+        const auto pack = record != nullptr && record->pack.isNotEmpty() ? record->pack : juce::String ("Factory");
+        const auto id = factoryIds[i];
+
+        factory.add (PresetInfo (factoryNames[i], pack, PresetSource::factory, i, {}, id, factoryDisplayIds[i],
+                                 columnValue (factoryDisplayOrders, i),
+                                 columnValue (factorySequencerTags, i), columnValue (factoryPanTags, i),
+                                 columnValue (factoryWidthTags, i), columnValue (factoryPitchTags, i),
+                                 columnValue (factoryTimeTags, i), columnValue (factoryGrainTags, i),
+                                 record != nullptr ? juce::String::fromUTF8 (record->description) : juce::String(),
+                                 factoryPresetType (id)));
+    }
+
+    std::sort (factory.begin(), factory.end(), comparePresetInfoByDisplayOrder);
+
+    allPresets = factory;
+    allPresets.addArray (scanPackPresets());
+    allPresets.addArray (scanUserPresets());
+    allPresetsValid = true;
+    return allPresets;
+}
+
+void PresetManager::invalidatePresetList()
+{
+    const juce::ScopedLock sl (lock);
+    allPresets.clearQuick();
+    allPresets.minimiseStorageOverheads();
+    allPresetsValid = false;
+}
+
+bool PresetManager::deletePresetFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (file == juce::File() || ! file.existsAsFile() || ! file.isAChildOf (getPresetsFolder()))
+        return false;
+
+    if (! file.deleteFile())
+        return false;
+
+    invalidatePresetList();
+    return true;
+}
+
+//==============================================================================
+void PresetManager::setCurrentPreset (const juce::String& name, PresetSource source, int index,
+                                      const juce::String& id, const juce::String& displayId)
+{
+    const juce::ScopedLock sl (lock);
+    current.name = name;
+    current.source = source;
+    current.index = index;
+    current.id = id;
+    current.displayId = displayId.trim();
+}
+
+PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
+{
+    const juce::ScopedLock sl (lock);
+    return current;
+}
+
+juce::String PresetManager::getCurrentName() const        { return getCurrentPreset().name; }
+PresetSource PresetManager::getCurrentSource() const      { return getCurrentPreset().source; }
+int PresetManager::getCurrentIndex() const                { return getCurrentPreset().index; }
+juce::String PresetManager::getCurrentId() const          { return getCurrentPreset().id; }
+juce::String PresetManager::getCurrentDisplayId() const   { return getCurrentPreset().displayId; }
+
+//==============================================================================
+void PresetManager::refreshFactoryPresets()
+{
+    auto& catalogue = getFactoryPresetCatalogue();
+
+    const juce::ScopedLock sl (lock);
+    factoryNames = catalogue.names;
+    factoryIds = catalogue.ids;
+    factoryDisplayIds = catalogue.displayIds;
+    factoryDisplayOrders = catalogue.displayOrders;
+    factorySequencerTags = catalogue.sequencerTags;
+    factoryPanTags = catalogue.panTags;
+    factoryWidthTags = catalogue.widthTags;
+    factoryPitchTags = catalogue.pitchTags;
+    factoryTimeTags = catalogue.timeTags;
+    factoryGrainTags = catalogue.grainTags;
+}
+
+juce::ValueTree PresetManager::getFactoryPresetState (int index) const
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (! juce::isPositiveAndBelow (index, factoryNames.size()))
+            return {};
+    }
+
+    // The catalogue guards its own cache; building a state needs no store lock.
+    return getFactoryPresetCatalogue().getPresetState (index);
+}
+
+int PresetManager::indexOfFactoryPreset (const juce::String& id) const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (id.isEmpty())
+        return -1;
+
+    for (int i = 0; i < factoryIds.size(); ++i)
+        if (factoryIds[i] == id)
+            return i;
+
+    return -1;
+}
+
+juce::String PresetManager::getFactoryPresetName (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (index, factoryNames.size()) ? factoryNames[index] : juce::String ("Unknown");
+}
+
+int PresetManager::getNumFactoryPresets() const
+{
+    const juce::ScopedLock sl (lock);
+    return factoryNames.size();
+}
+
+juce::StringArray PresetManager::getFactoryNames() const
+{
+    const juce::ScopedLock sl (lock);
+    return factoryNames;
+}
+
+//==============================================================================
+juce::File PresetManager::getPresetFile (const juce::String& name, const juce::String& pack) const
+{
+    const auto packPath = normalizePackName (pack);
+    auto folder = getUserPresetsFolder();
+
+    if (packPath != userPackName)
+    {
+        folder = getPacksFolder();
+        for (const auto& piece : splitPackPath (packPath))
+            folder = childFileInside (folder, piece);
+    }
+
+    return childFileInside (folder, presetFileNameFor (name));
+}
+
+bool PresetManager::saveUserPreset (const juce::String& name, const juce::ValueTree& state)
+{
+    const juce::ScopedLock sl (lock);
+
+    ensurePresetFolders();
+    const auto folder = getUserPresetsFolder();
+
+    if (! folder.isDirectory() || state.getProperty (PresetKeys::presetId).toString().isEmpty())
+        return false;
+
+    const auto target = childFileInside (folder, presetFileNameFor (name));
+    if (target == juce::File())
+        return false;
+
+    if (! writePresetFile (target, preparePresetTree (state, name, userPackName, presetSourceToString (PresetSource::user))))
+        return false;
+
+    invalidatePresetList();
+    return true;
+}
+
+bool PresetManager::savePresetToPack (const juce::String& name, const juce::String& pack, const juce::ValueTree& state)
+{
+    const juce::ScopedLock sl (lock);
+
+    ensurePresetFolders();
+    const auto packsFolder = getPacksFolder();
+
+    if (! packsFolder.isDirectory() || state.getProperty (PresetKeys::presetId).toString().isEmpty())
+        return false;
+
+    const auto packPath = normalizePackName (pack);
+    if (packPath == userPackName)
+        return false;
+
+    const auto target = childFileInside (createPackFolder (packsFolder, packPath), presetFileNameFor (name));
+    if (target == juce::File())
+        return false;
+
+    if (! writePresetFile (target, preparePresetTree (state, name, packPath, presetSourceToString (PresetSource::pack))))
+        return false;
+
+    invalidatePresetList();
+    return true;
+}
+
+bool PresetManager::readUserPresetFile (const juce::File& file, juce::ValueTree& tree)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    tree = readPresetTree (file);
+    if (! hasPresetIdentity (tree) || ! isUserPresetTree (tree))
+        return false;
+
+    const bool legacy = hasLegacyParameterChildren (tree);
+    const auto asRead = tree.createCopy();
+
+    tree.setProperty (PresetKeys::presetPack, userPackName, nullptr);
+    canonicalisePresetParameters (tree);
+
+    // Only files in the user folder are brought to the canonical form on disk.
+    if ((legacy || ! tree.isEquivalentTo (asRead)) && file.isAChildOf (getUserPresetsFolder()))
+        writePresetFile (file, tree);
+
+    return true;
+}
+
+bool PresetManager::readPackPresetFile (const juce::File& file, juce::ValueTree& tree) const
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    tree = readPresetTree (file);
+    if (! hasPresetIdentity (tree))
+        return false;
+
+    const auto pack = acceptedPackOf (file, tree, getPacksFolder());
+    if (pack.isEmpty())
+        return false;
+
+    canonicalisePresetParameters (tree);
+    tree.setProperty (PresetKeys::presetPack, pack, nullptr);
+    return true;
+}
+
+juce::Array<PresetInfo> PresetManager::scanPackPresets() const
+{
+    return scanPackPresetFolder (getPacksFolder());
+}
+
+juce::Array<PresetInfo> PresetManager::scanUserPresets() const
+{
+    return scanUserPresetFolder (getUserPresetsFolder());
+}
+
+//==============================================================================
+bool PresetManager::isFavorite (const juce::String& id) const
+{
+    const auto trimmed = id.trim();
+
+    const juce::ScopedLock sl (lock);
+    return isFavoritableId (trimmed) && favorites.contains (trimmed);
+}
+
+bool PresetManager::setFavorite (const juce::String& id, bool on)
+{
+    const auto trimmed = id.trim();
+    if (! isFavoritableId (trimmed))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+
+    if (on == favorites.contains (trimmed))
+        return false;
+
+    if (on)
+        favorites.add (trimmed);
+    else
+        favorites.removeString (trimmed);
+
+    writeFavoritesLocked();
+    return true;
+}
+
+bool PresetManager::saveFavorites()
+{
+    const juce::ScopedLock sl (lock);
+    return writeFavoritesLocked();
+}
+
+bool PresetManager::writeFavoritesLocked()
+{
+    const auto file = getFavoritesFile();
+    const auto folder = getDataFolder();
+
+    if (file == juce::File() || (! folder.isDirectory() && folder.createDirectory().failed()))
+        return false;
+
+    // Another instance may have written since this one last read: keep its changes.
+    auto list = favorites;
+    const auto onDisk = FavoritesFile::read (file);
+
+    if (! onDisk.sameAs (favoritesSnapshot))
+    {
+        juce::StringArray diskIds;
+        if (FavoritesFile::parse (onDisk.text, diskIds) == FavoritesFile::ParseResult::ids)
+            list = FavoritesFile::merge (favoritesOnDisk, list, FavoritesFile::clean (diskIds));
+    }
+
+    const auto text = FavoritesFile::toJson (list);
+    if (! Platform::writeFileAtomically (file, text))
+        return false;
+
+    favorites = list;
+    favoritesOnDisk = FavoritesFile::clean (list);
+
+    // The text is the one written, even if another writer has replaced the
+    // file since: a difference then shows up at the next reload.
+    auto written = FavoritesFile::read (file);
+    written.text = text;
+    favoritesSnapshot = written;
+    favoritesFileExists = written.exists;
+    favoritesFileTimeMs = written.timeMs;
+    return true;
+}
+
+bool PresetManager::reloadFavorites (bool force)
+{
+    const juce::ScopedLock sl (lock);
+
+    const auto snapshot = FavoritesFile::read (getFavoritesFile());
+
+    if (! force && snapshot.sameAs (favoritesSnapshot))
+        return false;
+
+    favoritesSnapshot = snapshot;
+    favoritesFileExists = snapshot.exists;
+    favoritesFileTimeMs = snapshot.timeMs;
+
+    juce::StringArray ids;
+
+    if (snapshot.exists && snapshot.size > 0)
+    {
+        // Text that cannot be read, or JSON that is not our object, is left
+        // alone: the list keeps what it holds rather than adopting junk.
+        if (snapshot.text.isEmpty() || FavoritesFile::parse (snapshot.text, ids) == FavoritesFile::ParseResult::damaged)
+            return false;
+    }
+
+    const auto cleaned = FavoritesFile::clean (ids);
+    favoritesOnDisk = cleaned;
+
+    if (favorites.joinIntoString (",") == cleaned.joinIntoString (","))
+        return false;
+
+    favorites = cleaned;
+    return true;
+}
+
+juce::String PresetManager::getFavoritesCsv() const
+{
+    const juce::ScopedLock sl (lock);
+    return FavoritesFile::clean (favorites).joinIntoString (",");
+}
+
+void PresetManager::mergeFavoritesCsv (const juce::String& csv)
+{
+    const juce::ScopedLock sl (lock);
+
+    juce::StringArray taken;
+
+    for (const auto& id : splitCsv (csv))
+        if (isFavoritableId (id) && ! taken.contains (id) && ! favorites.contains (id))
+            taken.add (id);
+
+    if (taken.isEmpty())
+        return;
+
+    favorites.addArray (taken);
+    writeFavoritesLocked();
+}
+
+juce::StringArray PresetManager::getFavorites() const
+{
+    const juce::ScopedLock sl (lock);
+    return favorites;
+}

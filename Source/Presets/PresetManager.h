@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Presets/FavoritesFile.h"
+#include "Presets/PresetInfo.h"
+#include "Presets/PresetSource.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+// The preset store of one plug-in instance: the preset list (factory, pack and
+// user presets), factory preset states, the current preset identity, preset
+// files and the favourites. Called from the message thread and from the host's
+// state save and restore, possibly on another thread, so every operation holds
+// the store's lock; the audio thread never calls it.
+class PresetManager
+{
+public:
+    // Copies the factory catalogue's columns and reads the favourites file.
+    PresetManager();
+
+    // The identity of the preset the processor runs.
+    struct CurrentPreset
+    {
+        juce::String name;
+        PresetSource source = PresetSource::factory;
+        int index = -1;
+        juce::String id;
+        juce::String displayId;
+    };
+
+    //==============================================================================
+    // Factory presets first (in display order), then pack presets, then user
+    // presets; cached until a save or delete through this store.
+    juce::Array<PresetInfo> getAllPresets();
+    void invalidatePresetList();
+
+    // Deletes a preset file below the presets folder; false, with nothing
+    // changed, for a missing file, a folder or a path outside the presets folder.
+    bool deletePresetFile (const juce::File& file);
+
+    //==============================================================================
+    // Stores the display id trimmed, everything else as given.
+    void setCurrentPreset (const juce::String& name, PresetSource source, int index,
+                           const juce::String& id, const juce::String& displayId);
+    CurrentPreset getCurrentPreset() const;
+    juce::String getCurrentName() const;
+    PresetSource getCurrentSource() const;
+    int getCurrentIndex() const;
+    juce::String getCurrentId() const;
+    juce::String getCurrentDisplayId() const;
+
+    //==============================================================================
+    // Re-copies the catalogue's names, ids, display ids, display orders and tags.
+    void refreshFactoryPresets();
+    // Invalid tree for an index outside the catalogue.
+    juce::ValueTree getFactoryPresetState (int index) const;
+    // First catalogue index with exactly this id; -1 when none or empty.
+    int indexOfFactoryPreset (const juce::String& id) const;
+    // "Unknown" for an index outside the catalogue.
+    juce::String getFactoryPresetName (int index) const;
+    int getNumFactoryPresets() const;
+    juce::StringArray getFactoryNames() const;
+
+    //==============================================================================
+    // Where a save of this name into this pack writes ("User" or an empty pack:
+    // the user folder). Creates nothing.
+    juce::File getPresetFile (const juce::String& name, const juce::String& pack) const;
+
+    // Write the state as a preset file; false when nothing was written.
+    bool saveUserPreset (const juce::String& name, const juce::ValueTree& state);
+    bool savePresetToPack (const juce::String& name, const juce::String& pack, const juce::ValueTree& state);
+
+    // Read a preset file into tree, canonicalised; false when the file is refused.
+    // A user file in a legacy or unnormalised form is rewritten in canonical form.
+    bool readUserPresetFile (const juce::File& file, juce::ValueTree& tree);
+    bool readPackPresetFile (const juce::File& file, juce::ValueTree& tree) const;
+
+    juce::Array<PresetInfo> scanPackPresets() const;
+    juce::Array<PresetInfo> scanUserPresets() const;
+
+    //==============================================================================
+    // Favourites: ids trimmed; "factory.default" is never a favourite.
+    bool isFavorite (const juce::String& id) const;
+    // True when the list changed (it is then saved).
+    bool setFavorite (const juce::String& id, bool on);
+    // Writes the list, first taking in what another instance changed in the
+    // file since this one last read or wrote it.
+    bool saveFavorites();
+    // Re-reads the file when forced or when it changed; true when the list changed.
+    bool reloadFavorites (bool force);
+    juce::String getFavoritesCsv() const;
+    // Adds the ids of a comma-separated list that are new, and saves when any were.
+    void mergeFavoritesCsv (const juce::String& csv);
+    juce::StringArray getFavorites() const;
+
+private:
+    bool writeFavoritesLocked();
+
+    mutable juce::CriticalSection lock;
+
+    juce::Array<PresetInfo> allPresets;
+    bool allPresetsValid = false;
+
+    juce::StringArray factoryNames;
+    juce::StringArray factoryIds;
+    juce::StringArray factoryDisplayIds;
+    juce::Array<int> factoryDisplayOrders;
+    juce::Array<bool> factorySequencerTags, factoryPanTags, factoryWidthTags,
+                      factoryPitchTags, factoryTimeTags, factoryGrainTags;
+
+    CurrentPreset current;
+
+    juce::StringArray favorites;
+    juce::int64 favoritesFileTimeMs = 0;
+    bool favoritesFileExists = false;
+
+    // The file as last read or written, and the ids it held: the base of the
+    // merge with changes made by other instances.
+    FavoritesFile::Snapshot favoritesSnapshot;
+    juce::StringArray favoritesOnDisk;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
