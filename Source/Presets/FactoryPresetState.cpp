@@ -1,0 +1,189 @@
+#include "Presets/FactoryPresetState.h"
+
+#include "Patterns/PatternLibrary.h"
+#include "Patterns/VolumePattern.h"
+#include "Presets/FactoryPresetCatalogue.h"
+#include "Presets/PresetParameters.h"
+#include "Presets/PresetTags.h"
+#include "Processor/ParameterIds.h"
+
+namespace
+{
+    constexpr int numLibraryPatterns = 32;
+
+    // The "Pattern" child of the state's "PatternLibrary" whose "index" is patternIndex.
+    juce::ValueTree findPatternNode (const juce::ValueTree& state, int patternIndex)
+    {
+        const auto library = state.getChildWithName ("PatternLibrary");
+
+        if (! library.isValid())
+            return {};
+
+        for (const auto& child : library)
+            if (static_cast<int> (child.getProperty ("index", -1)) == patternIndex)
+                return child;
+
+        return {};
+    }
+
+    void replacePatternNode (juce::ValueTree node, const VolumePattern& pattern, int patternIndex)
+    {
+        auto library = node.getParent();
+        const int position = library.indexOf (node);
+
+        auto replacement = pattern.toValueTree();
+        replacement.setProperty ("index", patternIndex, nullptr);
+
+        library.removeChild (position, nullptr);
+        library.addChild (replacement, position, nullptr);
+    }
+}
+
+juce::ValueTree createDetachedCopy (const juce::ValueTree& source)
+{
+    if (! source.isValid())
+        return {};
+
+    juce::ValueTree copy (source.getType());
+
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName (i);
+        copy.setProperty (name, source.getProperty (name).clone(), nullptr);
+    }
+
+    for (const auto& child : source)
+        copy.appendChild (createDetachedCopy (child), nullptr);
+
+    return copy;
+}
+
+void writePresetPatternLane (juce::ValueTree state, int patternIndex, int lane, const juce::Array<float>& values)
+{
+    auto node = findPatternNode (state, patternIndex);
+
+    if (! node.isValid())
+        return;
+
+    auto pattern = VolumePattern::fromValueTree (node);
+
+    if (! pattern.isValid() || values.size() != pattern.length)
+        return;
+
+    if (lane >= 0 && lane < PatternLanes::count)
+        pattern.getLane (lane) = values;
+
+    pattern.sanitise();
+    replacePatternNode (node, pattern, patternIndex);
+}
+
+void writePresetPatternLiveRandom (juce::ValueTree state, int patternIndex, const LiveRandomConfig& config)
+{
+    auto node = findPatternNode (state, patternIndex);
+
+    if (! node.isValid())
+        return;
+
+    auto pattern = VolumePattern::fromValueTree (node);
+
+    if (! pattern.isValid())
+        return;
+
+    pattern.liveRandom = config;
+    pattern.liveRandom.sanitise (pattern.length);
+    pattern.locked = false;
+    replacePatternNode (node, pattern, patternIndex);
+}
+
+juce::ValueTree createFactoryPresetState (const FactoryPreset& preset, const juce::String& pack,
+                                          const PatternLibrary& library, int displayOrder,
+                                          const juce::String& displayId)
+{
+    auto state = createDefaultPresetState();
+    const auto id = juce::String::fromUTF8 (preset.id);
+
+    state.setProperty ("presetName", juce::String::fromUTF8 (preset.name), nullptr);
+    state.setProperty ("presetDescription", juce::String::fromUTF8 (preset.description), nullptr);
+    state.setProperty ("presetVersion", 1, nullptr);
+    state.setProperty ("presetId", id, nullptr);
+    state.setProperty ("presetPack", pack, nullptr);
+
+    const bool sequencer = preset.sequencerEnabled;
+    const int firstPattern = sequencer ? preset.sequencerSteps[0] : preset.activePattern;
+
+    setParameterValue (state, ParameterIds::stepSequencerEnabled, sequencer ? 1.0f : 0.0f);
+    setParameterValue (state, ParameterIds::activePattern, static_cast<float> (firstPattern) / 31.0f);
+
+    if (sequencer)
+        setParameterValue (state, ParameterIds::stepTimeDivision, static_cast<float> (preset.stepTimeDivision) / 3.0f);
+
+    setParameterValue (state, ParameterIds::swing, juce::jlimit (0.0f, 1.0f, preset.swing));
+    setParameterValue (state, ParameterIds::globalVolume, juce::jlimit (0.0f, 1.0f, preset.globalVolume));
+
+    if (sequencer)
+        for (int k = 0; k < ParameterIds::numStepPatterns; ++k)
+            setParameterValue (state, ParameterIds::stepPattern[k], static_cast<float> (preset.sequencerSteps[(size_t) k]) / 31.0f);
+
+    state.setProperty ("presetType", factoryPresetType (id), nullptr);
+
+    juce::ValueTree patterns ("PatternLibrary");
+    patterns.setProperty ("version", 1, nullptr);
+    patterns.setProperty ("numPatterns", numLibraryPatterns, nullptr);
+
+    for (int i = 0; i < numLibraryPatterns; ++i)
+    {
+        auto node = library.getFactoryPattern (i).toValueTree();
+        node.setProperty ("index", i, nullptr);
+        patterns.appendChild (node, nullptr);
+    }
+
+    state.appendChild (patterns, nullptr);
+
+    for (const auto& lane : preset.lanes)
+        writePresetPatternLane (state, lane.patternIndex, lane.lane, lane.values);
+
+    if (preset.liveRandom.anyLaneEnabled())
+        writePresetPatternLiveRandom (state, preset.activePattern, preset.liveRandom);
+
+    state.setProperty ("presetDisplayOrder", displayOrder, nullptr);
+    state.setProperty ("presetDisplayId", displayId, nullptr);
+
+    return state;
+}
+
+juce::ValueTree FactoryPresetCatalogue::getPresetState (int index)
+{
+    const int count = static_cast<int> (presets.size());
+
+    if (index < 0 || index >= count)
+        return {};
+
+    {
+        const std::lock_guard<std::mutex> lock (*cacheLock);
+
+        if (static_cast<int> (stateCache.size()) == count && stateCache[(size_t) index].isValid())
+            return createDetachedCopy (stateCache[(size_t) index]);
+    }
+
+    // Built without the lock so a slow build never blocks readers of other entries.
+    const auto& preset = presets[(size_t) index];
+    const auto pack = preset.pack.isEmpty() ? juce::String ("Factory") : preset.pack;
+    juce::ValueTree built;
+
+    {
+        const PatternLibrary library;
+        built = createFactoryPresetState (preset, pack, library, displayOrders[index], displayIds[index]);
+    }
+
+    const std::lock_guard<std::mutex> lock (*cacheLock);
+
+    if (static_cast<int> (stateCache.size()) != count)
+        stateCache.resize ((size_t) count);
+
+    auto& entry = stateCache[(size_t) index];
+
+    if (! entry.isValid())
+        entry = built;
+
+    return createDetachedCopy (entry);
+}
