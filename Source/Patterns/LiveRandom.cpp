@@ -3,6 +3,7 @@
 #include "Patterns/PatternLanes.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -21,51 +22,51 @@ namespace
     {
         return value < lo ? lo : (value > hi ? hi : value);
     }
+}
 
-    float drawValue (int lane, float lo, float hi, float& previousPitch, int pitchIntervals,
-                     LiveRandomGenerator& generator) noexcept
+float drawLiveRandomValue (int lane, float lo, float hi, float& previousPitch, int pitchIntervals,
+                           LiveRandomGenerator& generator) noexcept
+{
+    const float range = hi - lo > 0.0f ? hi - lo : 0.0f;
+    const float mid = (lo + hi) * 0.5f;
+
+    switch (lane)
     {
-        const float range = hi - lo > 0.0f ? hi - lo : 0.0f;
-        const float mid = (lo + hi) * 0.5f;
+        case PatternLanes::volume:
+            if (generator.nextFloat() < 0.35f)
+                return lo;
+            return lo + (0.3f + 0.7f * generator.nextFloat()) * range;
 
-        switch (lane)
+        case PatternLanes::width:
+            return mid + (2.0f * generator.nextFloat() - 1.0f) * range * 0.3f;
+
+        case PatternLanes::pan:
         {
-            case PatternLanes::volume:
-                if (generator.nextFloat() < 0.35f)
-                    return lo;
-                return lo + (0.3f + 0.7f * generator.nextFloat()) * range;
-
-            case PatternLanes::width:
-                return mid + (2.0f * generator.nextFloat() - 1.0f) * range * 0.3f;
-
-            case PatternLanes::pan:
-            {
-                const auto candidates = liveRandomPanCandidates (lo, hi);
-                return candidates.isEmpty() ? mid : candidates.pick (generator);
-            }
-
-            case PatternLanes::pitch:
-            {
-                const auto candidates = liveRandomPitchCandidates (lo, hi, previousPitch, pitchIntervals);
-                const float v = candidates.isEmpty() ? clampBetween (std::round (previousPitch), lo, hi)
-                                                     : candidates.pick (generator);
-                previousPitch = v;
-                return std::round (v);
-            }
-
-            case PatternLanes::time:
-            {
-                if (generator.nextFloat() < 0.45f)
-                    return lo;
-                const auto candidates = liveRandomTimeCandidates (lo, hi);
-                return candidates.isEmpty() ? lo : candidates.pick (generator);
-            }
-
-            default:
-                if (generator.nextFloat() < 0.4f)
-                    return lo;
-                return lo + (0.25f + 0.75f * generator.nextFloat()) * range;
+            const auto candidates = liveRandomPanCandidates (lo, hi);
+            return candidates.isEmpty() ? mid : candidates.pick (generator);
         }
+
+        case PatternLanes::pitch:
+        {
+            const auto candidates = liveRandomPitchCandidates (lo, hi, previousPitch, pitchIntervals);
+            const float v = candidates.isEmpty() ? clampBetween (std::round (previousPitch), lo, hi)
+                                                 : candidates.pick (generator);
+            previousPitch = v;
+            return std::round (v);
+        }
+
+        case PatternLanes::time:
+        {
+            if (generator.nextFloat() < 0.45f)
+                return lo;
+            const auto candidates = liveRandomTimeCandidates (lo, hi);
+            return candidates.isEmpty() ? lo : candidates.pick (generator);
+        }
+
+        default:
+            if (generator.nextFloat() < 0.4f)
+                return lo;
+            return lo + (0.25f + 0.75f * generator.nextFloat()) * range;
     }
 }
 
@@ -193,7 +194,7 @@ VolumePattern generateLiveRandomPattern (const VolumePattern& pattern, int bar, 
             if ((lockedMask >> k) & 1u)
                 continue;
 
-            const float v = drawValue (lane, lo, hi, previousPitch, config.pitchIntervals, generator);
+            const float v = drawLiveRandomValue (lane, lo, hi, previousPitch, config.pitchIntervals, generator);
             values.setUnchecked (k, PatternLanes::clampToRange (lane, clampBetween (v, lo, hi)));
         }
     }

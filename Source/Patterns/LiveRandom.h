@@ -62,6 +62,12 @@ CandidateList liveRandomPitchCandidates (float lo, float hi, float previous, int
 // lo + range x 1/8, 1/4, 3/8, 1/2, 3/4, 1 clamped to lo..hi, keeping those above lo.
 CandidateList liveRandomTimeCandidates (float lo, float hi) noexcept;
 
+// One step's new value for a lane, drawn within lo..hi (not yet clamped).
+// previousPitch carries the pitch lane's last value from step to step. A lane
+// without candidates takes its fallback value without drawing.
+float drawLiveRandomValue (int lane, float lo, float hi, float& previousPitch, int pitchIntervals,
+                           LiveRandomGenerator& generator) noexcept;
+
 // Starting state of one lane's generator for a seed, bar, slot and lane.
 uint32_t liveRandomHash (uint32_t seed, int bar, int slot, int lane) noexcept;
 
