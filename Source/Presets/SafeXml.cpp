@@ -1,6 +1,7 @@
 #include "Presets/SafeXml.h"
 
 #include <cstring>
+#include <vector>
 
 namespace SafeXml
 {
@@ -40,15 +41,22 @@ namespace SafeXml
             return false;
         }
 
-        // Walks the markup without building anything: refuses declarations and
-        // counts the element depth, so that JUCE's recursive parser never sees a
-        // document that could exhaust the stack.
-        bool markupIsAcceptable (const char* p, const char* end) noexcept
+        bool isNameEnd (char c) noexcept
+        {
+            return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        }
+
+        // Walks the markup without building anything: refuses declarations,
+        // counts the element depth (so that JUCE's recursive parser never sees a
+        // document that could exhaust the stack) and checks that every element
+        // is closed by its own name, which JUCE does not insist on.
+        bool markupIsAcceptable (const char* p, const char* end)
         {
             if (containsIgnoringCase (p, end, "<!DOCTYPE") || containsIgnoringCase (p, end, "<!ENTITY"))
                 return false;
 
-            int depth = 0;
+            struct Name { const char* start; size_t length; };
+            std::vector<Name> open;
 
             while (p < end)
             {
@@ -64,64 +72,87 @@ namespace SafeXml
                     if (close == nullptr)
                         return false;
                     p = close + 3;
+                    continue;
                 }
-                else if (startsWith (p, end, "<![CDATA["))
+
+                if (startsWith (p, end, "<![CDATA["))
                 {
                     const auto* close = findLiteral (p + 9, end, "]]>");
                     if (close == nullptr)
                         return false;
                     p = close + 3;
+                    continue;
                 }
-                else if (startsWith (p, end, "<?"))
+
+                if (startsWith (p, end, "<?"))
                 {
                     const auto* close = findLiteral (p + 2, end, "?>");
                     if (close == nullptr)
                         return false;
                     p = close + 2;
+                    continue;
                 }
-                else if (startsWith (p, end, "<!"))
-                {
+
+                if (startsWith (p, end, "<!"))
                     return false;
+
+                const bool closing = startsWith (p, end, "</");
+                const char* nameStart = p + (closing ? 2 : 1);
+                const char* nameEnd = nameStart;
+                while (nameEnd < end && ! isNameEnd (*nameEnd))
+                    ++nameEnd;
+
+                char quote = 0;
+                const char* q = nameEnd;
+
+                for (; q < end; ++q)
+                {
+                    if (quote != 0)
+                    {
+                        if (*q == quote)
+                            quote = 0;
+                    }
+                    else if (*q == '"' || *q == '\'')
+                    {
+                        quote = *q;
+                    }
+                    else if (*q == '>')
+                    {
+                        break;
+                    }
+                }
+
+                if (q >= end || nameEnd == nameStart)
+                    return false;
+
+                const Name name { nameStart, (size_t) (nameEnd - nameStart) };
+
+                if (closing)
+                {
+                    if (open.empty() || open.back().length != name.length
+                        || std::memcmp (open.back().start, name.start, name.length) != 0)
+                        return false;
+
+                    open.pop_back();
+
+                    if (open.empty())
+                        return findLiteral (q + 1, end, "<") == nullptr;
                 }
                 else
                 {
-                    const bool closing = startsWith (p, end, "</");
-                    char quote = 0;
-                    const char* q = p + 1;
-
-                    for (; q < end; ++q)
-                    {
-                        if (quote != 0)
-                        {
-                            if (*q == quote)
-                                quote = 0;
-                        }
-                        else if (*q == '"' || *q == '\'')
-                        {
-                            quote = *q;
-                        }
-                        else if (*q == '>')
-                        {
-                            break;
-                        }
-                    }
-
-                    if (q >= end)
+                    if ((int) open.size() >= maxElementDepth)
                         return false;
 
-                    if (closing)
-                        --depth;
-                    else if (q[-1] != '/' && ++depth > maxElementDepth)
-                        return false;
-
-                    if (depth < 0)
-                        return false;
-
-                    p = q + 1;
+                    if (q[-1] != '/')
+                        open.push_back (name);
+                    else if (open.empty())
+                        return findLiteral (q + 1, end, "<") == nullptr;
                 }
+
+                p = q + 1;
             }
 
-            return true;
+            return false;
         }
     }
 

@@ -1,0 +1,108 @@
+#include "Presets/SafeXml.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace
+{
+    juce::File writeTemporary (const juce::TemporaryFile& temp, const juce::String& text)
+    {
+        temp.getFile().replaceWithText (text, false, false, nullptr);
+        return temp.getFile();
+    }
+
+    // Fails the test when a refusal took more than a second.
+    template <typename Fn>
+    void expectQuickRefusal (Fn&& fn, const char* what)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ (fn(), nullptr) << what;
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1)) << what;
+    }
+}
+
+TEST (SafeXml, ParsesAPresetDocument)
+{
+    const auto xml = SafeXml::parse ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                     "<PARAMETERS presetId=\"a&amp;b\"><PARAM id=\"swing\" value=\"0.5\"/>"
+                                     "<!-- note --><PatternLibrary><Pattern index=\"0\"/></PatternLibrary></PARAMETERS>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("presetId"), "a&b");
+    EXPECT_EQ (xml->getNumChildElements(), 2);
+}
+
+TEST (SafeXml, RefusesHostileOrBrokenText)
+{
+    juce::TemporaryFile secret;
+    writeTemporary (secret, "TOP-SECRET");
+
+    const juce::String billionLaughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+        "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+        "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
+        "<PARAMETERS presetId=\"&lol3;\"/>";
+
+    const juce::String systemEntity =
+        "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY x SYSTEM \"" + secret.getFile().getFullPathName() + "\">]>"
+        "<PARAMETERS presetId=\"&x;\"/>";
+
+    const juce::String cases[] = {
+        billionLaughs,
+        systemEntity,
+        "<!doctype p><PARAMETERS/>",
+        "<PARAMETERS presetId=\"&unknown;\"/>",
+        "<PARAMETERS>",
+        "<PARAMETERS",
+        "<PARAMETERS></Other>",
+        "<PARAMETERS/><Second/>",
+        "<PARAMETERS><a></PARAMETERS></a>",
+        "",
+        "   ",
+        "plain text",
+        "<a><b><c><d><e><f><g><h><i/></h></g></f></e></d></c></b></a>",
+    };
+
+    for (const auto& text : cases)
+        expectQuickRefusal ([&] { return SafeXml::parse (text); }, text.substring (0, 60).toRawUTF8());
+
+    EXPECT_NE (SafeXml::parse ("<a><b><c><d><e><f><g><h/></g></f></e></d></c></b></a>"), nullptr);
+}
+
+TEST (SafeXml, RefusesDeepNestingWithoutRecursing)
+{
+    const auto deep = juce::String::repeatedString ("<n>", 50000) + juce::String::repeatedString ("</n>", 50000);
+
+    expectQuickRefusal ([&] { return SafeXml::parse (deep); }, "50000 nested elements");
+}
+
+TEST (SafeXml, RefusesBinaryAndOversizedFiles)
+{
+    juce::TemporaryFile garbage, empty, huge, zeroByte;
+
+    juce::MemoryBlock noise (4096);
+    juce::Random random (1234);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+    garbage.getFile().replaceWithData (noise.getData(), noise.getSize());
+    empty.getFile().replaceWithData ("", 0);
+    zeroByte.getFile().replaceWithData ("<a>\0</a>", 8);
+
+    // 100 MB of a valid-looking document: refused from its size alone.
+    {
+        juce::FileOutputStream out (huge.getFile());
+        ASSERT_TRUE (out.openedOk());
+        out << "<PARAMETERS presetId=\"x\" presetPack=\"User\">";
+        const juce::String block = juce::String::repeatedString ("<PARAM id=\"swing\" value=\"0.5\"/>", 32768);
+        while (out.getPosition() < 100 * 1024 * 1024)
+            out << block;
+        out << "</PARAMETERS>";
+    }
+
+    expectQuickRefusal ([&] { return SafeXml::readFile (garbage.getFile()); }, "binary garbage");
+    expectQuickRefusal ([&] { return SafeXml::readFile (empty.getFile()); }, "empty file");
+    expectQuickRefusal ([&] { return SafeXml::readFile (zeroByte.getFile()); }, "zero byte");
+    expectQuickRefusal ([&] { return SafeXml::readFile (huge.getFile()); }, "100 MB file");
+    expectQuickRefusal ([&] { return SafeXml::readFile (juce::File ("/nonexistent/trellum.preset")); }, "missing file");
+    expectQuickRefusal ([&] { return SafeXml::readFile (juce::File::getSpecialLocation (juce::File::tempDirectory)); }, "folder");
+    EXPECT_FALSE (SafeXml::readValueTree (huge.getFile()).isValid());
+}
