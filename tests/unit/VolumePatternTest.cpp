@@ -214,7 +214,18 @@ TEST (ResampleLane, RulesForGrowingAndShrinking)
     std::vector<float> onOffResult (16, 0.0f);
     onOffResult[0] = 1.0f;
 
+    auto widthPairs = repeated ({ 0.5f, 1.5f }, 15);
+    widthPairs.add (0.2f);
+    widthPairs.add (0.2f);
     std::vector<float> widthResult (16, 1.0f);
+    widthResult[15] = 0.2f;
+
+    auto offbeatThenLate = repeated ({ 0.0f, 1.0f, 0.0f, 0.0f }, 4);
+    offbeatThenLate.addArray (repeated ({ 0.0f, 0.0f, 0.0f, 1.0f }, 4));
+
+    std::vector<float> offbeatFirstHalf;
+    for (int i = 0; i < 16; ++i)
+        offbeatFirstHalf.push_back ((float) (i % 2));
 
     std::vector<float> grown;
     for (int i = 0; i < 16; ++i)
@@ -231,8 +242,10 @@ TEST (ResampleLane, RulesForGrowingAndShrinking)
                                                                   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                                                   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 1),
           32, 16, onOffResult },
-        { "on/off lane with offbeat hits", repeated ({ 0.0f, 1.0f }, 16), 32, 16, std::vector<float> (16, 1.0f) },
-        { "other lanes average each pair", repeated ({ 0.5f, 1.5f }, 16), 32, 16, widthResult },
+        { "a repeated half wins over the on/off rule", repeated ({ 0.0f, 1.0f }, 16), 32, 16, offbeatFirstHalf },
+        { "on/off lane without a repeated half", offbeatThenLate, 32, 16,
+          { 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f } },
+        { "other lanes average each pair", widthPairs, 32, 16, widthResult },
         { "growing repeats each step", juce::Array<float> (sixteen.data(), 16), 16, 32, grown },
         { "source count of zero gives zeros", laneOf ({ 1.0f }), 0, 4, { 0.0f, 0.0f, 0.0f, 0.0f } },
         { "empty lane gives zeros", {}, 16, 2, { 0.0f, 0.0f } },
@@ -245,11 +258,13 @@ TEST (ResampleLane, RulesForGrowingAndShrinking)
 
 TEST (ResampleLane, OnOffDetectionUsesTolerance)
 {
-    auto lane = repeated ({ 0.99995f, 0.00005f }, 16);
-    auto result = resampleLane (lane, 32, 16);
-    EXPECT_FLOAT_EQ (result[0], 0.99995f);
+    // Silent second halves, so the repeated-half rule does not apply.
+    auto nearlyOnOff = repeated ({ 0.99995f, 0.00005f }, 8);
+    nearlyOnOff.addArray (repeated ({ 0.0f }, 16));
+    EXPECT_FLOAT_EQ (resampleLane (nearlyOnOff, 32, 16)[0], 0.99995f);
 
-    auto soft = repeated ({ 0.9f, 0.0f }, 16);
+    auto soft = repeated ({ 0.9f, 0.0f }, 8);
+    soft.addArray (repeated ({ 0.0f }, 16));
     EXPECT_FLOAT_EQ (resampleLane (soft, 32, 16)[0], 0.45f);
 }
 
