@@ -1,0 +1,51 @@
+#include "Engine/OutputLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+float OutputLimiter::defaultCeiling() noexcept
+{
+    return std::pow (10.0f, -0.3f / 20.0f);
+}
+
+void OutputLimiter::prepare (double sampleRate) noexcept
+{
+    const double rate = std::isfinite (sampleRate) ? std::max (sampleRate, 1.0) : 1.0;
+    releaseCoefficient = (float) (1.0 - std::exp (-1.0 / (rate * 0.06)));
+    reset();
+}
+
+void OutputLimiter::setCeiling (float newCeiling) noexcept
+{
+    if (std::isfinite (newCeiling))
+        ceiling = std::clamp (newCeiling, 0.0001f, 4.0f);
+}
+
+void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels < 1 || numSamples < 1)
+        return;
+
+    float* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float peak = 0.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+            peak = std::max (peak, std::abs (channels[c][i]));
+
+        const float target = peak > ceiling ? ceiling / peak : 1.0f;
+
+        if (gain > target)
+            gain = target;
+        else
+            gain += (target - gain) * releaseCoefficient;
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] = std::clamp (channels[c][i] * gain, -ceiling, ceiling);
+    }
+}
