@@ -25,7 +25,8 @@ target_link_libraries(trellum_host_lib
         juce::juce_audio_processors
         juce::juce_audio_formats
     PUBLIC
-        juce::juce_recommended_config_flags)
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
 
 target_include_directories(trellum_host_lib

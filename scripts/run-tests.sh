@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds and runs every test: unit and plug-in-hosting tests in a Release build,
+# the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, and
+# the concurrency stress tests under ThreadSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+
+jobs="$(nproc)"
+start=$SECONDS
+
+configure_and_build() {
+    local dir="$1"; shift
+    cmake -S "$root" -B "$root/build/$dir" -G Ninja -DTRELLUM_BUILD_TESTS=ON "$@" >/dev/null
+    cmake --build "$root/build/$dir" -j "$jobs"
+}
+
+run_ctest() {
+    local dir="$1"; shift
+    (cd "$root/build/$dir" && ctest --output-on-failure -j "$jobs" "$@")
+}
+
+configure_and_build tests -DCMAKE_BUILD_TYPE=Release -DTRELLUM_BUILD_HOST=ON
+xvfb-run -a bash -c "cd '$root/build/tests' && ctest --output-on-failure -j $jobs"
+
+configure_and_build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLUM_BUILD_HOST=OFF -DTRELLUM_ASAN=ON
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest asan -L unit
+
+configure_and_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLUM_BUILD_HOST=OFF -DTRELLUM_TSAN=ON
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -L stress
+
+echo "run-tests: all suites passed in $((SECONDS - start)) s"
