@@ -1,8 +1,8 @@
 #include "Engine/GrainEngine.h"
 
 #include "Engine/SincInterpolator.h"
-#include "Engine/SwingWarp.h"
-#include "Patterns/LaneSnapshot.h"
+#include "Engine/StepSequencer.h"
+#include "Patterns/PatternLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -493,13 +493,14 @@ void GrainEngine::processLaneChunk (float* left, float* right, int numSamples, f
         left[k] = 0.5f * (left[k] + monoRight[k]);
 }
 
-void GrainEngine::renderLane (float* left, float* right, int numSamples, const LaneSnapshot* snapshot,
-                              float phase, float cycleLength, int cellCount, float swing, float mix, bool advance) noexcept
+void GrainEngine::renderLane (float* left, float* right, int numSamples, const PlayerState& player,
+                              float swing, float mix, bool advance) noexcept
 {
     if (left == nullptr || numSamples <= 0)
         return;
 
-    const bool valid = snapshot != nullptr && cellCount > 0 && std::isfinite (cycleLength) && cycleLength > 0.0f;
+    const bool valid = player.snapshot != nullptr && player.cellCount > 0
+                       && std::isfinite (player.cycleLength) && player.cycleLength > 0.0f;
 
     if (! valid && right != nullptr)
     {
@@ -507,8 +508,7 @@ void GrainEngine::renderLane (float* left, float* right, int numSamples, const L
         return;
     }
 
-    const int cells = std::clamp (cellCount, 1, LaneSnapshot::maxSteps);
-    const double startPhase = std::isfinite (phase) ? (double) phase : 0.0;
+    const double startPhase = std::isfinite (player.phase) ? (double) player.phase : 0.0;
 
     for (int offset = 0; offset < numSamples; offset += maxChunk)
     {
@@ -520,13 +520,11 @@ void GrainEngine::renderLane (float* left, float* right, int numSamples, const L
             double p = startPhase;
             if (advance)
             {
-                p += (double) offset / (double) cycleLength;
+                p += (double) offset / (double) player.cycleLength;
                 p -= std::floor (p);
             }
 
-            const float q = applySwingWarp (std::clamp ((float) p, 0.0f, 0.9999f), cells, swing);
-            const int cell = std::clamp ((int) std::floor (q * (float) cells), 0, cells - 1);
-            amount = std::clamp (finiteOr (snapshot->grain[cell], 0.0f), 0.0f, 1.0f);
+            amount = laneValueAt (player.snapshot, PatternLanes::grain, (float) p, swing).value;
         }
 
         processLaneChunk (left + offset, right != nullptr ? right + offset : nullptr, count, amount, mix);

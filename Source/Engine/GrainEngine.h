@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-struct LaneSnapshot;
+struct PlayerState;
 
 // Settings for one chunk of the grain engine. The defaults are the values the
 // audio callback uses for the grain lane.
@@ -61,11 +61,12 @@ public:
     void writeInput (const float* left, const float* right, int numSamples) noexcept;
 
     // Renders the grain lane of one step player over a block in place, in chunks
-    // of 32 samples, each with the grain value of the pattern cell at its phase.
-    // `right` is null for a mono buffer. A null snapshot, no cells or an invalid
-    // cycle length only lets sounding grains finish.
-    void renderLane (float* left, float* right, int numSamples, const LaneSnapshot* snapshot,
-                     float phase, float cycleLength, int cellCount, float swing, float mix, bool advance) noexcept;
+    // of 32 samples, each with the grain value of the pattern cell at its phase
+    // (the phase advancing through the block when `advance` is set). `right` is
+    // null for a mono buffer. A player without a snapshot, cells or a valid cycle
+    // length only lets sounding grains finish.
+    void renderLane (float* left, float* right, int numSamples, const PlayerState& player,
+                     float swing, float mix, bool advance) noexcept;
 
     // True when nothing sounds and the ring exists: grain value 0 only records.
     bool isIdle() const noexcept;

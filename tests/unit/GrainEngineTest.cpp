@@ -1,4 +1,5 @@
 #include "Engine/GrainEngine.h"
+#include "Engine/StepSequencer.h"
 #include "Patterns/LaneSnapshot.h"
 
 #include "AllocationCounter.h"
@@ -72,6 +73,11 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
     return -1;
 }
 
+PlayerState playing (const LaneSnapshot* snapshot, float phase, float cycleLength)
+{
+    return { snapshot, phase, cycleLength, snapshot != nullptr ? snapshot->stepCount : 0 };
+}
+
 LaneSnapshot twoCellSnapshot (float first, float second)
 {
     LaneSnapshot s;
@@ -117,7 +123,7 @@ TEST (GrainEngineTest, NeutralLanePassesAudioBitExactAndKeepsRecording)
             {
                 const int n = std::min (blockSize, total - i);
                 engine.renderLane (buffer.left.data() + i, stereo ? buffer.right.data() + i : nullptr, n,
-                                   &neutral, 0.3f, 96000.0f, 16, 0.5f, 1.0f, true);
+                                   playing (&neutral, 0.3f, 96000.0f), 0.5f, 1.0f, true);
             }
 
             EXPECT_EQ (firstDifference (in.left, buffer.left), -1);
@@ -420,12 +426,12 @@ TEST (GrainEngineTest, LaneFollowsTheSwungCellOfEachChunk)
 
             Stereo warm = tone (4800);
             engine.renderLane (warm.left.data(), stereo ? warm.right.data() : nullptr, warm.size(),
-                               &neutral, 0.0f, 9600.0f, 16, 0.5f, 1.0f, true);
+                               playing (&neutral, 0.0f, 9600.0f), 0.5f, 1.0f, true);
 
             const Stereo in = tone (9600, 4800);
             Stereo out = in;
             engine.renderLane (out.left.data(), stereo ? out.right.data() : nullptr, out.size(),
-                               &secondCellOn, 0.0f, 9600.0f, 2, c.swing, 1.0f, c.advance);
+                               playing (&secondCellOn, 0.0f, 9600.0f), c.swing, 1.0f, c.advance);
 
             EXPECT_EQ (firstDifference (in.left, out.left), c.firstWet);
         }
@@ -445,8 +451,8 @@ TEST (GrainEngineTest, MonoLaneIsTheAverageOfBothSides)
     Stereo s = m;
     s.right = s.left;
 
-    mono.renderLane (m.left.data(), nullptr, m.size(), &full, 0.0f, 96000.0f, 2, 0.5f, 1.0f, true);
-    stereo.renderLane (s.left.data(), s.right.data(), s.size(), &full, 0.0f, 96000.0f, 2, 0.5f, 1.0f, true);
+    mono.renderLane (m.left.data(), nullptr, m.size(), playing (&full, 0.0f, 96000.0f), 0.5f, 1.0f, true);
+    stereo.renderLane (s.left.data(), s.right.data(), s.size(), playing (&full, 0.0f, 96000.0f), 0.5f, 1.0f, true);
 
     bool grainsDiffer = false;
     for (size_t i = 0; i < m.left.size(); ++i)
@@ -470,19 +476,19 @@ TEST (GrainEngineTest, InvalidPlayerLetsGrainsFinish)
         engine.prepare (sampleRate, stereo ? 2 : 1);
         Stereo warm = tone (48000);
         engine.renderLane (warm.left.data(), stereo ? warm.right.data() : nullptr, warm.size(),
-                           &full, 0.0f, 96000.0f, 2, 0.5f, 1.0f, true);
+                           playing (&full, 0.0f, 96000.0f), 0.5f, 1.0f, true);
         ASSERT_GT (engine.getActiveCount(), 0);
 
         Stereo tail = tone (24000, 48000);
         engine.renderLane (tail.left.data(), stereo ? tail.right.data() : nullptr, tail.size(),
-                           nullptr, 0.0f, 0.0f, 0, 0.5f, 1.0f, true);
+                           PlayerState {}, 0.5f, 1.0f, true);
         EXPECT_EQ (engine.getActiveCount(), 0);
         EXPECT_TRUE (engine.isIdle());
 
         const Stereo in = tone (1000, 72000);
         Stereo out = in;
         engine.renderLane (out.left.data(), stereo ? out.right.data() : nullptr, out.size(),
-                           nullptr, 0.0f, 0.0f, 0, 0.5f, 1.0f, true);
+                           PlayerState {}, 0.5f, 1.0f, true);
         EXPECT_EQ (firstDifference (in.left, out.left), -1);
         EXPECT_EQ (firstDifference (in.right, out.right), -1);
     }
@@ -497,8 +503,8 @@ TEST (GrainEngineTest, ProcessingNeverAllocates)
     Stereo mono = tone (4800);
 
     AllocationCounter::arm();
-    engine.renderLane (s.left.data(), s.right.data(), s.size(), &full, 0.0f, 48000.0f, 2, 0.7f, 0.8f, true);
-    engine.renderLane (mono.left.data(), nullptr, mono.size(), &full, 0.0f, 48000.0f, 2, 0.7f, 0.8f, true);
+    engine.renderLane (s.left.data(), s.right.data(), s.size(), playing (&full, 0.0f, 48000.0f), 0.7f, 0.8f, true);
+    engine.renderLane (mono.left.data(), nullptr, mono.size(), playing (&full, 0.0f, 48000.0f), 0.7f, 0.8f, true);
     engine.requestFadeOut();
     engine.process (s.left.data(), s.right.data(), s.left.data(), s.right.data(), s.size());
     engine.writeInput (s.left.data(), s.right.data(), s.size());
@@ -564,7 +570,7 @@ TEST (GrainEngineTest, BadInputIsContained)
         engine.processChunk (nullptr, in.right.data(), out.left.data(), out.right.data(), 32, withAmount (1.0f));
         engine.processChunk (in.left.data(), in.right.data(), out.left.data(), nullptr, 32, withAmount (1.0f));
         engine.process (in.left.data(), in.right.data(), nullptr, out.right.data(), 64);
-        engine.renderLane (nullptr, out.right.data(), 64, nullptr, 0.0f, 0.0f, 0, 0.5f, 1.0f, true);
+        engine.renderLane (nullptr, out.right.data(), 64, PlayerState {}, 0.5f, 1.0f, true);
         EXPECT_TRUE (std::all_of (out.left.begin(), out.left.end(), [] (float x) { return x == 7.0f; }));
         EXPECT_EQ (engine.getWriteCount(), 0u);
 
