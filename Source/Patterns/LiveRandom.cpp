@@ -201,3 +201,16 @@ VolumePattern generateLiveRandomPattern (const VolumePattern& pattern, int bar, 
 
     return result;
 }
+
+int barsUntilLiveChange (int intervalBars, int barIndex, float barPhase) noexcept
+{
+    const int interval = intervalBars < 1 ? 1 : (intervalBars > 64 ? 64 : intervalBars);
+
+    if (barIndex < 0)
+        return interval;
+
+    if (barPhase > 0.97f && ((int64_t) barIndex + 1) % interval == 0)
+        return 0;
+
+    return interval - barIndex % interval;
+}

@@ -75,3 +75,8 @@ uint32_t liveRandomHash (uint32_t seed, int bar, int slot, int lane) noexcept;
 // lane's bounds. The same pattern, bar, seed and slot always give the same
 // result; the pattern's own non-zero seed takes the place of instanceSeed.
 VolumePattern generateLiveRandomPattern (const VolumePattern& pattern, int bar, uint32_t instanceSeed, int slot);
+
+// Bars left until a slot with this interval changes, for the countdown display:
+// the interval before the transport has a bar, 0 in the last 3 % of the bar
+// before a change.
+int barsUntilLiveChange (int intervalBars, int barIndex, float barPhase) noexcept;

@@ -277,3 +277,17 @@ TEST (LiveRandomPattern, MalformedPatternsStayInBoundsAndInRange)
         EXPECT_LE (badResult.widthSteps[k], 2.0f);
     }
 }
+
+TEST (LiveRandomCountdown, CountsDownToEachMultipleOfTheInterval)
+{
+    struct Case { int interval, bar; float phase; int expected; };
+    const Case cases[] = {
+        { 4, 0, 0.0f, 4 }, { 4, 1, 0.5f, 3 }, { 4, 2, 0.99f, 2 }, { 4, 3, 0.5f, 1 }, { 4, 3, 0.97f, 1 },
+        { 4, 3, 0.98f, 0 }, { 4, 4, 0.0f, 4 }, { 4, -1, 0.99f, 4 }, { 1, 7, 0.2f, 1 }, { 1, 7, 0.99f, 0 },
+        { 0, 5, 0.5f, 1 }, { 100, 10, 0.5f, 54 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (barsUntilLiveChange (c.interval, c.bar, c.phase), c.expected)
+            << "interval " << c.interval << " bar " << c.bar << " phase " << c.phase;
+}
