@@ -145,3 +145,20 @@ float readInterpolated (const float* samples, int length, double position, doubl
 
     return applyKernel<SincKernels::longTaps> (samples, length, index, kernels.longTables[table][subPhase]);
 }
+
+void wrapAdvance (int length, double& position, double delta) noexcept
+{
+    position += delta;
+
+    if (length < 1 || ! std::isfinite (position))
+    {
+        position = 0.0;
+        return;
+    }
+
+    while (position >= length)
+        position -= length;
+
+    while (position < 0.0)
+        position += length;
+}

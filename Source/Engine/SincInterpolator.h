@@ -27,3 +27,6 @@ const SincKernels& buildSincKernels() noexcept;
 // wrapped into the buffer. Positions within 1e-6 of an integer return the stored
 // sample exactly. `rate` is the read speed and chooses the kernel.
 float readInterpolated (const float* samples, int length, double position, double rate) noexcept;
+
+// Moves a circular read position by `delta` and wraps it back into 0..length.
+void wrapAdvance (int length, double& position, double delta) noexcept;

@@ -1,0 +1,321 @@
+#include "Engine/PitchEngine.h"
+
+#include "Engine/SincInterpolator.h"
+#include "Engine/SwingWarp.h"
+#include "Patterns/LaneSnapshot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+float onePoleCoefficient (double sampleRate, double milliseconds) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * milliseconds * 0.001, 1.0)));
+}
+
+int wrapIndex (int index, int length) noexcept
+{
+    index %= length;
+    return index < 0 ? index + length : index;
+}
+
+// Whole semitones of a pitch-lane value; anything unreadable counts as no shift.
+float wholeSemitones (float value) noexcept
+{
+    return std::isfinite (value) ? std::round (std::clamp (value, -12.0f, 12.0f)) : 0.0f;
+}
+
+int swungCell (float phase, int cells, float swing) noexcept
+{
+    const auto cell = (int) std::floor (applySwingWarp (phase, cells, swing) * (float) cells);
+    return std::clamp (cell, 0, cells - 1);
+}
+} // namespace
+
+void PitchEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
+{
+    sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
+
+    const int length = std::max (8192, (int) std::ceil (8.0 * sampleRate) + std::max (maxBlockSize, 0) + 4);
+    ring.setSize (std::max (channels, 1), length, false, true, false);
+    ring.clear();
+
+    buildSincKernels();
+
+    for (int i = 0; i < ratioTableSize; ++i)
+    {
+        const float semitones = (float) i * 24.0f / 255.0f - 12.0f;
+        ratioTable[i] = std::pow (2.0f, semitones / 12.0f);
+    }
+
+    slowCoeff = onePoleCoefficient (sampleRate, 20.0);
+    fastCoeff = onePoleCoefficient (sampleRate, 1.5);
+    crossfadeLength = std::max (1, (int) std::lround (sampleRate * 0.012));
+
+    resetState();
+}
+
+void PitchEngine::reset() noexcept
+{
+    resetState();
+}
+
+void PitchEngine::resetState() noexcept
+{
+    writePos = 0;
+    filled = 0;
+    readPos = 0.0;
+    started = false;
+    wet = 0.0f;
+    engaged = 0.0f;
+    silenceGain = 1.0f;
+    oldReadPos = 0.0;
+    crossfadeCount = 0;
+    silent = false;
+    lastStep = -1;
+    lastPitch = 0.0f;
+    ringLength = ring.getNumSamples();
+    latency = reportedLatency = std::max (512, 3 * crossfadeLength);
+    minFill = std::max ((int) (sampleRate * 0.080), 2 * latency);
+    ratio = oldRatio = 1.0;
+}
+
+int PitchEngine::getLatency() const noexcept
+{
+    return (wet <= 0.001f && engaged <= 1.0e-4f) ? 0 : latency;
+}
+
+double PitchEngine::ratioForSemitones (float semitones) const noexcept
+{
+    const float s = std::isfinite (semitones) ? std::clamp (semitones, -12.0f, 12.0f) : 0.0f;
+    const double x = (double) (s + 12.0f) / 24.0 * 255.0;
+    const int k = std::clamp ((int) std::floor (x), 0, ratioTableSize - 1);
+    const double low = ratioTable[k];
+    const double high = ratioTable[std::min (k + 1, ratioTableSize - 1)];
+    return low + (high - low) * (x - k);
+}
+
+int PitchEngine::anchoredHead() const noexcept
+{
+    return wrapIndex (writePos - latency, ring.getNumSamples());
+}
+
+void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+{
+    const int capacity = ring.getNumSamples();
+    const int count = std::min (numSamples, capacity);
+    const int first = numSamples - count;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* in = buffer.getReadPointer (ch, first);
+        float* dest = ring.getWritePointer (ch);
+        const int head = std::min (count, capacity - writePos);
+        std::copy (in, in + head, dest + writePos);
+        std::copy (in + head, in + count, dest);
+    }
+
+    writePos = (int) (((juce::int64) writePos + numSamples) % capacity);
+}
+
+void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
+                           float cycleLength, int stepCount, float swing, float mix, double bpm,
+                           int numerator, int denominator, bool clockRunning, const bool* silence) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int capacity = ring.getNumSamples();
+
+    if (buffer.getNumChannels() < 1 || ring.getNumChannels() < 1 || numSamples < 1 || capacity < 2)
+        return;
+
+    const int channels = std::min (buffer.getNumChannels(), ring.getNumChannels());
+
+    // The window the read head may lag behind the write head: two bars. The
+    // recording itself always spans the whole allocated ring, so a tempo change
+    // only moves the bound; a head now lagging beyond it is re-anchored through
+    // the usual crossfade below, and nothing it reads was overwritten.
+    const double tempo = std::isfinite (bpm) ? std::clamp (bpm, 20.0, 400.0) : 120.0;
+    const double beatsPerBar = std::max (numerator, 1) * 4.0 / std::max (denominator, 1);
+    const double barSeconds = beatsPerBar * 60.0 / tempo;
+    ringLength = std::min (std::max ((int) std::lround (std::max (barSeconds, 0.05) * sampleRate * 2.0), 4096), capacity);
+
+    const bool valid = snapshot != nullptr && stepCount > 0 && std::isfinite (cycleLength) && cycleLength > 0.0f;
+    const float increment = (valid && clockRunning) ? 1.0f / cycleLength : 0.0f;
+    float p = std::isfinite (phase) ? std::clamp (phase, 0.0f, 0.9999f) : 0.0f;
+    const int cells = std::min (stepCount, LaneSnapshot::maxSteps);
+
+    bool neutral = true;
+
+    if (valid)
+        for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps); ++i)
+            neutral = neutral && wholeSemitones (snapshot->pitch[i]) == 0.0f;
+
+    bool isSilent;
+
+    if (silence != nullptr)
+        isSilent = *silence;
+    else
+    {
+        float peak = 0.0f;
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            peak = std::max (peak, buffer.getMagnitude (ch, 0, numSamples));
+
+        isSilent = peak < 1.0e-5f;
+    }
+
+    if (! isSilent)
+        silent = false;
+
+    if (neutral && wet <= 0.001f && crossfadeCount == 0 && engaged <= 1.0e-4f)
+    {
+        copyBlockToRing (buffer, channels, numSamples);
+        filled = std::min (ringLength, filled + numSamples);
+        wet = engaged = 0.0f;
+        started = false;
+        lastPitch = 0.0f;
+
+        if (! isSilent)
+            silenceGain = 1.0f;
+        else if (! silent)
+        {
+            silent = true;
+            filled = std::min (ringLength, numSamples - 1);
+        }
+
+        return;
+    }
+
+    const float m = std::isfinite (mix) ? std::clamp (mix, 0.0f, 1.0f) : 1.0f;
+    const float c = isSilent ? fastCoeff : slowCoeff;
+    const int minGap = std::max (latency / 4, 4);
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        int cell = -1;
+        float semitones = 0.0f;
+
+        if (valid)
+        {
+            cell = swungCell (p, cells, swing);
+            semitones = wholeSemitones (snapshot->pitch[cell]);
+        }
+
+        const bool shifted = std::abs (semitones) >= 0.001f;
+        const float targetWet = (shifted && ! isSilent && filled >= minFill) ? m : 0.0f;
+        const double targetRatio = shifted ? ratioForSemitones (semitones) : ratio;
+
+        wet += (targetWet - wet) * c;
+
+        if (isSilent)
+            silenceGain += (0.0f - silenceGain) * fastCoeff;
+        else
+            silenceGain = 1.0f;
+
+        engaged += ((targetWet > 0.001f ? 1.0f : 0.0f) - engaged) * slowCoeff;
+        const double previousRatio = ratio;
+        ratio += (targetRatio - ratio) * c;
+
+        for (int ch = 0; ch < channels; ++ch)
+            ring.setSample (ch, writePos, buffer.getSample (ch, n));
+
+        filled = std::min (ringLength, filled + 1);
+
+        if (wet <= 0.001f && engaged <= 1.0e-4f)
+        {
+            lastPitch = semitones;
+            lastStep = cell;
+            wet = engaged = 0.0f;
+            started = false;
+            crossfadeCount = 0;
+
+            if (isSilent && ! silent)
+            {
+                filled = 0;
+                silent = true;
+            }
+        }
+        else
+        {
+            const bool jump = shifted && std::abs (lastPitch) >= 0.001f && std::abs (semitones - lastPitch) >= 0.5f;
+
+            if (! started)
+            {
+                started = true;
+                crossfadeCount = 0;
+                readPos = anchoredHead();
+            }
+            else if (cell >= 0 && cell != lastStep && crossfadeCount == 0 && jump)
+            {
+                oldReadPos = readPos;
+                oldRatio = previousRatio;
+                crossfadeCount = 1;
+                readPos = anchoredHead();
+            }
+
+            lastStep = cell;
+            lastPitch = semitones;
+
+            const float wetGain = m >= 0.999f ? 1.0f : wet;
+            const float dryGain = m >= 0.999f ? 0.0f : 1.0f - wet;
+            reportedLatency = latency;
+            const int dryIndex = anchoredHead();
+            const float e = std::clamp (engaged, 0.0f, 1.0f);
+
+            float newWeight = 1.0f;
+
+            if (crossfadeCount > 0)
+            {
+                const float x = (float) crossfadeCount / (float) crossfadeLength;
+                newWeight = (3.0f - 2.0f * x) * x * x;
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* recorded = ring.getReadPointer (ch);
+                float head = readInterpolated (recorded, capacity, readPos, ratio);
+
+                if (crossfadeCount > 0)
+                    head = head * newWeight + readInterpolated (recorded, capacity, oldReadPos, ratio) * (1.0f - newWeight);
+
+                const float input = buffer.getSample (ch, n);
+                buffer.setSample (ch, n, (dryGain * recorded[dryIndex] + wetGain * head) * silenceGain * e + (1.0f - e) * input);
+            }
+
+            if (crossfadeCount == 0)
+            {
+                wrapAdvance (capacity, readPos, ratio);
+                const int gap = wrapIndex (writePos - (int) std::floor (readPos), capacity);
+
+                if (gap < minGap || gap > ringLength - minGap)
+                {
+                    oldReadPos = readPos;
+                    oldRatio = ratio;
+                    crossfadeCount = 1;
+                    readPos = anchoredHead();
+                }
+            }
+            else
+            {
+                wrapAdvance (capacity, oldReadPos, oldRatio);
+
+                if (wrapIndex (writePos - (int) std::floor (oldReadPos), capacity) < 2)
+                    oldReadPos = wrapIndex (writePos - 2, capacity);
+
+                wrapAdvance (capacity, readPos, ratio);
+
+                if (++crossfadeCount >= crossfadeLength)
+                    crossfadeCount = 0;
+            }
+        }
+
+        if (++writePos == capacity)
+            writePos = 0;
+
+        p += increment;
+
+        if (p >= 1.0f)
+            p -= 1.0f;
+    }
+}

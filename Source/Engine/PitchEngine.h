@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+struct LaneSnapshot;
+
+// Transposes audio by whole semitones per pattern cell with a delay-line shifter:
+// the input is recorded into a ring and read back at 2^(semitones/12) by a head
+// that starts a fixed latency behind the write head and is re-anchored with a
+// short smoothstep crossfade when it drifts too close to either end of the
+// two-bar window or the cell's pitch jumps. While the pitch lane is neutral the
+// engine only records and leaves the audio untouched.
+class PitchEngine
+{
+public:
+    // Allocates the ring for `channels` channels (at least one) and resets the state.
+    void prepare (double sampleRate, int maxBlockSize, int channels);
+
+    // Processes one (sub-)block in place. `phase` is the player's cycle phase,
+    // `cycleLength` its cycle in samples, `stepCount` the cells of `snapshot`;
+    // the phase advances through the block only while `clockRunning`. `silence`
+    // is the caller's silence flag for the block, or null to measure it here.
+    void process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase, float cycleLength,
+                  int stepCount, float swing, float mix, double bpm, int numerator, int denominator,
+                  bool clockRunning, const bool* silence) noexcept;
+
+    // Forgets the heads and the recording state (the recorded samples stay).
+    void reset() noexcept;
+
+    // Delay of the processed signal, 0 while the engine is idle.
+    int getLatency() const noexcept;
+
+    // Speed ratio for a semitone offset, from the 256-point table.
+    double ratioForSemitones (float semitones) const noexcept;
+
+    // Two bars at the last block's tempo, within the allocated ring.
+    int getRingLength() const noexcept { return ringLength; }
+    int getAllocatedLength() const noexcept { return ring.getNumSamples(); }
+
+private:
+    static constexpr int ratioTableSize = 256;
+
+    void resetState() noexcept;
+    void copyBlockToRing (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
+    int anchoredHead() const noexcept;
+
+    juce::AudioBuffer<float> ring;
+    double sampleRate = 44100.0;
+    int ringLength = 0;
+    float ratioTable[ratioTableSize] {};
+    int writePos = 0;
+    int filled = 0;
+    double readPos = 0.0;
+    int latency = 512;
+    int minFill = 1024;
+    bool started = false;
+    float slowCoeff = 1.0f;
+    float fastCoeff = 1.0f;
+    int crossfadeLength = 1;
+    float wet = 0.0f;
+    float engaged = 0.0f;
+    float silenceGain = 1.0f;
+    int reportedLatency = 512;
+    double ratio = 1.0;
+    double oldReadPos = 0.0;
+    double oldRatio = 1.0;
+    int crossfadeCount = 0;
+    bool silent = false;
+    int lastStep = -1;
+    float lastPitch = 0.0f;
+};
