@@ -2,46 +2,40 @@
 
 #include "Presets/FactoryPresetCatalogue.h"
 #include "Presets/PresetTags.h"
+#include "Processor/ParameterIds.h"
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
-
-namespace
-{
-    struct CategoryRule
-    {
-        int rank;
-        std::initializer_list<const char*> prefixes;
-    };
-}
 
 int factoryCategoryOrder (const juce::String& id)
 {
     if (id.equalsIgnoreCase ("factory.default"))
         return 0;
 
-    static const CategoryRule rules[] = {
-        { 1, { "factory.basic.", "factory.volume." } },
-        { 2, { "factory.trance.", "factory.basic_extra." } },
-        { 3, { "factory.pan." } },
-        { 4, { "factory.seq.", "factory.sequencer." } },
-        { 5, { "factory.seq_pan." } },
-        { 6, { "factory.pitch." } },
-        { 7, { "factory.width." } },
-        { 8, { "factory.seq_width." } },
-        { 9, { "factory.pan_width." } },
-        { 10, { "factory.hybrid." } },
-        { 11, { "factory.hybrid_max." } },
-        { 12, { "factory.time." } },
-        { 13, { "factory.grain." } },
-        { 14, { "factory.live." } },
+    // Every prefix ends in ".": "factory.seq_pan." is not inside "factory.seq.", nor
+    // "factory.hybrid_max." inside "factory.hybrid.". Letter case must match exactly.
+    static const std::pair<const char*, int> prefixRanks[] = {
+        { "factory.basic.", 1 },      { "factory.volume.", 1 },
+        { "factory.trance.", 2 },     { "factory.basic_extra.", 2 },
+        { "factory.pan.", 3 },
+        { "factory.seq.", 4 },        { "factory.sequencer.", 4 },
+        { "factory.seq_pan.", 5 },
+        { "factory.pitch.", 6 },
+        { "factory.width.", 7 },
+        { "factory.seq_width.", 8 },
+        { "factory.pan_width.", 9 },
+        { "factory.hybrid.", 10 },
+        { "factory.hybrid_max.", 11 },
+        { "factory.time.", 12 },
+        { "factory.grain.", 13 },
+        { "factory.live.", 14 },
     };
 
-    for (const auto& rule : rules)
-        for (auto* prefix : rule.prefixes)
-            if (id.startsWith (prefix))
-                return rule.rank;
+    for (const auto& [prefix, rank] : prefixRanks)
+        if (id.startsWith (prefix))
+            return rank;
 
     return std::numeric_limits<int>::max();
 }
@@ -121,13 +115,13 @@ void assignFactoryDisplayOrder (FactoryPresetCatalogue& catalogue)
 
 int getPresetDisplayOrder (const juce::ValueTree& state)
 {
-    const auto property = state.getProperty ("presetDisplayOrder", -1);
+    const auto property = state.getProperty (PresetKeys::presetDisplayOrder, -1);
     return normalizeDisplayOrder (static_cast<int> (property));
 }
 
 juce::String getPresetDisplayId (const juce::ValueTree& state)
 {
-    return state.getProperty ("presetDisplayId").toString();
+    return state.getProperty (PresetKeys::presetDisplayId).toString();
 }
 
 int normalizeDisplayOrder (int order) noexcept

@@ -52,6 +52,11 @@ FactoryPresetCatalogue& getFactoryPresetCatalogue()
     // callers wait for it, and an exception leaves it to be retried by the next call.
     static FactoryPresetCatalogue catalogue = []
     {
+        // JUCE counts live value trees in a static made by the first tree. Making one here
+        // constructs that counter before, and so destroys it after, the cached state trees;
+        // otherwise debug builds report them as leaked at exit.
+        const juce::ValueTree leakCounterFirst ("FactoryPresetCatalogue");
+
         FactoryPresetCatalogue built;
         buildFactoryPresetCatalogue (built);
         return built;

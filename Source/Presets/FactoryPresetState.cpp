@@ -14,13 +14,13 @@ namespace
     // The "Pattern" child of the state's "PatternLibrary" whose "index" is patternIndex.
     juce::ValueTree findPatternNode (const juce::ValueTree& state, int patternIndex)
     {
-        const auto library = state.getChildWithName ("PatternLibrary");
+        const auto library = state.getChildWithName (PatternNodeKeys::libraryType);
 
         if (! library.isValid())
             return {};
 
         for (const auto& child : library)
-            if (static_cast<int> (child.getProperty ("index", -1)) == patternIndex)
+            if (static_cast<int> (child.getProperty (PatternNodeKeys::index, -1)) == patternIndex)
                 return child;
 
         return {};
@@ -32,7 +32,7 @@ namespace
         const int position = library.indexOf (node);
 
         auto replacement = pattern.toValueTree();
-        replacement.setProperty ("index", patternIndex, nullptr);
+        replacement.setProperty (PatternNodeKeys::index, patternIndex, nullptr);
 
         library.removeChild (position, nullptr);
         library.addChild (replacement, position, nullptr);
@@ -102,11 +102,11 @@ juce::ValueTree createFactoryPresetState (const FactoryPreset& preset, const juc
     auto state = createDefaultPresetState();
     const auto id = juce::String::fromUTF8 (preset.id);
 
-    state.setProperty ("presetName", juce::String::fromUTF8 (preset.name), nullptr);
-    state.setProperty ("presetDescription", juce::String::fromUTF8 (preset.description), nullptr);
-    state.setProperty ("presetVersion", 1, nullptr);
-    state.setProperty ("presetId", id, nullptr);
-    state.setProperty ("presetPack", pack, nullptr);
+    state.setProperty (PresetKeys::presetName, juce::String::fromUTF8 (preset.name), nullptr);
+    state.setProperty (PresetKeys::presetDescription, juce::String::fromUTF8 (preset.description), nullptr);
+    state.setProperty (PresetKeys::presetVersion, 1, nullptr);
+    state.setProperty (PresetKeys::presetId, id, nullptr);
+    state.setProperty (PresetKeys::presetPack, pack, nullptr);
 
     const bool sequencer = preset.sequencerEnabled;
     const int firstPattern = sequencer ? preset.sequencerSteps[0] : preset.activePattern;
@@ -124,16 +124,16 @@ juce::ValueTree createFactoryPresetState (const FactoryPreset& preset, const juc
         for (int k = 0; k < ParameterIds::numStepPatterns; ++k)
             setParameterValue (state, ParameterIds::stepPattern[k], static_cast<float> (preset.sequencerSteps[(size_t) k]) / 31.0f);
 
-    state.setProperty ("presetType", factoryPresetType (id), nullptr);
+    state.setProperty (PresetKeys::presetType, factoryPresetType (id), nullptr);
 
-    juce::ValueTree patterns ("PatternLibrary");
-    patterns.setProperty ("version", 1, nullptr);
-    patterns.setProperty ("numPatterns", numLibraryPatterns, nullptr);
+    juce::ValueTree patterns (PatternNodeKeys::libraryType);
+    patterns.setProperty (PatternNodeKeys::version, PatternNodeKeys::libraryVersion, nullptr);
+    patterns.setProperty (PatternNodeKeys::numPatterns, numLibraryPatterns, nullptr);
 
     for (int i = 0; i < numLibraryPatterns; ++i)
     {
         auto node = library.getFactoryPattern (i).toValueTree();
-        node.setProperty ("index", i, nullptr);
+        node.setProperty (PatternNodeKeys::index, i, nullptr);
         patterns.appendChild (node, nullptr);
     }
 
@@ -145,8 +145,8 @@ juce::ValueTree createFactoryPresetState (const FactoryPreset& preset, const juc
     if (preset.liveRandom.anyLaneEnabled())
         writePresetPatternLiveRandom (state, preset.activePattern, preset.liveRandom);
 
-    state.setProperty ("presetDisplayOrder", displayOrder, nullptr);
-    state.setProperty ("presetDisplayId", displayId, nullptr);
+    state.setProperty (PresetKeys::presetDisplayOrder, displayOrder, nullptr);
+    state.setProperty (PresetKeys::presetDisplayId, displayId, nullptr);
 
     return state;
 }

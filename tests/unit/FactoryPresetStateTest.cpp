@@ -39,9 +39,24 @@ namespace
         return static_cast<double> (getParameterValue (state, id));
     }
 
-    juce::String xmlOf (const juce::ValueTree& tree)
+    // Every type, property (in order, arrays included) and child as text.
+    juce::String dump (const juce::ValueTree& tree)
     {
-        return tree.toXmlString();
+        if (! tree.isValid())
+            return "<invalid>";
+
+        auto text = tree.getType().toString() + "{";
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            text << name.toString() << "=" << juce::JSON::toString (tree[name], true) << ";";
+        }
+
+        for (const auto& child : tree)
+            text << dump (child);
+
+        return text + "}";
     }
 
     void expectTagsEqual (const PresetTags& a, const PresetTags& b, const juce::String& context)
@@ -231,7 +246,7 @@ TEST (FactoryPresetState, LivePresetsCarryLiveRandomOnPatternZeroOnly)
 TEST (FactoryPresetState, CachedTreesCannotBeChangedThroughWhatCallersGet)
 {
     constexpr int index = 31; // Full Spectrum: every lane overridden
-    const auto reference = xmlOf (stateOf (index));
+    const auto reference = dump (stateOf (index));
 
     auto handed = stateOf (index);
     auto again = stateOf (index);
@@ -257,7 +272,7 @@ TEST (FactoryPresetState, CachedTreesCannotBeChangedThroughWhatCallersGet)
     writePresetPatternLane (copyOfAgain, 16, PatternLanes::volume, {});
     again.getChildWithName ("PatternLibrary").removeAllChildren (nullptr);
 
-    EXPECT_EQ (xmlOf (stateOf (index)), reference);
+    EXPECT_EQ (dump (stateOf (index)), reference);
 
     const PatternLibrary factory;
     const auto& preset = getFactoryPresetCatalogue().presets[(size_t) index];
@@ -311,7 +326,7 @@ TEST (FactoryPresetState, ConcurrentRequestsAgree)
 TEST (FactoryPresetState, LaneWritesThatCannotApplyChangeNothing)
 {
     const auto original = stateOf (0);
-    const auto reference = xmlOf (original);
+    const auto reference = dump (original);
 
     juce::Array<float> thirtyTwo;
     thirtyTwo.insertMultiple (0, 0.5f, 32);
@@ -336,23 +351,23 @@ TEST (FactoryPresetState, LaneWritesThatCannotApplyChangeNothing)
     {
         auto state = createDetachedCopy (original);
         writePresetPatternLane (state, c.patternIndex, PatternLanes::pan, c.values);
-        EXPECT_EQ (xmlOf (state), reference) << c.what;
+        EXPECT_EQ (dump (state), reference) << c.what;
     }
 
     auto withoutLibrary = createDetachedCopy (original);
     withoutLibrary.removeChild (withoutLibrary.getChildWithName ("PatternLibrary"), nullptr);
-    const auto bare = xmlOf (withoutLibrary);
+    const auto bare = dump (withoutLibrary);
     writePresetPatternLane (withoutLibrary, 0, PatternLanes::pan, sixteen);
     writePresetPatternLiveRandom (withoutLibrary, 0, LiveRandomConfig());
-    EXPECT_EQ (xmlOf (withoutLibrary), bare);
+    EXPECT_EQ (dump (withoutLibrary), bare);
 
     auto brokenNode = createDetachedCopy (original);
     patternNode (brokenNode, 2).removeProperty ("steps", nullptr);
     patternNode (brokenNode, 2).removeProperty ("stepsCsv", nullptr);
-    const auto broken = xmlOf (brokenNode);
+    const auto broken = dump (brokenNode);
     writePresetPatternLane (brokenNode, 2, PatternLanes::pan, sixteen);
     writePresetPatternLiveRandom (brokenNode, 2, LiveRandomConfig());
-    EXPECT_EQ (xmlOf (brokenNode), broken);
+    EXPECT_EQ (dump (brokenNode), broken);
 }
 
 TEST (FactoryPresetState, LaneWriteReplacesTheNodeInPlace)
