@@ -9,8 +9,6 @@
 
 namespace
 {
-    constexpr int numLibraryPatterns = 32;
-
     // The "Pattern" child of the state's "PatternLibrary" whose "index" is patternIndex.
     juce::ValueTree findPatternNode (const juce::ValueTree& state, int patternIndex)
     {
@@ -128,9 +126,9 @@ juce::ValueTree createFactoryPresetState (const FactoryPreset& preset, const juc
 
     juce::ValueTree patterns (PatternNodeKeys::libraryType);
     patterns.setProperty (PatternNodeKeys::version, PatternNodeKeys::libraryVersion, nullptr);
-    patterns.setProperty (PatternNodeKeys::numPatterns, numLibraryPatterns, nullptr);
+    patterns.setProperty (PatternNodeKeys::numPatterns, PatternLibrary::numSlots, nullptr);
 
-    for (int i = 0; i < numLibraryPatterns; ++i)
+    for (int i = 0; i < PatternLibrary::numSlots; ++i)
     {
         auto node = library.getFactoryPattern (i).toValueTree();
         node.setProperty (PatternNodeKeys::index, i, nullptr);
