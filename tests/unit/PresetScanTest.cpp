@@ -1,0 +1,212 @@
+#include "Platform/DataFolder.h"
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetManager.h"
+#include "Presets/PresetScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+    struct TemporaryDataRoot
+    {
+        juce::TemporaryFile folder;
+
+        TemporaryDataRoot()
+        {
+            folder.getFile().createDirectory();
+            Platform::setRoamingFolderOverride (folder.getFile());
+        }
+
+        ~TemporaryDataRoot()
+        {
+            Platform::setRoamingFolderOverride ({});
+            folder.getFile().deleteRecursively();
+        }
+    };
+
+    void writePreset (const juce::File& file, const juce::String& id, const juce::String& pack,
+                      const juce::String& extraAttributes = {})
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<PARAMETERS presetId=\"" + id + "\" presetPack=\"" + pack + "\" " + extraAttributes + "/>");
+    }
+
+    juce::StringArray idsOf (const juce::Array<PresetInfo>& list)
+    {
+        juce::StringArray ids;
+        for (const auto& info : list)
+            ids.add (info.id);
+        return ids;
+    }
+}
+
+TEST (PresetScan, UserFolderInPathOrderSkippingBrokenFiles)
+{
+    TemporaryDataRoot data;
+    const auto user = getUserPresetsFolder();
+
+    user.getChildFile ("a.preset").replaceWithText ("not xml");
+    writePreset (user.getChildFile ("b.preset"), "id.b", "User", "presetName=\"Bee\" presetType=\"Gate\" presetDescription=\"d\"");
+    writePreset (user.getChildFile ("C.preset"), "id.c", "");
+    writePreset (user.getChildFile ("My.Preset.preset"), "id.d", "User");
+    writePreset (user.getChildFile ("e.preset"), "", "User");
+    writePreset (user.getChildFile ("f.preset"), "id.f", "Trance");
+    user.getChildFile ("g.preset").replaceWithText ("<PARAMETERS presetId=\"id.g\"/>");
+    writePreset (user.getChildFile ("Sub/h.preset"), "id.h", "User");
+    writePreset (user.getChildFile ("i.txt"), "id.i", "User");
+
+    const auto list = scanUserPresetFolder (user);
+    EXPECT_EQ (idsOf (list), juce::StringArray ("id.b", "id.c", "id.d"));
+
+    ASSERT_EQ (list.size(), 3);
+    EXPECT_EQ (list[0].name, "Bee");
+    EXPECT_EQ (list[0].type, "Gate");
+    EXPECT_EQ (list[0].description, "d");
+    EXPECT_EQ (list[0].index, 0);
+    EXPECT_EQ (list[1].index, 1);
+    EXPECT_EQ (list[1].name, "C");
+    EXPECT_EQ (list[2].name, "My.Preset");
+    EXPECT_EQ (list[2].pack, "User");
+    EXPECT_EQ (list[2].source, PresetSource::user);
+}
+
+TEST (PresetScan, PackFoldersAtAnyDepth)
+{
+    TemporaryDataRoot data;
+    const auto packs = getPacksFolder();
+
+    writePreset (packs.getChildFile ("loose.preset"), "id.loose", "Trance");
+    writePreset (packs.getChildFile ("Trance/a.preset"), "id.trance", "trance");
+    writePreset (packs.getChildFile ("A/B/b.preset"), "id.ab", "A\\B");
+    writePreset (packs.getChildFile ("A/B/c.preset"), "id.wrong", "A");
+    writePreset (packs.getChildFile ("User/d.preset"), "id.user", "User");
+    writePreset (packs.getChildFile ("user/e.preset"), "id.lower", "user");
+    packs.getChildFile ("Trance/broken.preset").replaceWithText ("<PARAMETERS");
+
+    // A link back up the tree must not make the scan loop.
+    ASSERT_EQ (symlink (packs.getFullPathName().toRawUTF8(), packs.getChildFile ("A/loop").getFullPathName().toRawUTF8()), 0);
+
+    const auto list = scanPackPresetFolder (packs);
+    EXPECT_EQ (idsOf (list), juce::StringArray ("id.ab", "id.trance", "id.lower"));
+
+    ASSERT_EQ (list.size(), 3);
+    EXPECT_EQ (list[0].pack, "A/B");
+    EXPECT_EQ (list[1].pack, "Trance");
+    EXPECT_EQ (list[2].pack, "user");
+    EXPECT_EQ (list[2].index, 2);
+    EXPECT_EQ (list[2].source, PresetSource::pack);
+}
+
+TEST (PresetScan, AllPresetsFactoryThenPacksThenUser)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+
+    writePreset (getUserPresetsFolder().getChildFile ("u.preset"), "id.user", "User");
+    writePreset (getPacksFolder().getChildFile ("Z/z.preset"), "id.z", "Z");
+    writePreset (getPacksFolder().getChildFile ("B/b.preset"), "id.b", "B");
+
+    const auto list = manager.getAllPresets();
+    const int numFactory = manager.getNumFactoryPresets();
+    ASSERT_EQ (list.size(), numFactory + 3);
+
+    for (int i = 0; i < numFactory; ++i)
+    {
+        EXPECT_EQ (list[i].source, PresetSource::factory);
+        EXPECT_TRUE (list[i].file.isEmpty());
+        EXPECT_EQ (manager.getFactoryPresetName (list[i].index), list[i].name);
+        if (i > 0)
+            EXPECT_FALSE (comparePresetInfoByDisplayOrder (list[i], list[i - 1]));
+    }
+
+    EXPECT_EQ (list[numFactory].id, "id.b");
+    EXPECT_EQ (list[numFactory + 1].id, "id.z");
+    EXPECT_EQ (list[numFactory + 2].id, "id.user");
+
+    // Cached: a new file shows only after a save or delete through the store.
+    writePreset (getUserPresetsFolder().getChildFile ("v.preset"), "id.v", "User");
+    EXPECT_EQ (manager.getAllPresets().size(), list.size());
+    manager.invalidatePresetList();
+    EXPECT_EQ (manager.getAllPresets().size(), list.size() + 1);
+}
+
+TEST (PresetScan, DisplayOrderComparison)
+{
+    const auto entry = [] (const char* name, int order)
+    {
+        PresetInfo info;
+        info.name = name;
+        info.displayOrder = order;
+        return info;
+    };
+
+    EXPECT_TRUE (comparePresetInfoByDisplayOrder (entry ("x", 3), entry ("a", 10)));
+    EXPECT_TRUE (comparePresetInfoByDisplayOrder (entry ("x", 10), entry ("a", -1)));
+    EXPECT_TRUE (comparePresetInfoByDisplayOrder (entry ("alpha", -1), entry ("Beta", -1)));
+    EXPECT_FALSE (comparePresetInfoByDisplayOrder (entry ("Beta", -1), entry ("alpha", -1)));
+    EXPECT_FALSE (comparePresetInfoByDisplayOrder (entry ("a", 1), entry ("a", 1)));
+}
+
+TEST (PresetStore, IdentityAndFactoryLookups)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+
+    EXPECT_EQ (manager.getCurrentSource(), PresetSource::factory);
+    EXPECT_EQ (manager.getCurrentIndex(), -1);
+
+    manager.setCurrentPreset (" Name ", PresetSource::pack, 4, " id ", "  12  ");
+    const auto current = manager.getCurrentPreset();
+    EXPECT_EQ (current.name, " Name ");
+    EXPECT_EQ (current.id, " id ");
+    EXPECT_EQ (current.displayId, "12");
+    EXPECT_EQ (current.source, PresetSource::pack);
+    EXPECT_EQ (current.index, 4);
+
+    const int count = manager.getNumFactoryPresets();
+    EXPECT_EQ (manager.getFactoryPresetName (-1), "Unknown");
+    EXPECT_EQ (manager.getFactoryPresetName (count), "Unknown");
+    EXPECT_FALSE (manager.getFactoryPresetState (-1).isValid());
+    EXPECT_FALSE (manager.getFactoryPresetState (count).isValid());
+    EXPECT_EQ (manager.indexOfFactoryPreset (""), -1);
+
+    if (count > 0)
+    {
+        EXPECT_EQ (manager.indexOfFactoryPreset ("factory.default"), 0);
+        EXPECT_EQ (manager.indexOfFactoryPreset ("Factory.Default"), -1);
+        EXPECT_EQ (manager.getFactoryPresetState (0).getProperty ("presetId").toString(), "factory.default");
+    }
+}
+
+TEST (PresetStore, SourceTextAndInfoValues)
+{
+    EXPECT_EQ (presetSourceFromString ("factory"), PresetSource::factory);
+    EXPECT_EQ (presetSourceFromString ("pack"), PresetSource::pack);
+    EXPECT_EQ (presetSourceFromString ("Pack"), PresetSource::user);
+    EXPECT_EQ (presetSourceFromString (""), PresetSource::user);
+    EXPECT_EQ (presetSourceToString (static_cast<PresetSource> (7)), "user");
+    EXPECT_EQ (presetSourceToString (PresetSource::pack), "pack");
+
+    PresetInfo a ("A", "P", PresetSource::pack, 1, "/a", "id.a", " 3 ", -5, true, false, true, false, true, false, "da", "Gate");
+    EXPECT_EQ (a.displayOrder, -1);
+    EXPECT_EQ (a.displayId, "3");
+
+    PresetInfo b ("B", "Q", PresetSource::user, 2, "/b", "id.b", "4", 9, false, true, false, true, false, true, "db", "Pan");
+    const PresetInfo formerB = b;
+    a = std::move (b);
+
+    EXPECT_EQ (a.name, formerB.name);
+    EXPECT_EQ (a.pack, formerB.pack);
+    EXPECT_EQ (a.id, formerB.id);
+    EXPECT_EQ (a.displayId, formerB.displayId);
+    EXPECT_EQ (a.description, formerB.description);
+    EXPECT_EQ (a.type, formerB.type);
+    EXPECT_EQ (a.file, formerB.file);
+    EXPECT_EQ (a.source, formerB.source);
+    EXPECT_EQ (a.index, formerB.index);
+    EXPECT_EQ (a.displayOrder, formerB.displayOrder);
+    EXPECT_EQ (a.tags.pan, true);
+    EXPECT_EQ (a.tags.sequencer, false);
+}
