@@ -2,6 +2,8 @@
 
 #include "Processor/Parameters.h"
 
+#include <random>
+
 namespace
 {
     const char* const listenedParameters[] = {
@@ -11,9 +13,19 @@ namespace
         ParameterIds::stepSequencerEnabled,
     };
 
+    constexpr const char* initialPresetId = "factory.hybrid_max.opening";
+    constexpr int favouritesTimerMs = 15000;
+    constexpr int liveRandomPollMs = 100;
+
     bool messageLoopExists()
     {
         return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+    }
+
+    int drawInstanceSeed()
+    {
+        thread_local std::mt19937 generator { std::random_device {}() };
+        return (int) generator();
     }
 }
 
@@ -23,13 +35,31 @@ TrellumAudioProcessor::TrellumAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, StateKeys::parametersType, Parameters::createParameterLayout())
 {
+    for (auto& slot : pendingStepSlots)
+        slot.store (-1, std::memory_order_relaxed);
+    for (auto& slot : stepSlots)
+        slot.store (-1, std::memory_order_relaxed);
+
+    for (int step = 0; step < StepSequencer::numPlayers; ++step)
+    {
+        pushStepPattern (step, 0, library.getSnapshot (0));
+        pendingStepSlots[(size_t) step].store (-1, std::memory_order_release);
+    }
+
     cacheRawParameterPointers();
+    loadInitialPreset();
 
     undoManager.setMaxNumberOfStoredUnits (100, 50);
-    undoManager.clearUndoHistory();
+    suspendUndo();
 
     if (messageLoopExists())
-        startTimer (15000);
+    {
+        startTimer (favouritesTimerMs);
+        liveRandomPollTimer.startTimer (liveRandomPollMs);
+    }
+
+    slotBank.setInstanceSeed (drawInstanceSeed());
+    syncSlotBankFromLibrary();
 
     for (auto* id : listenedParameters)
         parameters.addParameterListener (id, this);
@@ -37,10 +67,36 @@ TrellumAudioProcessor::TrellumAudioProcessor()
 
 TrellumAudioProcessor::~TrellumAudioProcessor()
 {
+    undoClearCountdown = 0;
     cancelPendingUpdate();
     stopTimer();
+    liveRandomPollTimer.stopTimer();
     for (auto* id : listenedParameters)
         parameters.removeParameterListener (id, this);
+}
+
+void TrellumAudioProcessor::loadInitialPreset()
+{
+    const auto index = presetManager.indexOfFactoryPreset (initialPresetId);
+    if (index >= 0)
+    {
+        const auto state = presetManager.getFactoryPresetState (index);
+        if (state.isValid())
+        {
+            PresetInfo info;
+            info.name = index < presetManager.getFactoryNames().size() ? presetManager.getFactoryPresetName (index) : juce::String ("Unknown");
+            info.source = PresetSource::factory;
+            info.index = index;
+            info.id = state.getProperty ("presetId").toString();
+            info.displayId = state.getProperty ("presetDisplayId").toString();
+            if (loadPreset (info))
+                return;
+        }
+    }
+
+    const auto first = presetManager.getFactoryPresetState (0);
+    presetManager.setCurrentPreset ("Default", PresetSource::factory, 0, first.getProperty ("presetId").toString(),
+                                    first.getProperty ("presetDisplayId").toString());
 }
 
 void TrellumAudioProcessor::cacheRawParameterPointers()
@@ -60,47 +116,72 @@ void TrellumAudioProcessor::cacheRawParameterPointers()
         raw.stepPattern[step] = parameters.getRawParameterValue (ParameterIds::stepPattern[step]);
 }
 
-void TrellumAudioProcessor::prepareToPlay (double sampleRate, int)
+void TrellumAudioProcessor::resetTransportTracking() noexcept
 {
-    if (! (sampleRate > 0.0))
+    transportPosition = 0.0;
+    lastPosition = -1.0;
+    lastHostPosition = -1.0;
+    wasPlaying = false;
+}
+
+void TrellumAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
         return;
+
+    ++prepareCount;
+    maximumBlockSize = juce::jmax (1, maximumBlockSize);
+
+    sequencer.setSampleRate (sampleRate);
+    sequencer.getSamplesPerBeat();
+    sequencer.refreshCycleLengths();
+    gateWidthPan.prepare (sampleRate);
+
+    const auto channels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    pitchEngine.prepare (sampleRate, maximumBlockSize, channels);
+    timeEngine.prepare (sampleRate, maximumBlockSize, channels);
+    grainEngine.prepare (sampleRate, channels < 2 ? 1 : 2);
+
+    if (sampleRate >= 1000.0 && sampleRate <= 384000.0)
+        analysis.prepare (sampleRate);
+
+    limiter.prepare (sampleRate);
+    limiter.reset();
+    ducker.reset();
+
+    const auto dryLength = juce::jmax (maximumBlockSize + 4, 16384);
+    dryBuffer.setSize (channels, dryLength, false, true, false);
+    historyRing.setSize (channels, dryLength + 16384, false, true, false);
+    historyRing.clear();
+    historyWritePos = 0;
+    bypassCoefficient = (float) (1.0 - std::exp (-1.0 / juce::jmax (sampleRate * 0.005, 1.0)));
+
+    resetTransportTracking();
+    seekBar = -1;
 
     cachedInputChannels = getTotalNumInputChannels();
     cachedOutputChannels = getTotalNumOutputChannels();
     cachedSampleRate = sampleRate;
+    cachedPlayHead = getPlayHead();
+
+    if (messageLoopExists())
+        liveRandomPollTimer.startTimer (liveRandomPollMs);
+
+    applyStepPatternParameters();
 }
 
-void TrellumAudioProcessor::releaseResources() {}
-
-void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void TrellumAudioProcessor::releaseResources()
 {
-    juce::ScopedNoDenormals noDenormals;
-    if (buffer.getNumSamples() <= 0 || buffer.getNumChannels() <= 0)
-        return;
-
-    bool playing = false;
-    if (auto* head = getPlayHead())
-        if (auto position = head->getPosition())
-            playing = position->getIsPlaying();
-
-    hostPlaying.store (playing, std::memory_order_release);
-    lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
+    resetTransportTracking();
+    ducker.reset();
 }
 
 juce::AudioProcessorEditor* TrellumAudioProcessor::createEditor()
 {
     if (! isTimerRunning() && messageLoopExists())
-        startTimer (15000);
+        startTimer (favouritesTimerMs);
     return new juce::GenericAudioProcessorEditor (*this);
 }
-
-void TrellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void TrellumAudioProcessor::setStateInformation (const void*, int) {}
 
 bool TrellumAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -112,6 +193,7 @@ bool TrellumAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void TrellumAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
+    // May run on the audio thread (host automation): flag writes only.
     if (parameterID == ParameterIds::activePattern)
     {
         appliedActiveSlot.store (-1, std::memory_order_release);
@@ -123,9 +205,10 @@ void TrellumAudioProcessor::parameterChanged (const juce::String& parameterID, f
     }
 }
 
-void TrellumAudioProcessor::timerCallback() {}
-
-void TrellumAudioProcessor::handleAsyncUpdate() {}
+void TrellumAudioProcessor::timerCallback()
+{
+    presetManager.reloadFavorites (false);
+}
 
 bool TrellumAudioProcessor::isPlaybackActive() const noexcept
 {
@@ -133,4 +216,9 @@ bool TrellumAudioProcessor::isPlaybackActive() const noexcept
         return false;
     const auto age = juce::Time::getMillisecondCounter() - lastBlockMs.load (std::memory_order_acquire);
     return age < 100u;
+}
+
+int TrellumAudioProcessor::getBypassLatencySamples() const noexcept
+{
+    return pitchEngine.getLatency() + timeEngine.getLatency();
 }

@@ -2,12 +2,30 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Engine/AnalysisEngine.h"
+#include "Engine/DuckingCurve.h"
+#include "Engine/GateWidthPanEngine.h"
+#include "Engine/GrainEngine.h"
+#include "Engine/OutputLimiter.h"
+#include "Engine/PitchEngine.h"
+#include "Engine/SidechainDucker.h"
+#include "Engine/StepSequencer.h"
+#include "Engine/TimeEngine.h"
+#include "Patterns/PatternLibrary.h"
+#include "Patterns/PatternSlotBank.h"
+#include "Patterns/SnapshotMailbox.h"
+#include "Presets/PresetManager.h"
 #include "Processor/ParameterIds.h"
+#include "Processor/PendingPatternEdit.h"
 
+#include <array>
 #include <atomic>
 
 // The plug-in object the host drives: owns everything that must outlive the
-// editor and implements the processor callbacks.
+// editor and implements the processor callbacks. The audio callback and its
+// helpers live in ProcessorAudio.cpp, step hand-over in ProcessorSteps.cpp,
+// state and presets in ProcessorState.cpp, edits and undo in ProcessorEdits.cpp,
+// the live-random poll in ProcessorLiveRandom.cpp.
 class alignas (64) TrellumAudioProcessor : public juce::AudioProcessor,
                                            public juce::AudioProcessorValueTreeState::Listener,
                                            public juce::Timer,
@@ -53,23 +71,85 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    PatternLibrary& getPatternLibrary() noexcept { return library; }
+    PatternSlotBank& getSlotBank() noexcept { return slotBank; }
+    PresetManager& getPresetManager() noexcept { return presetManager; }
+    StepSequencer& getSequencer() noexcept { return sequencer; }
+    AnalysisEngine& getAnalysisEngine() noexcept { return analysis; }
 
-    double getCachedSampleRate() const noexcept { return cachedSampleRate; }
+    // ---- State (ProcessorState.cpp)
+    juce::ValueTree createStateTree();
+    bool applyStateTree (const juce::ValueTree& tree);
+    void restorePresetIdentity (const juce::ValueTree& tree);
+    void setDefaultPresetIdentity();
+    void syncPresetIdentityFromState();
+    bool loadPreset (const PresetInfo& info);
+    void resetPendingEdits();
+
+    // ---- Step hand-over (ProcessorSteps.cpp)
+    void pushStepPattern (int step, int slot, const LaneSnapshot& snapshot);
+    void applyStepPatterns (bool sequencerOn);
+    void applyStepPatternParameters();
+    void syncSlotBankFromLibrary();
+    void randomizeStepPatterns();
+    void randomizeStepPatternsWithSeed (juce::int64 seedState);
+    void setLockedStep (int step, bool locked);
+    bool isStepLocked (int step) const noexcept;
+    void clearLockedSteps();
+    void setShuffleBars (int bars);
+    int getShuffleBars() const noexcept;
+    int getLockedStepMask() const noexcept { return sequencerLockedSteps.load (std::memory_order_acquire); }
+    int getStepSlot (int step) const noexcept;
+    // Message thread: the snapshot a slot plays (preview, live variation or library).
+    const LaneSnapshot& resolveSlotSnapshot (int slot) const;
+
+    // ---- Pattern edits and undo (ProcessorEdits.cpp)
+    void applyPatternEdit (int slot, const VolumePattern& pattern);
+    void revertPatternSlot (int slot);
+    void storePattern (int slot, const VolumePattern& pattern);
+    void pushPatternEdit (int slot, const VolumePattern& before, const VolumePattern& after);
+    void setPatternLocked (int slot, bool locked);
+    void syncPlayersFromParameters();
+    void setPendingEdit (int slot, const VolumePattern& pattern);
+    void clearPendingEdit (int slot);
+    VolumePattern getPendingEdit (int slot) const;
+    bool hasPendingEdit (int slot) const;
+    void beginUndoTransaction (const juce::String& name);
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    void suspendUndo();
+    bool isUndoSuspended() const noexcept { return undoClearCountdown > 0; }
+    void cancelUndoSuspension();
+    void clearUndoHistory();
+
+    // ---- Live random (ProcessorLiveRandom.cpp)
+    void pollLiveRandom();
+    int getBarsUntilLiveChange (int slot) const;
+
+    // ---- Counters and flags polled by the editor
+    int getLiveChangeCount() const noexcept { return liveChangeCount.load (std::memory_order_acquire); }
+    int getLibraryRevision() const noexcept { return libraryRevision.load (std::memory_order_acquire); }
+    void setAnalysisEnabled (bool enabled) noexcept { analysisEnabled.store (enabled, std::memory_order_release); }
+    int getCurrentStep() const noexcept { return currentStep.load (std::memory_order_acquire); }
+    int getBarIndex() const noexcept { return barIndex.load (std::memory_order_acquire); }
+    float getBarPhase() const noexcept { return barPhase.load (std::memory_order_acquire); }
+    double getHostTempo() const noexcept { return hostTempo.load (std::memory_order_acquire); }
+    int getAppliedActiveSlot() const noexcept { return appliedActiveSlot.load (std::memory_order_acquire); }
+    int getPrepareCount() const noexcept { return prepareCount; }
+    int getBypassLatencySamples() const noexcept;
 
 private:
-    void cacheRawParameterPointers();
+    class LiveRandomPollTimer : public juce::Timer
+    {
+    public:
+        explicit LiveRandomPollTimer (TrellumAudioProcessor& p) : owner (p) {}
+        void timerCallback() override { owner.pollLiveRandom(); }
 
-    juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState parameters;
-
-    // Transport and clock state, written by the audio thread.
-    std::atomic<bool> hostPlaying { false };
-    std::atomic<juce::uint32> lastBlockMs { 0 };
-    double cachedSampleRate = 44100.0;
-    int cachedInputChannels = 0;
-    int cachedOutputChannels = 0;
-    std::atomic<int> appliedActiveSlot { -1 };
-    std::atomic<bool> resyncRequest { false };
+    private:
+        TrellumAudioProcessor& owner;
+    };
 
     struct RawParameters
     {
@@ -86,7 +166,127 @@ private:
         std::atomic<float>* sequencerLiveEnabled = nullptr;
         std::atomic<float>* stepPattern[ParameterIds::numStepPatterns] {};
     };
+
+    // Values the audio callback derives from the play head for one block.
+    struct BlockTransport
+    {
+        double bpm = 120.0;
+        int numerator = 4;
+        int denominator = 4;
+        bool playing = false;
+        bool hostPositionValid = false;
+        double hostPosition = 0.0;
+    };
+
+    void cacheRawParameterPointers();
+    void loadInitialPreset();
+    void rebuildLibraryFrom (const juce::ValueTree& libraryNode);
+    void refillSlotBankAfterLoad();
+    bool isSequencerOnFromParameter() const;
+    void resetTransportTracking() noexcept;
+
+    // Audio thread (ProcessorAudio.cpp, ProcessorSteps.cpp).
+    BlockTransport readTransport (double sampleRate) noexcept;
+    double resolvePosition (const BlockTransport& transport, bool started, double blockSeconds, double sampleRate) noexcept;
+    bool renderSequencedBlock (juce::AudioBuffer<float>& buffer, double position, double bpm, double sampleRate,
+                               int numerator, int denominator, int divisionType, float swing, bool idle,
+                               double tolerance, bool advance) noexcept;
+    void renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
+                               int numerator, int denominator, float mix, bool advance) noexcept;
+    void applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassOn, bool dryFits) noexcept;
+    bool tryPushStepPattern (int step, int slot) noexcept;
+    bool tryPushSnapshot (int step, int slot, const LaneSnapshot& snapshot) noexcept;
+    bool pushLiveRandomSteps() noexcept;
+    bool repushAllSteps() noexcept;
+    bool resyncSteps (bool sequencerOn) noexcept;
+    void flushPendingSteps() noexcept;
+    void applyDeferredStep (int step) noexcept;
+    void setPlayerCycleLength (int step) noexcept;
+    int slotFromRaw (const std::atomic<float>* raw) const noexcept;
+
+    // 1-2: undo history and parameters.
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    // 3-13: patterns, engines and stores.
+    PatternLibrary library;
+    StepSequencer sequencer;
+    GateWidthPanEngine gateWidthPan;
+    PitchEngine pitchEngine;
+    TimeEngine timeEngine;
+    GrainEngine grainEngine;
+    DuckingCurve duckingCurve;
+    SidechainDucker ducker;
+    OutputLimiter limiter;
+    AnalysisEngine analysis;
+    PresetManager presetManager;
+    PatternSlotBank slotBank;
+
+    // 14: transport and clock state of the last block. Written by the audio
+    // thread; the atomics are also read by the editor and the poll timer.
+    double transportPosition = 0.0;
+    double lastPosition = -1.0;
+    double lastHostPosition = -1.0;
+    bool wasPlaying = false;
+    bool lastSequencerEnabled = false;
+    std::atomic<int> currentStep { 0 };
+    std::atomic<int> renderStep { 0 };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<bool> grainResetRequest { false };
+    std::atomic<juce::uint32> lastBlockMs { 0 };
+    std::atomic<double> hostTempo { 120.0 };
+    std::atomic<int> timeSigNumerator { 4 };
+    std::atomic<int> timeSigDenominator { 4 };
+    std::atomic<int> appliedActiveSlot { -1 };
+    std::atomic<int> barIndex { 0 };
+    std::atomic<float> barPhase { 0.0f };
+    std::atomic<bool> shuffleRequest { false };
+    std::atomic<int> liveChangeCount { 0 };
+    std::atomic<int> libraryRevision { 0 };
+    std::atomic<bool> analysisEnabled { false };
+    int cachedInputChannels = 0;
+    int cachedOutputChannels = 0;
+    double cachedSampleRate = 44100.0;
+    juce::AudioPlayHead* cachedPlayHead = nullptr;
+
+    // 15: bypass path.
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> historyRing;
+    int historyWritePos = 0;
+    float bypassLevel = 0.0f;
+    float bypassCoefficient = 0.0f;
+
+    // 16: raw parameter values for the audio thread.
     RawParameters raw;
+
+    // 17: sequencer settings kept in the plug-in state, not in presets.
+    std::atomic<int> sequencerShuffleBars { 1 };
+    std::atomic<int> sequencerLockedSteps { 0 };
+
+    // 18: pattern-edit previews and unsaved edits.
+    std::array<PendingEditMailbox, 32> pendingEditMailboxes;
+    std::array<PendingPatternEdit, 32> pendingEdits;
+
+    // 19: step hand-over between the message and the audio thread.
+    std::array<std::atomic<int>, 8> pendingStepSlots;
+    std::array<std::atomic<int>, 8> stepSlots;
+    std::atomic<bool> resyncRequest { false };
+    std::atomic<bool> pendingStepsFlag { false };
+    std::atomic<bool> repushRequest { false };
+    std::atomic<bool> retryLivePush { false };
+    std::atomic<juce::uint8> deferredSlotSync { 0 };
+
+    // 20: undo suspension after construction and loads.
+    int undoClearCountdown = 0;
+    std::atomic<bool> undoClearFlag { false };
+
+    // 21: bar tracking of the audio callback.
+    int lastBar = -1;
+    int seekBar = -1;
+
+    int prepareCount = 0;
+
+    // 22: the 100 ms live-random poll.
+    LiveRandomPollTimer liveRandomPollTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrellumAudioProcessor)
 };

@@ -1,0 +1,335 @@
+// Step hand-over: which slot each of the eight step players plays, how changes
+// reach them from either thread without cutting the step being heard, the step
+// locks and the live shuffle.
+
+#include "Processor/TrellumAudioProcessor.h"
+
+#include "Processor/Parameters.h"
+
+namespace
+{
+    constexpr int numSteps = ParameterIds::numStepPatterns;
+
+    bool isSlot (int slot) noexcept { return slot >= 0 && slot < PatternLibrary::numSlots; }
+}
+
+// ---- Either thread
+
+const LaneSnapshot& TrellumAudioProcessor::resolveSlotSnapshot (int slot) const
+{
+    if (! isSlot (slot))
+        return library.getSnapshot (slot);
+
+    const auto& preview = pendingEditMailboxes[(size_t) slot];
+    if (preview.previewActive.load (std::memory_order_acquire))
+        return preview.mailbox.latest();
+
+    const LaneSnapshot* published = nullptr;
+    if (slotBank.isLiveRandomActive (slot) && slotBank.getPublishedSnapshot (slot, published) && published != nullptr)
+        return *published;
+
+    return library.getSnapshot (slot);
+}
+
+// ---- Message thread
+
+void TrellumAudioProcessor::setPlayerCycleLength (int step) noexcept
+{
+    const auto samplesPerBeat = sequencer.getSamplesPerBeat();
+    sequencer.getPlayer (step).cycleLength.store ((float) sequencer.getCycleBeats() * samplesPerBeat, std::memory_order_release);
+}
+
+void TrellumAudioProcessor::pushStepPattern (int step, int slot, const LaneSnapshot& snapshot)
+{
+    if (step < 0 || step >= numSteps)
+        return;
+    sequencer.assignSnapshot (step, snapshot);
+    setPlayerCycleLength (step);
+    stepSlots[(size_t) step].store (slot, std::memory_order_release);
+}
+
+bool TrellumAudioProcessor::isSequencerOnFromParameter() const
+{
+    if (auto* parameter = parameters.getParameter (ParameterIds::stepSequencerEnabled))
+        return parameter->getValue() > 0.5f;
+    return raw.stepSequencerEnabled != nullptr && raw.stepSequencerEnabled->load() > 0.5f;
+}
+
+void TrellumAudioProcessor::applyStepPatterns (bool sequencerOn)
+{
+    const bool playing = hostPlaying.load (std::memory_order_acquire);
+    const int heard = currentStep.load (std::memory_order_acquire);
+
+    for (int step = sequencerOn ? 0 : 1; step < numSteps; ++step)
+    {
+        auto* parameter = parameters.getParameter (ParameterIds::stepPattern[step]);
+        if (parameter == nullptr)
+            continue;
+        const auto slot = Parameters::slotIndexFromParameter (parameter->getValue());
+        if (sequencerOn && playing && step == heard)
+        {
+            pendingStepSlots[(size_t) step].store (slot, std::memory_order_release);
+            pendingStepsFlag.store (true, std::memory_order_release);
+        }
+        else
+        {
+            pendingStepSlots[(size_t) step].store (-1, std::memory_order_release);
+            pushStepPattern (step, slot, resolveSlotSnapshot (slot));
+        }
+    }
+
+    if (sequencerOn)
+        return;
+
+    for (auto& pending : pendingStepSlots)
+        pending.store (-1, std::memory_order_release);
+    if (auto* active = parameters.getParameter (ParameterIds::activePattern))
+    {
+        const auto slot = Parameters::slotIndexFromParameter (active->getValue());
+        pushStepPattern (0, slot, resolveSlotSnapshot (slot));
+        appliedActiveSlot.store (slot, std::memory_order_release);
+    }
+}
+
+void TrellumAudioProcessor::applyStepPatternParameters()
+{
+    applyStepPatterns (isSequencerOnFromParameter());
+}
+
+void TrellumAudioProcessor::syncSlotBankFromLibrary()
+{
+    for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
+        slotBank.replacePattern (slot, library.getPattern (slot));
+}
+
+void TrellumAudioProcessor::randomizeStepPatterns()
+{
+    // Wrap the millisecond counter through 64 bits: a plain cast of a large
+    // double is undefined and would freeze the seed after about 25 days.
+    const auto ms = (juce::int64) juce::Time::getMillisecondCounterHiRes();
+    randomizeStepPatternsWithSeed ((juce::int64) (juce::int32) (juce::uint32) (juce::uint64) ms);
+}
+
+void TrellumAudioProcessor::randomizeStepPatternsWithSeed (juce::int64 seedState)
+{
+    constexpr juce::uint64 multiplier = 25214903917ull;
+    constexpr juce::uint64 mask48 = (1ull << 48) - 1;
+    auto state = (juce::uint64) seedState;
+    const auto locked = sequencerLockedSteps.load (std::memory_order_acquire);
+
+    for (int step = 0; step < numSteps; ++step)
+    {
+        if ((locked >> step) & 1)
+            continue;
+        auto* parameter = parameters.getParameter (ParameterIds::stepPattern[step]);
+        if (parameter == nullptr)
+            continue;
+
+        const auto current = parameter->getValue();
+        auto slot = Parameters::slotIndexFromParameter (current);
+
+        state = (state * multiplier + 11u) & mask48;
+        const auto u = juce::jmin ((float) ((state >> 16) & 0xffffffffull) * (1.0f / 4294967296.0f), 0.9999999f);
+        if (u < 0.75f)
+        {
+            state = (state * multiplier + 11u) & mask48;
+            slot = (int) (state >> 43);
+        }
+
+        const auto value = Parameters::normalisedFromSlot (slot);
+        if (std::abs (current - value) > 1.0e-5f)
+            parameter->setValueNotifyingHost (value);
+    }
+}
+
+void TrellumAudioProcessor::setLockedStep (int step, bool locked)
+{
+    if (step < 0 || step >= numSteps)
+        return;
+    const auto bit = 1 << step;
+    auto mask = sequencerLockedSteps.load (std::memory_order_acquire);
+    sequencerLockedSteps.store (locked ? (mask | bit) : (mask & ~bit), std::memory_order_release);
+}
+
+bool TrellumAudioProcessor::isStepLocked (int step) const noexcept
+{
+    return step >= 0 && step < numSteps && ((sequencerLockedSteps.load (std::memory_order_acquire) >> step) & 1) != 0;
+}
+
+void TrellumAudioProcessor::clearLockedSteps()
+{
+    sequencerLockedSteps.store (0, std::memory_order_release);
+}
+
+void TrellumAudioProcessor::setShuffleBars (int bars)
+{
+    sequencerShuffleBars.store (juce::jlimit (1, 8, bars), std::memory_order_release);
+}
+
+int TrellumAudioProcessor::getShuffleBars() const noexcept
+{
+    return juce::jlimit (1, 8, sequencerShuffleBars.load (std::memory_order_acquire));
+}
+
+int TrellumAudioProcessor::getStepSlot (int step) const noexcept
+{
+    return step >= 0 && step < numSteps ? stepSlots[(size_t) step].load (std::memory_order_acquire) : -1;
+}
+
+// ---- Audio thread
+
+int TrellumAudioProcessor::slotFromRaw (const std::atomic<float>* rawValue) const noexcept
+{
+    return Parameters::readSlot (rawValue);
+}
+
+bool TrellumAudioProcessor::tryPushSnapshot (int step, int slot, const LaneSnapshot& snapshot) noexcept
+{
+    if (step >= numSteps)
+        return true;
+    if (step < 0 || ! sequencer.tryAssignSnapshot (step, snapshot))
+        return false;
+    setPlayerCycleLength (step);
+    stepSlots[(size_t) step].store (slot, std::memory_order_release);
+    return true;
+}
+
+bool TrellumAudioProcessor::tryPushStepPattern (int step, int slot) noexcept
+{
+    // The audio thread reads only buffers it has committed this block, or the
+    // slot bank's published buffer while holding that slot's spin word.
+    if (isSlot (slot))
+    {
+        auto& preview = pendingEditMailboxes[(size_t) slot];
+        if (preview.previewActive.load (std::memory_order_acquire))
+            return tryPushSnapshot (step, slot, preview.mailbox.current());
+
+        if (slotBank.isLiveRandomActive (slot))
+        {
+            bool pushed = false;
+            if (slotBank.tryReadPublishedSnapshot (slot, [&] (const LaneSnapshot& snapshot)
+                                                   { pushed = tryPushSnapshot (step, slot, snapshot); }))
+                return pushed;
+            if (slotBank.isLiveRandomActive (slot))
+                return false;
+        }
+    }
+    return tryPushSnapshot (step, slot, library.getCurrentSnapshot (slot));
+}
+
+bool TrellumAudioProcessor::pushLiveRandomSteps() noexcept
+{
+    bool allPushed = true;
+    for (int step = 0; step < numSteps; ++step)
+    {
+        const auto slot = stepSlots[(size_t) step].load (std::memory_order_acquire);
+        if (isSlot (slot) && slotBank.isLiveRandomActive (slot))
+            allPushed = tryPushStepPattern (step, slot) && allPushed;
+    }
+    return allPushed;
+}
+
+bool TrellumAudioProcessor::repushAllSteps() noexcept
+{
+    if (deferredSlotSync.load (std::memory_order_acquire) != 0)
+        return false;
+
+    for (int step = 0; step < numSteps; ++step)
+    {
+        if (raw.stepPattern[step] == nullptr)
+            continue;
+        if (! tryPushStepPattern (step, slotFromRaw (raw.stepPattern[step])))
+            return false;
+        pendingStepSlots[(size_t) step].store (-1, std::memory_order_release);
+    }
+
+    if (! Parameters::readBool (raw.stepSequencerEnabled, false))
+        if (! tryPushStepPattern (0, slotFromRaw (raw.activePattern)))
+            return false;
+
+    appliedActiveSlot.store (-1, std::memory_order_release);
+    return true;
+}
+
+bool TrellumAudioProcessor::resyncSteps (bool sequencerOn) noexcept
+{
+    if (deferredSlotSync.load (std::memory_order_acquire) != 0)
+        return false;
+
+    const bool playing = hostPlaying.load (std::memory_order_relaxed);
+    const int heard = currentStep.load (std::memory_order_relaxed);
+
+    for (int step = sequencerOn ? 0 : 1; step < numSteps; ++step)
+    {
+        if (raw.stepPattern[step] == nullptr)
+            continue;
+        const auto slot = slotFromRaw (raw.stepPattern[step]);
+        if (sequencerOn && playing && step == heard)
+        {
+            pendingStepSlots[(size_t) step].store (slot, std::memory_order_release);
+            pendingStepsFlag.store (true, std::memory_order_release);
+            continue;
+        }
+        pendingStepSlots[(size_t) step].store (-1, std::memory_order_release);
+        if (! tryPushStepPattern (step, slot))
+            return false;
+    }
+
+    if (sequencerOn)
+        return true;
+
+    for (auto& pending : pendingStepSlots)
+        pending.store (-1, std::memory_order_release);
+    const auto active = slotFromRaw (raw.activePattern);
+    if (! tryPushStepPattern (0, active))
+        return false;
+    appliedActiveSlot.store (active, std::memory_order_release);
+    return true;
+}
+
+void TrellumAudioProcessor::flushPendingSteps() noexcept
+{
+    if (! pendingStepsFlag.load (std::memory_order_acquire) || deferredSlotSync.load (std::memory_order_acquire) != 0)
+        return;
+
+    const bool seqOn = Parameters::readBool (raw.stepSequencerEnabled, false);
+    const bool playing = hostPlaying.load (std::memory_order_relaxed);
+    const int heard = currentStep.load (std::memory_order_relaxed);
+    bool waiting = false;
+
+    for (int step = 0; step < numSteps; ++step)
+    {
+        auto slot = pendingStepSlots[(size_t) step].load (std::memory_order_acquire);
+        if (slot < 0)
+            continue;
+        if ((seqOn && playing && step == heard) || ! tryPushStepPattern (step, slot))
+        {
+            waiting = true;
+            continue;
+        }
+        // A newer assignment stored meanwhile by the message thread survives.
+        if (! pendingStepSlots[(size_t) step].compare_exchange_strong (slot, -1, std::memory_order_acq_rel))
+            waiting = true;
+    }
+
+    if (! waiting)
+        pendingStepsFlag.store (false, std::memory_order_release);
+}
+
+void TrellumAudioProcessor::applyDeferredStep (int step) noexcept
+{
+    if (step < 0 || step >= numSteps)
+        return;
+    auto slot = pendingStepSlots[(size_t) step].load (std::memory_order_acquire);
+    if (slot < 0)
+        return;
+    if (tryPushStepPattern (step, slot))
+    {
+        if (! pendingStepSlots[(size_t) step].compare_exchange_strong (slot, -1, std::memory_order_acq_rel))
+            pendingStepsFlag.store (true, std::memory_order_release);
+    }
+    else
+    {
+        pendingStepsFlag.store (true, std::memory_order_release);
+    }
+}
