@@ -103,12 +103,12 @@ namespace FavoritesFile
             return ParseResult::damaged;
 
         juce::var parsed;
-        if (juce::JSON::parse (trimmed, parsed).failed() || ! parsed.isObject())
+        if (juce::JSON::parse (trimmed, parsed).failed() || parsed.getDynamicObject() == nullptr)
             return ParseResult::damaged;
 
         if (const auto* array = parsed.getProperty ("ids", {}).getArray())
             for (const auto& element : *array)
-                if (! element.isObject() && ! element.isArray())
+                if (element.getDynamicObject() == nullptr && ! element.isArray())
                     ids.add (element.toString().trim());
 
         return ParseResult::ids;

@@ -1,0 +1,219 @@
+#include "Platform/DataFolder.h"
+#include "Presets/FavoritesFile.h"
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct TemporaryDataRoot
+    {
+        juce::TemporaryFile folder;
+
+        TemporaryDataRoot()
+        {
+            folder.getFile().createDirectory();
+            Platform::setRoamingFolderOverride (folder.getFile());
+        }
+
+        ~TemporaryDataRoot()
+        {
+            Platform::setRoamingFolderOverride ({});
+            folder.getFile().deleteRecursively();
+        }
+    };
+
+    // Writes the favourites file and pins its time, so that a change can only
+    // be seen from its size or content (as on a file system with 1 s times).
+    void writeFavoritesFile (const juce::String& text, juce::Time time = juce::Time (2020, 5, 1, 12, 0))
+    {
+        const auto file = getFavoritesFile();
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text, false, false, nullptr);
+        file.setLastModificationTime (time);
+    }
+
+    juce::String fileText()
+    {
+        return getFavoritesFile().loadFileAsString();
+    }
+}
+
+TEST (Favorites, RoundTripAndFileFormat)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+
+    EXPECT_TRUE (manager.saveFavorites());
+    EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": []}");
+
+    EXPECT_TRUE (manager.setFavorite ("  factory.pan.fine_sweep ", true));
+    EXPECT_TRUE (manager.isFavorite ("factory.pan.fine_sweep  "));
+    EXPECT_FALSE (manager.setFavorite ("factory.pan.fine_sweep", true));
+    EXPECT_TRUE (manager.setFavorite ("user.\"quoted\"", true));
+    EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"factory.pan.fine_sweep\", \"user.\\\"quoted\\\"\"]}");
+
+    PresetManager other;
+    EXPECT_EQ (other.getFavorites(), juce::StringArray ("factory.pan.fine_sweep", "user.\"quoted\""));
+    EXPECT_EQ (other.getFavoritesCsv(), "factory.pan.fine_sweep,user.\"quoted\"");
+
+    EXPECT_TRUE (manager.setFavorite ("factory.pan.fine_sweep", false));
+    EXPECT_FALSE (manager.isFavorite ("factory.pan.fine_sweep"));
+}
+
+TEST (Favorites, DefaultPresetAndBlankIdsAreNeverFavourites)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+
+    for (const auto* id : { "factory.default", "FACTORY.Default", "", "   " })
+    {
+        EXPECT_FALSE (manager.setFavorite (id, true)) << id;
+        EXPECT_FALSE (manager.isFavorite (id)) << id;
+    }
+
+    EXPECT_FALSE (getFavoritesFile().exists());
+}
+
+TEST (Favorites, ReadingTheFile)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        juce::StringArray expected;
+    };
+
+    const Case cases[] = {
+        { "comma-separated", "a, b, a, factory.default", { "a", "b" } },
+        { "number element", "{\"version\": 1, \"ids\": [7, \" x \", \"\", \"Factory.Default\", \"x\"]}", { "7", "x" } },
+        { "object without ids", "{\"version\": 1}", {} },
+        { "empty text", "", {} },
+        { "nested elements skipped", "{\"ids\": [[\"a\"], {\"b\": 1}, \"c\"]}", { "c" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryDataRoot data;
+        writeFavoritesFile (c.text);
+        PresetManager manager;
+        EXPECT_EQ (manager.getFavorites(), c.expected) << c.what;
+    }
+}
+
+// Text that looks like JSON but is not our object must not become ids, and
+// the next save must not write junk from it.
+TEST (Favorites, DamagedFilesGiveNoJunk)
+{
+    const char* damaged[] = {
+        "[\"a\", \"b\"]",
+        "{\"version\": 1, \"ids\": [\"a\", \"b",
+        "{\"version\": 1, \"ids\": [\"a\"],",
+    };
+
+    for (const auto* text : damaged)
+    {
+        TemporaryDataRoot data;
+        PresetManager manager;
+        ASSERT_TRUE (manager.setFavorite ("kept", true));
+
+        writeFavoritesFile (text, juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+        EXPECT_FALSE (manager.reloadFavorites (false)) << text;
+        EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept")) << text;
+
+        ASSERT_TRUE (manager.setFavorite ("new", true));
+        EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"kept\", \"new\"]}") << text;
+
+        PresetManager fresh;
+        EXPECT_EQ (fresh.getFavorites(), juce::StringArray ("kept", "new")) << text;
+    }
+
+    TemporaryDataRoot data;
+    writeFavoritesFile (juce::String::repeatedString ("[", 100000));
+    PresetManager deep;
+    EXPECT_TRUE (deep.getFavorites().isEmpty());
+}
+
+TEST (Favorites, ChangeDetectionWithCoarseFileTimes)
+{
+    TemporaryDataRoot data;
+    writeFavoritesFile ("{\"version\": 1, \"ids\": [\"a\"]}");
+    PresetManager manager;
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a"));
+
+    EXPECT_FALSE (manager.reloadFavorites (false)); // unchanged
+
+    // Same time, different content.
+    writeFavoritesFile ("{\"version\": 1, \"ids\": [\"b\"]}");
+    EXPECT_TRUE (manager.reloadFavorites (false));
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("b"));
+
+    // Same ids rewritten with a new time: reloaded, but no change reported.
+    writeFavoritesFile ("{\"version\": 1, \"ids\": [\"b\"]}", juce::Time (2021, 1, 1, 0, 0));
+    EXPECT_FALSE (manager.reloadFavorites (false));
+
+    // Same ids in another order: the file's order wins.
+    writeFavoritesFile ("b,c");
+    EXPECT_TRUE (manager.reloadFavorites (false));
+    writeFavoritesFile ("c,b");
+    EXPECT_TRUE (manager.reloadFavorites (false));
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("c", "b"));
+
+    getFavoritesFile().deleteFile();
+    EXPECT_TRUE (manager.reloadFavorites (false));
+    EXPECT_TRUE (manager.getFavorites().isEmpty());
+    EXPECT_FALSE (manager.reloadFavorites (false));
+}
+
+// Two instances share the file: a star set by one survives the other's next
+// save, even when the file time did not move.
+TEST (Favorites, SavesKeepChangesMadeByAnotherInstance)
+{
+    TemporaryDataRoot data;
+    PresetManager first;
+    PresetManager second;
+
+    ASSERT_TRUE (first.setFavorite ("a", true));
+    ASSERT_TRUE (first.setFavorite ("b", true));
+    getFavoritesFile().setLastModificationTime (juce::Time (2020, 1, 1, 0, 0));
+
+    ASSERT_TRUE (second.reloadFavorites (false));
+    ASSERT_TRUE (first.setFavorite ("c", true));      // second has not seen this
+    getFavoritesFile().setLastModificationTime (juce::Time (2020, 1, 1, 0, 0));
+    ASSERT_TRUE (second.setFavorite ("a", false));    // second removes a
+
+    EXPECT_EQ (second.getFavorites(), juce::StringArray ("b", "c"));
+    EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"b\", \"c\"]}");
+
+    ASSERT_TRUE (first.reloadFavorites (false));
+    EXPECT_EQ (first.getFavorites(), juce::StringArray ("b", "c"));
+    EXPECT_FALSE (first.isFavorite ("a"));
+}
+
+TEST (Favorites, MergeFromState)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    ASSERT_TRUE (manager.setFavorite ("a", true));
+    getFavoritesFile().setLastModificationTime (juce::Time (2020, 1, 1, 0, 0));
+    ASSERT_FALSE (manager.reloadFavorites (false));
+
+    manager.mergeFavoritesCsv ("a, ,factory.default,a");
+    EXPECT_EQ (getFavoritesFile().getLastModificationTime().getYear(), 2020); // nothing new, nothing written
+
+    manager.mergeFavoritesCsv (" b ,a,c,b");
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c"));
+    EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"a\", \"b\", \"c\"]}");
+}
+
+TEST (Favorites, MergeIsThreeWay)
+{
+    using FavoritesFile::merge;
+    const juce::StringArray base { "a", "b" };
+
+    EXPECT_EQ (merge (base, { "a", "b", "x" }, { "a", "b", "y" }), juce::StringArray ("a", "b", "x", "y"));
+    EXPECT_EQ (merge (base, { "a" }, { "a", "b" }), juce::StringArray ("a"));     // removed here
+    EXPECT_EQ (merge (base, { "a", "b" }, { "b" }), juce::StringArray ("b"));     // removed there
+    EXPECT_EQ (merge (base, { "b", "a" }, { "a", "b" }), juce::StringArray ("b", "a"));
+}
