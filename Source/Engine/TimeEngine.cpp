@@ -1,0 +1,276 @@
+#include "Engine/TimeEngine.h"
+
+#include "Engine/SincInterpolator.h"
+#include "Engine/SwingWarp.h"
+#include "Patterns/LaneSnapshot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+float timeSmoothingCoefficient (double sampleRate, double milliseconds) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * milliseconds * 0.001, 1.0)));
+}
+
+// A time-lane value in 0..1; anything unreadable counts as neutral.
+float timeValue (float value) noexcept
+{
+    return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.5f;
+}
+
+int swungCell (float phase, int cells, float swing) noexcept
+{
+    const auto cell = (int) std::floor (applySwingWarp (phase, cells, swing) * (float) cells);
+    return std::clamp (cell, 0, cells - 1);
+}
+} // namespace
+
+void TimeEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
+{
+    sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
+
+    const int length = std::max (8192, (int) std::ceil (8.0 * sampleRate) + std::max (maxBlockSize, 0) + 4);
+    ring.setSize (std::max (channels, 1), length, false, true, false);
+    ring.clear();
+
+    buildSincKernels();
+
+    const int window = std::max (1024, (int) (sampleRate * 0.080));
+    latency = std::max (512, std::min ({ window - 256, (int) std::lround (sampleRate * 0.060), length / 8 }));
+    minFill = std::max (window, latency + 256);
+    crossfadeLength = std::max (1, (int) (sampleRate * 0.012));
+
+    wetCoeff = timeSmoothingCoefficient (sampleRate, 20.0);
+    releaseCoeff = timeSmoothingCoefficient (sampleRate, 15.0);
+    speedCoeff = timeSmoothingCoefficient (sampleRate, 10.0);
+
+    reset();
+}
+
+void TimeEngine::reset() noexcept
+{
+    lastStep = -1;
+    writePos = 0;
+    filled = 0;
+    writeCount = 0;
+    readPos = oldReadPos = 0.0;
+    crossfadeCount = 0;
+    engaged = 0.0f;
+    started = silent = false;
+    lastValue = 0.5f;
+    speed = targetSpeed = 1.0f;
+    wet = 0.0f;
+}
+
+int TimeEngine::getLatency() const noexcept
+{
+    return (wet <= 0.001f && engaged <= 1.0e-4f) ? 0 : latency;
+}
+
+int TimeEngine::getMaxLag() const noexcept
+{
+    return ring.getNumSamples() - crossfadeLength - 2 * SincKernels::longTaps;
+}
+
+double TimeEngine::startCrossfade (int step) noexcept
+{
+    oldReadPos = readPos;
+    crossfadeCount = 1;
+    lastStep = step;
+    readPos = (double) (writeCount - latency);
+    return readPos;
+}
+
+void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
+                          float cycleLength, int stepCount, float swing, float mix, double, int, int,
+                          bool clockRunning, const bool* silence) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int length = ring.getNumSamples();
+
+    if (buffer.getNumChannels() < 1 || ring.getNumChannels() < 1 || numSamples < 1 || length < 2)
+        return;
+
+    const int channels = std::min (buffer.getNumChannels(), ring.getNumChannels());
+
+    const bool valid = snapshot != nullptr && stepCount > 0 && std::isfinite (cycleLength) && cycleLength > 0.0f;
+    const float increment = (valid && clockRunning) ? 1.0f / cycleLength : 0.0f;
+    float p = std::isfinite (phase) ? std::clamp (phase, 0.0f, 0.9999f) : 0.0f;
+    const int cells = std::min (stepCount, LaneSnapshot::maxSteps);
+
+    bool neutral = true;
+
+    if (valid)
+        for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps); ++i)
+            neutral = neutral && timeValue (snapshot->time[i]) == 0.5f;
+
+    bool isSilent;
+
+    if (silence != nullptr)
+        isSilent = *silence;
+    else
+    {
+        float peak = 0.0f;
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            peak = std::max (peak, buffer.getMagnitude (ch, 0, numSamples));
+
+        isSilent = peak < 1.0e-5f;
+    }
+
+    // The first silent block after the release empties the recording, so sound
+    // that follows engages only once enough of it has been recorded.
+    if (isSilent && wet <= 0.001f && engaged <= 1.0e-4f && ! silent)
+    {
+        engaged = 0.0f;
+        filled = 0;
+        started = false;
+        silent = true;
+    }
+    else if (! isSilent)
+    {
+        silent = false;
+    }
+
+    if (neutral && wet <= 0.001f && crossfadeCount == 0 && engaged <= 1.0e-4f)
+    {
+        const int count = std::min (numSamples, length);
+        const int first = numSamples - count;
+        const auto start = (int) ((writeCount + first) % length);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* in = buffer.getReadPointer (ch, first);
+            float* dest = ring.getWritePointer (ch);
+            const int head = std::min (count, length - start);
+            std::copy (in, in + head, dest + start);
+            std::copy (in + head, in + count, dest);
+        }
+
+        writeCount += numSamples;
+        writePos = (int) (writeCount % length);
+        lastValue = 0.5f;
+        filled = std::min (length, filled + numSamples);
+        wet = engaged = 0.0f;
+        started = false;
+        crossfadeCount = 0;
+
+        for (int n = 0; n < numSamples; ++n)
+            speed += (1.0f - speed) * speedCoeff;
+
+        return;
+    }
+
+    const float m = std::isfinite (mix) ? std::clamp (mix, 0.0f, 1.0f) : 1.0f;
+    const int maxLag = getMaxLag();
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        int cell = -1;
+        float v = 0.5f;
+
+        if (valid)
+        {
+            cell = swungCell (p, cells, swing);
+            v = timeValue (snapshot->time[cell]);
+        }
+
+        const bool active = ! isSilent && filled >= minFill && std::abs (v - 0.5f) >= 0.001f;
+
+        if (v != lastValue)
+            targetSpeed = std::pow (2.0f, 2.0f * (v - 0.5f));
+
+        speed += ((active ? targetSpeed : 1.0f) - speed) * speedCoeff;
+        wet += ((active ? m : 0.0f) - wet) * (active ? wetCoeff : releaseCoeff);
+
+        if (! active && wet < 0.001f)
+            wet = 0.0f;
+
+        engaged += ((active ? 1.0f : 0.0f) - engaged) * wetCoeff;
+
+        for (int ch = 0; ch < channels; ++ch)
+            ring.setSample (ch, writePos, buffer.getSample (ch, n));
+
+        if (wet <= 0.001f && engaged <= 1.0e-4f)
+        {
+            started = false;
+            crossfadeCount = 0;
+            engaged = 0.0f;
+        }
+        else
+        {
+            if (! started)
+            {
+                started = true;
+                crossfadeCount = 0;
+                readPos = (double) (writeCount - latency);
+                lastStep = cell;
+            }
+            else
+            {
+                // A head slower than real time falls further behind on every sample;
+                // it is re-anchored, while silent too, before the fading head could
+                // reach audio the ring has already overwritten.
+                const bool tooFarBehind = (double) writeCount - readPos > (double) maxLag;
+
+                if (! isSilent)
+                {
+                    const bool change = cell >= 0 && cell != lastStep && std::abs (v - lastValue) >= 0.001f;
+
+                    if (crossfadeCount == 0 && (change || readPos >= (double) (writeCount - 256) || tooFarBehind))
+                        startCrossfade (cell);
+
+                    lastStep = cell;
+                }
+                else if (crossfadeCount == 0 && tooFarBehind)
+                {
+                    startCrossfade (lastStep);
+                }
+            }
+
+            float newWeight = 1.0f;
+            float oldWeight = 0.0f;
+
+            if (crossfadeCount > 0)
+            {
+                const float x = (float) crossfadeCount / (float) crossfadeLength;
+                newWeight = (3.0f - 2.0f * x) * x * x;
+                oldWeight = 1.0f - newWeight;
+
+                if (++crossfadeCount > crossfadeLength)
+                    crossfadeCount = 0;
+            }
+
+            const int dryIndex = (int) ((writePos - latency) % length + length) % length;
+            const float e = std::clamp (engaged, 0.0f, 1.0f);
+            const double newHead = std::fmod (readPos, (double) length);
+            const double oldHead = std::fmod (oldReadPos, (double) length);
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* recorded = ring.getReadPointer (ch);
+                float heads = readInterpolated (recorded, length, newHead, speed) * newWeight;
+
+                if (oldWeight > 0.0f)
+                    heads += readInterpolated (recorded, length, oldHead, speed) * oldWeight;
+
+                const float input = buffer.getSample (ch, n);
+                buffer.setSample (ch, n, ((1.0f - wet) * recorded[dryIndex] + wet * heads) * e + (1.0f - e) * input);
+            }
+
+            if (! isSilent)
+                readPos += speed;
+        }
+
+        ++writeCount;
+        writePos = (int) (writeCount % length);
+        filled = std::min (length, filled + 1);
+        lastValue = v;
+        p += increment;
+
+        if (p >= 1.0f)
+            p -= 1.0f;
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+struct LaneSnapshot;
+
+// Replays audio per pattern cell at a changed speed, like tape: time value 0.5 is
+// neutral, 0 half speed, 1 double speed (speed = 2^(2 * (value - 0.5))). The input
+// is recorded into a ring and read by a head that starts a fixed latency behind
+// the write head; the head is re-anchored there with a 12 ms crossfade at every
+// cell change of the value, when it catches up with the write head, and before
+// a slow head lags far enough to reach audio the ring has overwritten. While the
+// time lane is neutral the engine only records and leaves the audio untouched.
+class TimeEngine
+{
+public:
+    // Allocates the ring for `channels` channels (at least one) and resets the state.
+    void prepare (double sampleRate, int maxBlockSize, int channels);
+
+    // Processes one (sub-)block in place, after the pitch engine and with the same
+    // arguments; tempo and time signature are not used.
+    void process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase, float cycleLength,
+                  int stepCount, float swing, float mix, double bpm, int numerator, int denominator,
+                  bool clockRunning, const bool* silence) noexcept;
+
+    // Forgets the heads and the recording.
+    void reset() noexcept;
+
+    // Delay of the processed signal, 0 while the engine is idle.
+    int getLatency() const noexcept;
+
+    // Re-anchors the read head latency samples behind the write head, fading out
+    // the old one; returns the new head position.
+    double startCrossfade (int step) noexcept;
+
+    // Enough input has been recorded for the engine to engage.
+    bool isReady() const noexcept { return filled >= minFill; }
+
+    int getAllocatedLength() const noexcept { return ring.getNumSamples(); }
+    int getMinFill() const noexcept { return minFill; }
+    int getCrossfadeLength() const noexcept { return crossfadeLength; }
+
+    // How far behind the write head the read head may fall before it is
+    // re-anchored: the oldest recorded audio minus one crossfade and a kernel.
+    int getMaxLag() const noexcept;
+
+private:
+    juce::AudioBuffer<float> ring;
+    double sampleRate = 44100.0;
+    int writePos = 0;
+    int filled = 0;
+    juce::int64 writeCount = 0;
+    int latency = 512;
+    int minFill = 1024;
+    double readPos = 0.0;
+    double oldReadPos = 0.0;
+    int crossfadeCount = 0;
+    int crossfadeLength = 1;
+    float engaged = 0.0f;
+    int lastStep = -1;
+    float lastValue = 0.5f;
+    float speed = 1.0f;
+    float targetSpeed = 1.0f;
+    float wet = 0.0f;
+    float wetCoeff = 1.0f;
+    float releaseCoeff = 1.0f;
+    float speedCoeff = 1.0f;
+    bool started = false;
+    bool silent = false;
+};
