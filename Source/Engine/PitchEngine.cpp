@@ -106,13 +106,14 @@ void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int c
     const int capacity = ring.getNumSamples();
     const int count = std::min (numSamples, capacity);
     const int first = numSamples - count;
+    const auto start = (int) (((juce::int64) writePos + first) % capacity);
 
     for (int ch = 0; ch < channels; ++ch)
     {
         const float* in = buffer.getReadPointer (ch, first);
         float* dest = ring.getWritePointer (ch);
-        const int head = std::min (count, capacity - writePos);
-        std::copy (in, in + head, dest + writePos);
+        const int head = std::min (count, capacity - start);
+        std::copy (in, in + head, dest + start);
         std::copy (in + head, in + count, dest);
     }
 
