@@ -22,8 +22,9 @@ float timeValue (float value) noexcept
 
 int swungCell (float phase, int cells, float swing) noexcept
 {
-    const auto cell = (int) std::floor (applySwingWarp (phase, cells, swing) * (float) cells);
-    return std::clamp (cell, 0, cells - 1);
+    const float warped = applySwingWarp (phase, cells, std::isfinite (swing) ? swing : 0.5f);
+    const float position = (std::isfinite (warped) ? std::clamp (warped, 0.0f, 1.0f) : 0.0f) * (float) cells;
+    return std::clamp ((int) std::floor (position), 0, cells - 1);
 }
 } // namespace
 
@@ -271,6 +272,6 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
         p += increment;
 
         if (p >= 1.0f)
-            p -= 1.0f;
+            p = std::isfinite (p) ? p - std::floor (p) : 0.0f;
     }
 }

@@ -322,6 +322,7 @@ TEST (PitchEngine, BadInputIsHarmless)
             engine.process (buffer, &pattern, std::nanf (""), std::nanf (""), 3, std::nanf (""), std::nanf (""),
                             std::nan (""), 0, -3, true, nullptr);
             engine.process (buffer, &pattern, 2.5f, 700.0f, 40, 2.0f, 7.0f, 1.0e9, 99, 0, true, nullptr);
+            engine.process (buffer, &pattern, 0.5f, 1.0e-40f, 3, 0.9f, 1.0f, 120.0, 4, 4, true, nullptr);
             juce::AudioBuffer<float> longer (2, 10000); // longer than the smallest ring
             Signals::fillSine (longer, 440.0, sampleRate, 0);
             engine.process (longer, &pattern, 0.0f, 900.0f, 3, 0.5f, 1.0f, 120.0, 4, 4, true, nullptr);

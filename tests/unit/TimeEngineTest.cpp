@@ -395,6 +395,7 @@ TEST (TimeEngine, BadInputIsHarmless)
             engine.process (buffer, &pattern, std::nanf (""), std::nanf (""), 4, std::nanf (""), std::nanf (""),
                             std::nan (""), 0, 0, true, nullptr);
             engine.process (buffer, &pattern, -3.0f, 900.0f, 77, 9.0f, -2.0f, -1.0, 4, 4, true, nullptr);
+            engine.process (buffer, &pattern, 0.5f, 1.0e-40f, 4, 0.9f, 1.0f, 120.0, 4, 4, true, nullptr);
             juce::AudioBuffer<float> longer (2, 10000); // longer than the smallest ring
             Signals::fillSine (longer, 440.0, sampleRate, 0);
             engine.process (longer, &pattern, 0.0f, 900.0f, 3, 0.5f, 1.0f, 120.0, 4, 4, true, nullptr);
