@@ -82,3 +82,12 @@ namespace PatternNodeKeys
     inline constexpr int patternVersion = 9;
     inline constexpr int libraryVersion = 1;
 }
+
+// Root keys that only the plug-in state carries.
+namespace PluginStateKeys
+{
+    inline constexpr const char* pluginVersion = "pluginVersion";
+
+    inline constexpr int presetVersionValue = 1;
+    inline constexpr int pluginVersionValue = 1;
+}

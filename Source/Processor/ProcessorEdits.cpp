@@ -1,0 +1,221 @@
+// Pattern edits: the pending-edit previews, saving an edit as an undo step,
+// the lock toggle, and the undo suspension that follows construction and loads.
+
+#include "Processor/TrellumAudioProcessor.h"
+
+#include "Patterns/MakeLaneSnapshot.h"
+#include "Processor/Parameters.h"
+#include "Processor/PatternEditAction.h"
+
+namespace
+{
+    constexpr int undoClearRounds = 4;
+    constexpr const char* editPatternTransaction = "Edit Pattern";
+
+    bool isSlot (int slot) noexcept { return slot >= 0 && slot < PatternLibrary::numSlots; }
+
+    bool messageLoopExists()
+    {
+        return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+    }
+}
+
+//==============================================================================
+void TrellumAudioProcessor::applyPatternEdit (int slot, const VolumePattern& pattern)
+{
+    if (! isSlot (slot))
+        return;
+
+    if (slotBank.setPattern (slot, pattern))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+
+    auto& preview = pendingEditMailboxes[(size_t) slot];
+    preview.mailbox.write (makeLaneSnapshot (pattern));
+    preview.previewActive.store (true, std::memory_order_release);
+
+    for (int step = 0; step < ParameterIds::numStepPatterns; ++step)
+        if (stepSlots[(size_t) step].load (std::memory_order_acquire) == slot)
+            pushStepPattern (step, slot, preview.mailbox.latest());
+}
+
+void TrellumAudioProcessor::revertPatternSlot (int slot)
+{
+    if (! isSlot (slot))
+        return;
+
+    pendingEditMailboxes[(size_t) slot].previewActive.store (false, std::memory_order_release);
+    slotBank.replacePattern (slot, library.getPattern (slot));
+    applyStepPatternParameters();
+
+    // The library's latest snapshot: the message thread is its only writer, so
+    // this is the slot's stored pattern even before the audio thread commits it.
+    if (auto* active = parameters.getParameter (ParameterIds::activePattern))
+        if (Parameters::slotIndexFromParameter (active->getValue()) == slot)
+            pushStepPattern (0, slot, library.getSnapshot (slot));
+}
+
+void TrellumAudioProcessor::storePattern (int slot, const VolumePattern& pattern)
+{
+    if (! isSlot (slot))
+        return;
+
+    pendingEditMailboxes[(size_t) slot].previewActive.store (false, std::memory_order_release);
+    library.setPattern (slot, pattern);
+    slotBank.replacePattern (slot, library.getPattern (slot));
+    syncPlayersFromParameters();
+}
+
+void TrellumAudioProcessor::pushPatternEdit (int slot, const VolumePattern& before, const VolumePattern& after)
+{
+    if (! isSlot (slot))
+        return;
+
+    beginUndoTransaction (editPatternTransaction);
+    undoManager.perform (new PatternEditAction (*this, slot, before, after));
+}
+
+void TrellumAudioProcessor::setPatternLocked (int slot, bool locked)
+{
+    if (! isSlot (slot))
+        return;
+
+    auto pattern = library.getPattern (slot);
+    if (pattern.locked == locked)
+        return;
+
+    pattern.locked = locked;
+    library.setPattern (slot, pattern);
+    slotBank.setPattern (slot, pattern);
+    syncPlayersFromParameters();
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void TrellumAudioProcessor::syncPlayersFromParameters()
+{
+    const bool sequencerOn = isSequencerOnFromParameter();
+    applyStepPatterns (sequencerOn);
+    appliedActiveSlot.store (-1, std::memory_order_release);
+
+    if (sequencerOn)
+        return;
+
+    if (auto* active = parameters.getParameter (ParameterIds::activePattern))
+    {
+        const auto slot = Parameters::slotIndexFromParameter (active->getValue());
+        pushStepPattern (0, slot, resolveSlotSnapshot (slot));
+    }
+}
+
+//==============================================================================
+void TrellumAudioProcessor::setPendingEdit (int slot, const VolumePattern& pattern)
+{
+    if (! isSlot (slot))
+        return;
+
+    auto& edit = pendingEdits[(size_t) slot];
+    edit.pattern = pattern;
+    edit.pending = true;
+}
+
+void TrellumAudioProcessor::clearPendingEdit (int slot)
+{
+    if (isSlot (slot))
+        pendingEdits[(size_t) slot] = PendingPatternEdit {};
+}
+
+VolumePattern TrellumAudioProcessor::getPendingEdit (int slot) const
+{
+    if (! isSlot (slot) || ! pendingEdits[(size_t) slot].pending)
+        return {};
+    return pendingEdits[(size_t) slot].pattern;
+}
+
+bool TrellumAudioProcessor::hasPendingEdit (int slot) const
+{
+    return isSlot (slot) && pendingEdits[(size_t) slot].pending;
+}
+
+//==============================================================================
+void TrellumAudioProcessor::beginUndoTransaction (const juce::String& name)
+{
+    // The first named transaction after a load starts a fresh history: whatever
+    // the load and parameter gestures left in it is not the user's to undo.
+    const bool wasSuspended = undoClearFlag.exchange (false, std::memory_order_acq_rel);
+    if (wasSuspended || undoClearCountdown > 0)
+    {
+        undoManager.clearUndoHistory();
+        undoClearCountdown = 0;
+        cancelPendingUpdate();
+    }
+
+    undoManager.beginNewTransaction (name);
+}
+
+void TrellumAudioProcessor::undo()
+{
+    if (canUndo())
+        undoManager.undo();
+}
+
+void TrellumAudioProcessor::redo()
+{
+    if (canRedo())
+        undoManager.redo();
+}
+
+bool TrellumAudioProcessor::canUndo() const
+{
+    if (undoClearFlag.load (std::memory_order_acquire) || undoClearCountdown > 0)
+        return false;
+    return undoManager.canUndo();
+}
+
+bool TrellumAudioProcessor::canRedo() const
+{
+    if (undoClearFlag.load (std::memory_order_acquire) || undoClearCountdown > 0)
+        return false;
+    return undoManager.canRedo();
+}
+
+void TrellumAudioProcessor::suspendUndo()
+{
+    undoManager.clearUndoHistory();
+    undoClearFlag.store (true, std::memory_order_release);
+    undoClearCountdown = undoClearRounds;
+
+    if (messageLoopExists())
+        triggerAsyncUpdate();
+    else
+        undoClearCountdown = 0;
+}
+
+void TrellumAudioProcessor::cancelUndoSuspension()
+{
+    undoClearCountdown = 0;
+    cancelPendingUpdate();
+}
+
+void TrellumAudioProcessor::clearUndoHistory()
+{
+    undoManager.clearUndoHistory();
+}
+
+void TrellumAudioProcessor::handleAsyncUpdate()
+{
+    // Runs once per message-loop round: the parameter changes a load causes
+    // reach the undo history over the next few rounds, so it is cleared in each.
+    if (undoClearCountdown <= 0)
+        return;
+
+    undoManager.clearUndoHistory();
+
+    if (undoClearCountdown > 1)
+    {
+        --undoClearCountdown;
+        triggerAsyncUpdate();
+    }
+    else
+    {
+        undoClearCountdown = 0;
+    }
+}

@@ -1,0 +1,319 @@
+#include "Processor/TrellumAudioProcessor.h"
+
+#include "Patterns/PatternNodeFormat.h"
+#include "Presets/PresetParameters.h"
+#include "Presets/PresetTags.h"
+#include "Presets/SafeXml.h"
+#include "Processor/Parameters.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    // "VC2!" read as a little-endian 32-bit number: the framework's binary XML marker.
+    constexpr juce::uint32 stateMagic = 0x21324356;
+    constexpr size_t stateHeaderBytes = 8;
+
+    constexpr int minShuffleBars = 1;
+    constexpr int maxShuffleBars = 8;
+    constexpr int maxLockedStepMask = 255;
+    constexpr int maxSidechainRate = 3;
+    constexpr int defaultSidechainRate = 2;
+
+    bool messageLoopExists()
+    {
+        return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+    }
+
+    // A stored number clamped to lo..hi; the fallback when it is missing or no
+    // finite number. Clamping before the conversion keeps hostile values such
+    // as "1e99" from overflowing the int.
+    int readClampedInt (const juce::ValueTree& tree, const char* key, int fallback, int lo, int hi)
+    {
+        const auto number = readPresetNumber (tree.getProperty (key));
+        if (! std::isfinite (number))
+            return fallback;
+        return (int) juce::jlimit ((double) lo, (double) hi, number);
+    }
+
+    double readClampedUnit (const juce::ValueTree& tree, const char* key, double fallback)
+    {
+        const auto number = readPresetNumber (tree.getProperty (key));
+        return std::isfinite (number) ? juce::jlimit (0.0, 1.0, number) : fallback;
+    }
+
+    bool readFlag (const juce::ValueTree& tree, const char* key, bool fallback)
+    {
+        const auto number = readPresetNumber (tree.getProperty (key));
+        return std::isfinite (number) ? number > 0.5 : fallback;
+    }
+
+    void sendToHost (juce::AudioProcessorValueTreeState& parameters, const char* id, float normalisedValue)
+    {
+        if (auto* parameter = parameters.getParameter (id))
+            parameter->setValueNotifyingHost (normalisedValue);
+    }
+}
+
+//==============================================================================
+juce::ValueTree TrellumAudioProcessor::createStateTree()
+{
+    auto tree = capturePresetParameters (parameters);
+    library.toValueTree (tree);
+
+    const auto current = presetManager.getCurrentPreset();
+    const auto name = current.name.isEmpty() ? juce::String ("Default") : current.name;
+    auto index = current.index;
+    if (current.source == PresetSource::factory && (index < 0 || index >= presetManager.getNumFactoryPresets()))
+        index = 0;
+
+    tree.setProperty (PresetKeys::presetName, name, nullptr);
+    tree.setProperty (PresetKeys::presetVersion, PluginStateKeys::presetVersionValue, nullptr);
+    tree.setProperty (PresetKeys::presetId, current.id, nullptr);
+    tree.setProperty (PresetKeys::presetDisplayId, current.displayId, nullptr);
+    tree.setProperty (PresetKeys::currentPresetName, name, nullptr);
+    tree.setProperty (PresetKeys::currentPresetSource, presetSourceToString (current.source), nullptr);
+    tree.setProperty (PresetKeys::currentPresetIndex, index, nullptr);
+    tree.setProperty (PresetKeys::currentPresetId, current.id, nullptr);
+    tree.setProperty (PresetKeys::currentPresetDisplayId, current.displayId, nullptr);
+    tree.setProperty (PresetKeys::favoritePresetIds, presetManager.getFavoritesCsv(), nullptr);
+    tree.setProperty (PluginStateKeys::pluginVersion, PluginStateKeys::pluginVersionValue, nullptr);
+
+    tree.setProperty (ParameterIds::sidechainEnabled, Parameters::readBool (raw.sidechainEnabled, false), nullptr);
+    tree.setProperty (ParameterIds::sidechainRate, Parameters::readChoice (raw.sidechainRate, defaultSidechainRate, maxSidechainRate), nullptr);
+    tree.setProperty (ParameterIds::sidechainAmount, (double) Parameters::readUnitFloat (raw.sidechainAmount, 1.0f), nullptr);
+    tree.setProperty (ParameterIds::limiterEnabled, Parameters::readBool (raw.limiterEnabled, true), nullptr);
+    tree.setProperty (ParameterIds::globalBypass, Parameters::readBool (raw.globalBypass, false), nullptr);
+    tree.setProperty (ParameterIds::sequencerLiveEnabled, Parameters::readBool (raw.sequencerLiveEnabled, false), nullptr);
+    tree.setProperty (StateKeys::sequencerShuffleBars, sequencerShuffleBars.load (std::memory_order_acquire), nullptr);
+    tree.setProperty (StateKeys::sequencerLockedSteps, sequencerLockedSteps.load (std::memory_order_acquire), nullptr);
+
+    tree.setProperty (PresetKeys::presetType, presetTypeFromTags (tree), nullptr);
+    return tree;
+}
+
+void TrellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = createStateTree().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TrellumAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The blob comes from a project file: anything malformed is ignored whole.
+    if (data == nullptr || sizeInBytes <= (int) stateHeaderBytes)
+        return;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return;
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return;
+
+    const auto* text = bytes + stateHeaderBytes;
+    auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - stateHeaderBytes);
+
+    // The text ends at its terminator, which a length reaching past the data includes.
+    if (const auto* terminator = static_cast<const char*> (std::memchr (text, 0, textBytes)))
+        textBytes = (size_t) (terminator - text);
+
+    const auto xml = SafeXml::parse (text, textBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! applyStateTree (tree))
+        return;
+
+    resetPendingEdits();
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+bool TrellumAudioProcessor::applyStateTree (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return false;
+
+    auto work = tree.createCopy();
+    canonicalisePresetParameters (work);
+    const auto keep = work.createCopy();
+
+    for (auto& box : pendingEditMailboxes)
+        box.previewActive.store (false, std::memory_order_release);
+
+    const auto lib = work.getChildWithName (PatternNodeKeys::libraryType);
+    if (lib.isValid())
+        work.removeChild (lib, nullptr);
+
+    applyPresetParameters (parameters, work);
+
+    sendToHost (parameters, ParameterIds::sidechainEnabled, readFlag (work, ParameterIds::sidechainEnabled, false) ? 1.0f : 0.0f);
+    sendToHost (parameters, ParameterIds::sidechainRate,
+                (float) readClampedInt (work, ParameterIds::sidechainRate, defaultSidechainRate, 0, maxSidechainRate) / (float) maxSidechainRate);
+    sendToHost (parameters, ParameterIds::sidechainAmount, (float) readClampedUnit (work, ParameterIds::sidechainAmount, 1.0));
+    sendToHost (parameters, ParameterIds::limiterEnabled, readFlag (work, ParameterIds::limiterEnabled, true) ? 1.0f : 0.0f);
+    sendToHost (parameters, ParameterIds::globalBypass, readFlag (work, ParameterIds::globalBypass, false) ? 1.0f : 0.0f);
+    sendToHost (parameters, ParameterIds::sequencerLiveEnabled, readFlag (work, ParameterIds::sequencerLiveEnabled, false) ? 1.0f : 0.0f);
+
+    sequencerShuffleBars.store (readClampedInt (work, StateKeys::sequencerShuffleBars, minShuffleBars, minShuffleBars, maxShuffleBars),
+                                std::memory_order_release);
+    sequencerLockedSteps.store (readClampedInt (work, StateKeys::sequencerLockedSteps, 0, 0, maxLockedStepMask),
+                                std::memory_order_release);
+
+    if (lib.isValid() && lib.getNumChildren() > 0)
+        rebuildLibraryFrom (lib);
+
+    refillSlotBankAfterLoad();
+
+    library.markAllSaved();
+    repushRequest.store (true, std::memory_order_release);
+    libraryRevision.fetch_add (1, std::memory_order_acq_rel);
+
+    restorePresetIdentity (keep);
+
+    appliedActiveSlot.store (-1, std::memory_order_release);
+    grainResetRequest.store (true, std::memory_order_release);
+    resetTransportTracking();
+    lastBar = -1;
+    seekBar = -1;
+    for (auto& slot : pendingStepSlots)
+        slot.store (-1, std::memory_order_release);
+
+    suspendUndo();
+    return true;
+}
+
+void TrellumAudioProcessor::restorePresetIdentity (const juce::ValueTree& tree)
+{
+    const auto id = tree.getProperty (PresetKeys::currentPresetId).toString();
+
+    presetManager.reloadFavorites (false);
+    if (tree.hasProperty (PresetKeys::favoritePresetIds))
+        presetManager.mergeFavoritesCsv (tree.getProperty (PresetKeys::favoritePresetIds).toString());
+
+    const auto source = presetSourceFromString (tree.getProperty (PresetKeys::currentPresetSource, "factory").toString());
+
+    if (source == PresetSource::factory)
+    {
+        const auto index = presetManager.indexOfFactoryPreset (id);
+        if (index < 0)
+        {
+            setDefaultPresetIdentity();
+            return;
+        }
+
+        const auto state = presetManager.getFactoryPresetState (index);
+        presetManager.setCurrentPreset (presetManager.getFactoryPresetName (index), PresetSource::factory, index,
+                                        state.getProperty (PresetKeys::presetId).toString(),
+                                        state.getProperty (PresetKeys::presetDisplayId).toString().trim());
+        return;
+    }
+
+    if (id.isEmpty())
+    {
+        setDefaultPresetIdentity();
+        return;
+    }
+
+    const auto presets = source == PresetSource::pack ? presetManager.scanPackPresets() : presetManager.scanUserPresets();
+    for (int position = 0; position < presets.size(); ++position)
+    {
+        const auto& info = presets.getReference (position);
+        if (info.id == id)
+        {
+            presetManager.setCurrentPreset (info.name, source, position, info.id, info.displayId);
+            return;
+        }
+    }
+
+    setDefaultPresetIdentity();
+}
+
+void TrellumAudioProcessor::setDefaultPresetIdentity()
+{
+    const auto first = presetManager.getFactoryPresetState (0);
+    presetManager.setCurrentPreset ("Default", PresetSource::factory, 0,
+                                    first.getProperty (PresetKeys::presetId).toString(),
+                                    first.getProperty (PresetKeys::presetDisplayId).toString().trim());
+}
+
+void TrellumAudioProcessor::syncPresetIdentityFromState()
+{
+    restorePresetIdentity (createStateTree());
+}
+
+//==============================================================================
+bool TrellumAudioProcessor::loadPreset (const PresetInfo& info)
+{
+    juce::ValueTree tree;
+
+    if (info.source == PresetSource::factory)
+    {
+        tree = presetManager.getFactoryPresetState (info.index);
+    }
+    else
+    {
+        // A relative or empty path would name a file below the working folder.
+        if (! juce::File::isAbsolutePath (info.file))
+            return false;
+
+        const juce::File file (info.file);
+        const bool read = info.source == PresetSource::pack ? presetManager.readPackPresetFile (file, tree)
+                                                            : presetManager.readUserPresetFile (file, tree);
+        if (! read)
+            return false;
+    }
+
+    if (! tree.isValid())
+        return false;
+
+    for (auto& box : pendingEditMailboxes)
+        box.previewActive.store (false, std::memory_order_release);
+    resetPendingEdits();
+    grainResetRequest.store (true, std::memory_order_release);
+
+    if (info.source != PresetSource::factory)
+        canonicalisePresetParameters (tree);
+
+    const auto lib = tree.getChildWithName (PatternNodeKeys::libraryType);
+
+    applyPresetParameters (parameters, tree);
+
+    if (lib.isValid() && lib.getNumChildren() > 0)
+        rebuildLibraryFrom (lib);
+
+    refillSlotBankAfterLoad();
+
+    library.markAllSaved();
+    repushRequest.store (true, std::memory_order_release);
+    libraryRevision.fetch_add (1, std::memory_order_acq_rel);
+
+    presetManager.setCurrentPreset (info.name, info.source, info.index, info.id, info.displayId);
+
+    suspendUndo();
+    return true;
+}
+
+void TrellumAudioProcessor::resetPendingEdits()
+{
+    for (auto& edit : pendingEdits)
+        edit = PendingPatternEdit {};
+}
+
+void TrellumAudioProcessor::rebuildLibraryFrom (const juce::ValueTree& libraryNode)
+{
+    PatternNodeFormat::readLibrary (libraryNode, library);
+}
+
+void TrellumAudioProcessor::refillSlotBankAfterLoad()
+{
+    // The refill takes locks the live-random poll also takes; a restore on a
+    // host thread leaves it to the poll.
+    if (! messageLoopExists() || juce::MessageManager::getInstance()->isThisTheMessageThread())
+        syncSlotBankFromLibrary();
+    else
+        deferredSlotSync.store (1, std::memory_order_release);
+}
