@@ -362,8 +362,6 @@ bool PresetManager::writeFavoritesLocked()
     auto written = FavoritesFile::read (file);
     written.text = text;
     favoritesSnapshot = written;
-    favoritesFileExists = written.exists;
-    favoritesFileTimeMs = written.timeMs;
     return true;
 }
 
@@ -377,8 +375,6 @@ bool PresetManager::reloadFavorites (bool force)
         return false;
 
     favoritesSnapshot = snapshot;
-    favoritesFileExists = snapshot.exists;
-    favoritesFileTimeMs = snapshot.timeMs;
 
     juce::StringArray ids;
 

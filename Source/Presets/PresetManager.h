@@ -111,11 +111,10 @@ private:
     CurrentPreset current;
 
     juce::StringArray favorites;
-    juce::int64 favoritesFileTimeMs = 0;
-    bool favoritesFileExists = false;
 
-    // The file as last read or written, and the ids it held: the base of the
-    // merge with changes made by other instances.
+    // The file as last read or written (existence, time, size and text, since
+    // file times may have one-second resolution), and the ids it held: the base
+    // of the merge with changes made by other instances.
     FavoritesFile::Snapshot favoritesSnapshot;
     juce::StringArray favoritesOnDisk;
 

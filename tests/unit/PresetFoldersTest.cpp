@@ -60,7 +60,9 @@ TEST (PresetFolders, SanitiseFileNameComponent)
         { "<>:\"/\\|?*", "_________" },
         { "Caf\xc3\xa9 & co.!", "Caf\xc3\xa9 & co.!" },
         { "~root", "~root" },
+        { "~/x", "~_x" },
         { "..", ".." },
+        { "\xe6\x97\xa5\xe6\x9c\xac/\xe8\xaa\x9e", "\xe6\x97\xa5\xe6\x9c\xac_\xe8\xaa\x9e" },
     };
 
     for (const auto& [input, expected] : cases)
@@ -84,10 +86,15 @@ TEST (PresetFolders, NormalizePackName)
         { "~root", "~root" },
         { "~/x", "~/x" },
         { "../../..", "User" },
+        { "P\xc3\xa4" "ck/~", "P\xc3\xa4" "ck/~" },
     };
 
     for (const auto& [input, expected] : cases)
-        EXPECT_EQ (normalizePackName (input), juce::String (expected)) << input;
+        EXPECT_EQ (normalizePackName (juce::String::fromUTF8 (input)), juce::String::fromUTF8 (expected)) << input;
+
+    const auto longName = juce::String::repeatedString ("n", 300);
+    EXPECT_EQ (normalizePackName (longName + "/" + longName), longName + "/" + longName);
+    EXPECT_EQ (sanitiseFileNameComponent (longName), longName);
 }
 
 TEST (PresetFolders, PresetFileTargets)
