@@ -343,14 +343,17 @@ bool TrellumAudioProcessor::renderSequencedBlock (juce::AudioBuffer<float>& buff
 
     const auto mix = gateWidthPan.getMix();
     const auto viewChannels = juce::jmin (buffer.getNumChannels(), maxViewChannels);
-    auto countdown = secondsToNextStep (position, timing);
+    // Positions are sums of block lengths: judge steps a nanosecond on, so a
+    // position that lands on a boundary up to rounding belongs to the new step.
+    constexpr double onBoundary = 1.0e-9;
+    auto countdown = secondsToNextStep (position + onBoundary, timing);
     auto player = countdown.step;
     double q = position;
     int done = 0;
 
     for (;;)
     {
-        const auto length = juce::jmin (n - done, juce::jmax (1, (int) std::ceil (countdown.seconds * sampleRate)));
+        const auto length = juce::jmin (n - done, juce::jmax (1, (int) std::ceil (countdown.seconds * sampleRate - 1.0e-4)));
         sequencer.rephase (player, q, bpm);
         gateWidthPan.processSplitSegment (buffer, done, length, sequencer, player);
 
@@ -365,7 +368,7 @@ bool TrellumAudioProcessor::renderSequencedBlock (juce::AudioBuffer<float>& buff
         if (done >= n)
             break;
 
-        countdown = secondsToNextStep (q, timing);
+        countdown = secondsToNextStep (q + onBoundary, timing);
         if (countdown.step != player)
         {
             sequencer.rephase (countdown.step, q, bpm);

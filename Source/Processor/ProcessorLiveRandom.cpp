@@ -3,6 +3,7 @@
 
 #include "Processor/TrellumAudioProcessor.h"
 
+#include "Patterns/LiveRandom.h"
 #include "Processor/Parameters.h"
 
 void TrellumAudioProcessor::pollLiveRandom()
@@ -46,11 +47,6 @@ void TrellumAudioProcessor::pollLiveRandom()
 
 int TrellumAudioProcessor::getBarsUntilLiveChange (int slot) const
 {
-    const auto interval = juce::jlimit (1, 64, slotBank.getIntervalBars (slot));
-    const auto bar = barIndex.load (std::memory_order_acquire);
-    if (bar < 0)
-        return interval;
-    if (barPhase.load (std::memory_order_acquire) > 0.97f && (bar + 1) % interval == 0)
-        return 0;
-    return interval - (bar % interval);
+    return barsUntilLiveChange (slotBank.getIntervalBars (slot), barIndex.load (std::memory_order_acquire),
+                                barPhase.load (std::memory_order_acquire));
 }
