@@ -167,7 +167,12 @@ namespace SafeXml
         if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (begin))
             begin += 3;
 
-        if (std::memchr (begin, 0, (size_t) (end - begin)) != nullptr)
+        // A C-string terminator (the state blob ends with one) is not content;
+        // a zero byte anywhere else is.
+        while (end > begin && end[-1] == 0)
+            --end;
+
+        if (begin == end || std::memchr (begin, 0, (size_t) (end - begin)) != nullptr)
             return {};
 
         if (! juce::CharPointer_UTF8::isValidString (begin, (int) (end - begin)))

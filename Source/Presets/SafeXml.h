@@ -19,7 +19,7 @@ namespace SafeXml
     inline constexpr int maxElementDepth = 8;
 
     // Null unless the bytes are valid UTF-8 (an optional byte-order mark is
-    // skipped) without zero bytes, at most maxDocumentBytes long, free of any
+    // skipped) without zero bytes (trailing ones are ignored), at most maxDocumentBytes long, free of any
     // DOCTYPE, ENTITY or other "<!" declaration, nested at most maxElementDepth
     // levels, and parsed by JUCE without any error.
     std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);

@@ -32,6 +32,15 @@ TEST (SafeXml, ParsesAPresetDocument)
     EXPECT_EQ (xml->getNumChildElements(), 2);
 }
 
+TEST (SafeXml, TrailingTerminatorIsIgnoredButInnerZeroBytesAreNot)
+{
+    const char terminated[] = "<PARAMETERS presetId=\"x\"/>\0\0";
+    EXPECT_NE (SafeXml::parse (terminated, sizeof (terminated) - 1), nullptr);
+
+    const char inner[] = "<PARAMETERS presetId=\"x\"/>\0<More/>";
+    EXPECT_EQ (SafeXml::parse (inner, sizeof (inner) - 1), nullptr);
+}
+
 TEST (SafeXml, RefusesHostileOrBrokenText)
 {
     juce::TemporaryFile secret;
