@@ -13,7 +13,7 @@ namespace
     bool isSlot (int slot) noexcept { return slot >= 0 && slot < PatternLibrary::numSlots; }
 }
 
-// ---- Either thread
+// ---- Message thread: what a slot plays
 
 const LaneSnapshot& TrellumAudioProcessor::resolveSlotSnapshot (int slot) const
 {
@@ -31,7 +31,6 @@ const LaneSnapshot& TrellumAudioProcessor::resolveSlotSnapshot (int slot) const
     return library.getSnapshot (slot);
 }
 
-// ---- Message thread
 
 void TrellumAudioProcessor::setPlayerCycleLength (int step) noexcept
 {

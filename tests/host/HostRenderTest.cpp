@@ -1,0 +1,107 @@
+#include "HostTestSupport.h"
+
+#include <cmath>
+
+TRELLUM_HOST_TEST_ENVIRONMENT;
+
+namespace
+{
+    juce::AudioBuffer<float> testSignal (int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (ch, i, 0.4f * (float) std::sin (0.031 * i + ch) + 0.1f * (float) std::sin (0.0021 * i));
+        return buffer;
+    }
+
+    bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            for (int i = from; i < a.getNumSamples(); ++i)
+                if (a.getSample (ch, i) != b.getSample (ch, i))
+                    return false;
+        return true;
+    }
+
+    std::unique_ptr<HostSession> preparedSession (int blockSize = 512)
+    {
+        auto session = loadBuiltPlugin();
+        if (session != nullptr)
+            session->prepare (48000.0, blockSize);
+        return session;
+    }
+}
+
+TEST (HostRender, ZeroMixPassesAudioBitExact)
+{
+    auto session = preparedSession();
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (session->setParameter ("global_volume", 0.0f));
+    const auto input = testSignal (48000);
+    EXPECT_TRUE (identical (session->render (input, 512), input));
+}
+
+TEST (HostRender, OpeningPresetShapesTheAudio)
+{
+    auto session = preparedSession();
+    ASSERT_NE (session, nullptr);
+    const auto input = testSignal (96000);
+    EXPECT_FALSE (identical (session->render (input, 512), input));
+}
+
+TEST (HostRender, GlobalBypassConvergesToTheInput)
+{
+    auto session = preparedSession();
+    ASSERT_NE (session, nullptr);
+    session->render (testSignal (4800), 480);
+    ASSERT_TRUE (session->setParameter ("global_bypass", 1.0f));
+    // Let the engines' latency settle to the bypassed path, then compare.
+    const auto input = testSignal (48000);
+    const auto output = session->render (input, 480);
+    double maxError = 0.0;
+    for (int i = 4800; i < input.getNumSamples(); ++i)
+        maxError = std::max (maxError, (double) std::abs (output.getSample (0, i) - input.getSample (0, i)));
+    EXPECT_LT (maxError, 1.0e-4);
+}
+
+TEST (HostState, StateRoundTripsByteForByteThroughTheWrapper)
+{
+    auto first = preparedSession();
+    ASSERT_NE (first, nullptr);
+    const auto state = first->getState();
+    ASSERT_GT (state.getSize(), 9u);
+    EXPECT_EQ (preparedSession()->getState(), state);
+
+    ASSERT_TRUE (first->setParameter ("swing", 0.7f));
+    ASSERT_TRUE (first->setParameter ("step_sequencer_enabled", 1.0f));
+    ASSERT_TRUE (first->setParameter ("step_pattern_2", 9.0f / 31.0f));
+    ASSERT_TRUE (first->setParameter ("sidechain_enabled", 1.0f));
+    const auto changed = first->getState();
+    EXPECT_NE (changed, state);
+
+    auto second = preparedSession();
+    ASSERT_NE (second, nullptr);
+    second->setState (changed);
+    EXPECT_EQ (second->getState(), changed);
+}
+
+TEST (HostState, RestoredStateRendersTheSameAudio)
+{
+    auto first = preparedSession();
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (first->setParameter ("step_sequencer_enabled", 1.0f));
+    ASSERT_TRUE (first->setParameter ("swing", 0.62f));
+    const auto state = first->getState();
+
+    auto second = preparedSession();
+    ASSERT_NE (second, nullptr);
+    second->setState (state);
+
+    const auto input = testSignal (96000);
+    const auto a = first->render (input, 512);
+    const auto b = second->render (input, 512);
+    EXPECT_TRUE (identical (a, b));
+}
