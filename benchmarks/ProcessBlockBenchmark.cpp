@@ -26,7 +26,7 @@ namespace
         }
     };
 
-    enum Scenario { neutral, busyGate, pitch, time, grain, everything };
+    enum Scenario : int64_t { neutral, busyGate, pitchShift, timeStretch, grainCloud, everything };
 
     void setParameter (TrellumAudioProcessor& p, const char* id, float value)
     {
@@ -54,11 +54,11 @@ namespace
                 pattern.widthSteps.set (i, (float) (i % 4) * 0.5f);
                 pattern.panSteps.set (i, (i % 2) ? 0.7f : -0.7f);
             }
-            if (scenario == pitch || scenario == everything)
+            if (scenario == pitchShift || scenario == everything)
                 pattern.pitchSteps.set (i, 7.0f);
-            if (scenario == time || scenario == everything)
+            if (scenario == timeStretch || scenario == everything)
                 pattern.timeSteps.set (i, 1.0f);
-            if (scenario == grain || scenario == everything)
+            if (scenario == grainCloud || scenario == everything)
                 pattern.grainSteps.set (i, 1.0f);
         }
         return pattern;
@@ -128,7 +128,7 @@ namespace
 BENCHMARK (copyBaseline)->Arg (32)->Arg (128)->Arg (512);
 BENCHMARK (processBlockBenchmark)
     ->ArgNames ({ "scenario", "block", "rate" })
-    ->ArgsProduct ({ { neutral, busyGate, pitch, time, grain, everything }, { 32, 128, 512 }, { 48000 } });
+    ->ArgsProduct ({ { neutral, busyGate, pitchShift, timeStretch, grainCloud, everything }, { 32, 128, 512 }, { 48000 } });
 
 int main (int argc, char** argv)
 {
