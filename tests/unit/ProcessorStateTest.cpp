@@ -1,0 +1,456 @@
+#include "Platform/DataFolder.h"
+#include "Presets/PresetFolders.h"
+#include "Processor/TrellumAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+    struct TemporaryDataRoot
+    {
+        juce::TemporaryFile folder;
+
+        TemporaryDataRoot()
+        {
+            folder.getFile().createDirectory();
+            Platform::setRoamingFolderOverride (folder.getFile());
+        }
+
+        ~TemporaryDataRoot()
+        {
+            Platform::setRoamingFolderOverride ({});
+            folder.getFile().deleteRecursively();
+        }
+    };
+
+    class ProcessorState : public ::testing::Test
+    {
+    protected:
+        const juce::ScopedJuceInitialiser_GUI messageLoop;
+        TemporaryDataRoot data;
+    };
+
+    juce::MemoryBlock blobOf (TrellumAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    void setState (TrellumAudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    juce::MemoryBlock makeBlob (const void* text, size_t numBytes, juce::uint32 lengthField, const char* magic = "VC2!")
+    {
+        juce::MemoryOutputStream out;
+        out.write (magic, 4);
+        out.writeInt ((int) lengthField);
+        out.write (text, numBytes);
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock makeBlob (const juce::String& text)
+    {
+        const auto utf8 = text.toStdString();
+        return makeBlob (utf8.data(), utf8.size(), (juce::uint32) utf8.size());
+    }
+
+    juce::String xmlTextOf (const juce::ValueTree& tree)
+    {
+        return tree.createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+    }
+
+    void setParameter (TrellumAudioProcessor& processor, const char* id, float normalised)
+    {
+        processor.getParameterState().getParameter (id)->setValueNotifyingHost (normalised);
+    }
+
+    float parameterValue (TrellumAudioProcessor& processor, const char* id)
+    {
+        return processor.getParameterState().getParameter (id)->getValue();
+    }
+
+    float rawValue (TrellumAudioProcessor& processor, const char* id)
+    {
+        return processor.getParameterState().getRawParameterValue (id)->load();
+    }
+
+    PresetInfo factoryInfo (TrellumAudioProcessor& processor, const juce::String& id)
+    {
+        for (const auto& info : processor.getPresetManager().getAllPresets())
+            if (info.source == PresetSource::factory && info.id == id)
+                return info;
+        return {};
+    }
+
+    PresetInfo anotherFactoryPreset (TrellumAudioProcessor& processor)
+    {
+        for (const auto& info : processor.getPresetManager().getAllPresets())
+            if (info.source == PresetSource::factory && info.id != "factory.hybrid_max.opening" && info.id != "factory.default")
+                return info;
+        return {};
+    }
+
+    const char* const allParameterIds[] = {
+        "active_pattern", "step_pattern_0", "step_pattern_1", "step_pattern_2", "step_pattern_3", "step_pattern_4",
+        "step_pattern_5", "step_pattern_6", "step_pattern_7", "global_volume", "swing", "step_time_division",
+        "step_sequencer_enabled", "sidechain_enabled", "sidechain_rate", "sidechain_amount", "limiter_enabled",
+        "global_bypass", "sequencer_live_enabled",
+    };
+}
+
+TEST_F (ProcessorState, FreshInstanceStartsOnTheOpeningPresetAndWritesTheDocumentedBlob)
+{
+    TrellumAudioProcessor processor;
+    const auto tree = processor.createStateTree();
+
+    EXPECT_TRUE (tree.hasType ("PARAMETERS"));
+    EXPECT_EQ (tree.getProperty ("currentPresetId").toString(), "factory.hybrid_max.opening");
+    EXPECT_EQ (tree.getProperty ("presetId").toString(), "factory.hybrid_max.opening");
+    EXPECT_EQ (tree.getProperty ("currentPresetSource").toString(), "factory");
+
+    const char* const rootOrder[] = {
+        "presetName", "presetVersion", "presetId", "presetDisplayId", "currentPresetName", "currentPresetSource",
+        "currentPresetIndex", "currentPresetId", "currentPresetDisplayId", "favoritePresetIds", "pluginVersion",
+        "sidechain_enabled", "sidechain_rate", "sidechain_amount", "limiter_enabled", "global_bypass",
+        "sequencer_live_enabled", "sequencerShuffleBars", "sequencerLockedSteps", "presetType",
+    };
+    ASSERT_EQ (tree.getNumProperties(), (int) std::size (rootOrder));
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        EXPECT_EQ (tree.getPropertyName (i).toString(), rootOrder[i]);
+
+    ASSERT_EQ (tree.getNumChildren(), 14);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_TRUE (tree.getChild (i).hasType ("PARAM"));
+    EXPECT_TRUE (tree.getChild (13).hasType ("PatternLibrary"));
+    EXPECT_EQ (tree.getChild (13).getNumChildren(), 32);
+
+    const auto blob = blobOf (processor);
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+    const juce::String text (juce::CharPointer_UTF8 (bytes + 8), blob.getSize() - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+}
+
+TEST_F (ProcessorState, SaveRestoreSaveIsByteIdentical)
+{
+    TrellumAudioProcessor fresh;
+    const auto freshBlob = blobOf (fresh);
+    {
+        TrellumAudioProcessor other;
+        setState (other, freshBlob);
+        EXPECT_EQ (blobOf (other), freshBlob);
+    }
+
+    TrellumAudioProcessor edited;
+    setParameter (edited, "active_pattern", 7.0f / 31.0f);
+    for (int step = 0; step < 8; ++step)
+        setParameter (edited, ParameterIds::stepPattern[step], (float) (step * 3 + 1) / 31.0f);
+    setParameter (edited, "global_volume", 0.37f);
+    setParameter (edited, "swing", 0.615f);
+    setParameter (edited, "step_time_division", 2.0f / 3.0f);
+    setParameter (edited, "step_sequencer_enabled", 1.0f);
+    setParameter (edited, "sidechain_enabled", 1.0f);
+    setParameter (edited, "sidechain_rate", 1.0f / 3.0f);
+    setParameter (edited, "sidechain_amount", 0.43f);
+    setParameter (edited, "limiter_enabled", 0.0f);
+    setParameter (edited, "global_bypass", 1.0f);
+    setParameter (edited, "sequencer_live_enabled", 1.0f);
+
+    auto pattern = edited.getPatternLibrary().getPattern (5);
+    for (int i = 0; i < pattern.length; ++i)
+    {
+        pattern.steps.set (i, (float) (i % 3) / 3.0f);
+        pattern.panSteps.set (i, 0.1f * (float) (i % 7) - 0.3f);
+        pattern.timeSteps.set (i, 0.123f);
+    }
+    edited.storePattern (5, pattern);
+    edited.setShuffleBars (5);
+    edited.setLockedStep (2, true);
+    edited.setLockedStep (7, true);
+
+    const auto editedBlob = blobOf (edited);
+    EXPECT_NE (editedBlob, freshBlob);
+
+    TrellumAudioProcessor restored;
+    setState (restored, editedBlob);
+    EXPECT_EQ (blobOf (restored), editedBlob);
+
+    for (auto* id : allParameterIds)
+        EXPECT_FLOAT_EQ (parameterValue (restored, id), parameterValue (edited, id)) << id;
+    EXPECT_TRUE (restored.getPatternLibrary().getPattern (5).equals (edited.getPatternLibrary().getPattern (5)));
+    EXPECT_EQ (restored.getShuffleBars(), 5);
+    EXPECT_EQ (restored.getLockedStepMask(), (1 << 2) | (1 << 7));
+    EXPECT_EQ (restored.getPresetManager().getCurrentId(), "factory.hybrid_max.opening");
+}
+
+TEST_F (ProcessorState, MalformedBlobsChangeNothing)
+{
+    TrellumAudioProcessor processor;
+    processor.setShuffleBars (3);
+
+    // Would visibly change the state if it were accepted.
+    auto accepted = processor.createStateTree();
+    accepted.setProperty ("sequencerShuffleBars", 7, nullptr);
+    accepted.setProperty ("global_bypass", true, nullptr);
+    const auto good = xmlTextOf (accepted).toStdString();
+
+    juce::String deep;
+    for (int i = 0; i < 20000; ++i)
+        deep << "<a>";
+
+    const juce::String entityBomb =
+        "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+        "<PARAMETERS sequencerShuffleBars=\"&b;\"/>";
+    const juce::String externalEntity =
+        "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+        "<PARAMETERS presetName=\"&x;\" sequencerShuffleBars=\"7\"/>";
+    const char invalidUtf8[] = "<PARAMETERS sequencerShuffleBars=\"7\" presetName=\"\xff\xfe\"/>";
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    };
+
+    const Case cases[] = {
+        { "header only", juce::MemoryBlock ("VC2!\x10\0\0\0", 8) },
+        { "wrong magic", makeBlob (good.data(), good.size(), (juce::uint32) good.size(), "VC3!") },
+        { "length zero", makeBlob (good.data(), good.size(), 0) },
+        { "length top bit set", makeBlob (good.data(), good.size(), 0x80000000u | (juce::uint32) good.size()) },
+        { "length -1", makeBlob (good.data(), good.size(), 0xffffffffu) },
+        { "truncated text", makeBlob (good.data(), good.size() / 2, (juce::uint32) good.size()) },
+        { "not xml", makeBlob ("this is no state at all") },
+        { "unclosed element", makeBlob ("<PARAMETERS sequencerShuffleBars=\"7\">") },
+        { "trailing garbage", makeBlob (juce::String (good) + "<x/>") },
+        { "terminator first", makeBlob ("\0<PARAMETERS sequencerShuffleBars=\"7\"/>", 40, 40) },
+        { "invalid utf-8", makeBlob (invalidUtf8, sizeof (invalidUtf8) - 1, (juce::uint32) sizeof (invalidUtf8) - 1) },
+        { "entity expansion", makeBlob (entityBomb) },
+        { "external entity", makeBlob (externalEntity) },
+        { "deep nesting", makeBlob (deep) },
+    };
+
+    const auto before = blobOf (processor);
+    const auto revision = processor.getLibraryRevision();
+
+    processor.setStateInformation (nullptr, 100);
+    processor.setStateInformation (good.data(), -5);
+    EXPECT_EQ (blobOf (processor), before);
+
+    for (const auto& c : cases)
+    {
+        setState (processor, c.blob);
+        EXPECT_EQ (blobOf (processor), before) << c.name;
+        EXPECT_EQ (processor.getLibraryRevision(), revision) << c.name;
+        EXPECT_EQ (processor.getShuffleBars(), 3) << c.name;
+    }
+}
+
+TEST_F (ProcessorState, LengthPastTheEndReadsUpToTheEndOfTheData)
+{
+    TrellumAudioProcessor processor;
+    auto tree = processor.createStateTree();
+    tree.setProperty ("sequencerShuffleBars", 6, nullptr);
+    const auto text = xmlTextOf (tree).toStdString();
+
+    const auto revision = processor.getLibraryRevision();
+    setState (processor, makeBlob (text.data(), text.size(), 0x7fffffffu));
+
+    EXPECT_EQ (processor.getShuffleBars(), 6);
+    EXPECT_EQ (processor.getLibraryRevision(), revision + 1);
+}
+
+TEST_F (ProcessorState, RootValuesAreClampedOrDefaulted)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value; // nullptr: the key is removed
+        int shuffleBars;
+        int lockMask;
+        float limiter;
+        float sidechainRate;
+    };
+
+    // Before each case: shuffle 3, mask 5, limiter off, sidechain rate 0.
+    const Case cases[] = {
+        { "sequencerShuffleBars", "12", 8, 5, 0.0f, 0.0f },
+        { "sequencerShuffleBars", "-3", 1, 5, 0.0f, 0.0f },
+        { "sequencerShuffleBars", "1e99", 8, 5, 0.0f, 0.0f },
+        { "sequencerShuffleBars", nullptr, 1, 5, 0.0f, 0.0f },
+        { "sequencerLockedSteps", "300", 3, 255, 0.0f, 0.0f },
+        { "sequencerLockedSteps", "-4", 3, 0, 0.0f, 0.0f },
+        { "limiter_enabled", nullptr, 3, 5, 1.0f, 0.0f },
+        { "sidechain_rate", nullptr, 3, 5, 0.0f, 2.0f },
+        { "sidechain_rate", "9", 3, 5, 0.0f, 3.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        TrellumAudioProcessor processor;
+        processor.setShuffleBars (3);
+        processor.setLockedStep (0, true);
+        processor.setLockedStep (2, true);
+        setParameter (processor, "limiter_enabled", 0.0f);
+        setParameter (processor, "sidechain_rate", 0.0f);
+
+        auto tree = processor.createStateTree();
+        if (c.value == nullptr)
+            tree.removeProperty (c.key, nullptr);
+        else
+            tree.setProperty (c.key, c.value, nullptr);
+
+        setState (processor, makeBlob (xmlTextOf (tree)));
+
+        const auto label = juce::String (c.key) + "=" + (c.value != nullptr ? c.value : "(missing)");
+        EXPECT_EQ (processor.getShuffleBars(), c.shuffleBars) << label;
+        EXPECT_EQ (processor.getLockedStepMask(), c.lockMask) << label;
+        EXPECT_EQ (rawValue (processor, "limiter_enabled"), c.limiter) << label;
+        EXPECT_EQ (rawValue (processor, "sidechain_rate"), c.sidechainRate) << label;
+    }
+}
+
+TEST_F (ProcessorState, PresetIdentityComesFromTheCatalogueAndTheScans)
+{
+    TrellumAudioProcessor processor;
+    auto& presets = processor.getPresetManager();
+
+    // A factory id with a hand-edited name still shows the catalogue name.
+    auto tree = processor.createStateTree();
+    const auto catalogueName = presets.getCurrentName();
+    tree.setProperty ("currentPresetName", "Renamed", nullptr);
+    processor.restorePresetIdentity (tree);
+    EXPECT_EQ (presets.getCurrentName(), catalogueName);
+
+    // "PACK" in capitals reads as a user preset.
+    ASSERT_TRUE (presets.saveUserPreset ("Mine", [&] { auto s = processor.createStateTree(); s.setProperty ("presetId", "user.mine", nullptr); return s; }()));
+    tree.setProperty ("currentPresetSource", "PACK", nullptr);
+    tree.setProperty ("currentPresetId", "user.mine", nullptr);
+    processor.restorePresetIdentity (tree);
+    EXPECT_EQ (presets.getCurrentSource(), PresetSource::user);
+    EXPECT_EQ (presets.getCurrentId(), "user.mine");
+    EXPECT_EQ (presets.getCurrentName(), "Mine");
+
+    // An id that matches nothing falls back to the default identity.
+    tree.setProperty ("currentPresetSource", "factory", nullptr);
+    tree.setProperty ("currentPresetId", "factory.no_such.preset", nullptr);
+    processor.restorePresetIdentity (tree);
+    EXPECT_EQ (presets.getCurrentName(), "Default");
+    EXPECT_EQ (presets.getCurrentIndex(), 0);
+    EXPECT_EQ (presets.getCurrentId(), presets.getFactoryPresetState (0).getProperty ("presetId").toString());
+
+    // A factory identity with index -1 is written as index 0.
+    presets.setCurrentPreset ("Odd", PresetSource::factory, -1, "factory.default", "");
+    EXPECT_EQ ((int) processor.createStateTree().getProperty ("currentPresetIndex"), 0);
+}
+
+TEST_F (ProcessorState, LoadingAPresetKeepsTheGlobalsAndCountsEachLoad)
+{
+    TrellumAudioProcessor processor;
+    setParameter (processor, "global_bypass", 1.0f);
+    setParameter (processor, "limiter_enabled", 0.0f);
+    setParameter (processor, "sidechain_enabled", 1.0f);
+    setParameter (processor, "sidechain_rate", 1.0f / 3.0f);
+    setParameter (processor, "sidechain_amount", 0.25f);
+    setParameter (processor, "sequencer_live_enabled", 1.0f);
+    processor.setShuffleBars (6);
+    processor.setLockedStep (0, true);
+    processor.setLockedStep (7, true);
+
+    const auto info = anotherFactoryPreset (processor);
+    ASSERT_TRUE (info.id.isNotEmpty());
+    const auto revision = processor.getLibraryRevision();
+
+    ASSERT_TRUE (processor.loadPreset (info));
+    EXPECT_EQ (processor.getLibraryRevision(), revision + 1);
+    EXPECT_EQ (processor.getPresetManager().getCurrentId(), info.id);
+
+    EXPECT_EQ (rawValue (processor, "global_bypass"), 1.0f);
+    EXPECT_EQ (rawValue (processor, "limiter_enabled"), 0.0f);
+    EXPECT_EQ (rawValue (processor, "sidechain_enabled"), 1.0f);
+    EXPECT_EQ (rawValue (processor, "sidechain_rate"), 1.0f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "sidechain_amount"), 0.25f);
+    EXPECT_EQ (rawValue (processor, "sequencer_live_enabled"), 1.0f);
+    EXPECT_EQ (processor.getShuffleBars(), 6);
+    EXPECT_EQ (processor.getLockedStepMask(), 0x81);
+
+    // The preset's parameters and patterns are what the processor now holds.
+    const auto state = processor.getPresetManager().getFactoryPresetState (info.index);
+    const auto loaded = processor.createStateTree();
+    for (int i = 0; i < 13; ++i)
+        EXPECT_FLOAT_EQ ((float) loaded.getChild (i).getProperty ("value"), (float) state.getChild (i).getProperty ("value"));
+    const auto library = state.getChildWithName ("PatternLibrary");
+    for (int slot = 0; slot < 32; ++slot)
+    {
+        const auto expected = VolumePattern::fromValueTree (library.getChild (slot));
+        EXPECT_TRUE (processor.getPatternLibrary().getPattern (slot).isEquivalentTo (expected)) << slot;
+        EXPECT_TRUE (processor.getSlotBank().getLivePattern (slot).isEquivalentTo (expected)) << slot;
+    }
+
+    const auto once = blobOf (processor);
+    ASSERT_TRUE (processor.loadPreset (info));
+    EXPECT_EQ (processor.getLibraryRevision(), revision + 2);
+    EXPECT_EQ (blobOf (processor), once);
+}
+
+TEST_F (ProcessorState, FailedLoadsChangeNothing)
+{
+    TrellumAudioProcessor processor;
+    const auto before = blobOf (processor);
+    const auto revision = processor.getLibraryRevision();
+
+    PresetInfo missing;
+    missing.name = "Gone";
+    missing.source = PresetSource::user;
+    missing.id = "user.gone";
+    missing.file = getUserPresetsFolder().getChildFile ("Gone.preset").getFullPathName();
+
+    PresetInfo relative = missing;
+    relative.file = "Gone.preset";
+
+    PresetInfo pack = missing;
+    pack.source = PresetSource::pack;
+
+    PresetInfo outsideCatalogue;
+    outsideCatalogue.source = PresetSource::factory;
+    outsideCatalogue.index = 10000;
+
+    for (const auto& info : { missing, relative, pack, outsideCatalogue })
+    {
+        EXPECT_FALSE (processor.loadPreset (info));
+        EXPECT_EQ (blobOf (processor), before);
+        EXPECT_EQ (processor.getLibraryRevision(), revision);
+    }
+}
+
+TEST_F (ProcessorState, EveryStateLoadAdvancesTheRevisionEvenWithoutPatterns)
+{
+    TrellumAudioProcessor processor;
+    auto pattern = processor.getPatternLibrary().getPattern (4);
+    pattern.steps.set (0, 0.25f);
+    processor.getPatternLibrary().setPattern (4, pattern);
+
+    auto tree = processor.createStateTree();
+    tree.removeChild (tree.getChildWithName ("PatternLibrary"), nullptr);
+
+    const auto revision = processor.getLibraryRevision();
+    ASSERT_TRUE (processor.applyStateTree (tree));
+    ASSERT_TRUE (processor.applyStateTree (tree));
+    EXPECT_EQ (processor.getLibraryRevision(), revision + 2);
+
+    VolumePattern working, saved;
+    processor.getPatternLibrary().getPatternWithSaved (4, working, saved);
+    EXPECT_FLOAT_EQ (working.steps[0], 0.25f);
+    EXPECT_TRUE (saved.equals (working));
+    EXPECT_FALSE (processor.applyStateTree (juce::ValueTree()));
+    EXPECT_EQ (processor.getLibraryRevision(), revision + 2);
+}
