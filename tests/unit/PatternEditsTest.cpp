@@ -99,6 +99,7 @@ namespace
         parameterGesture (processor, "global_volume", 0.3f);
         parameterGesture (processor, "swing", 0.7f);
         pumpMessageLoop (30);
+        EXPECT_TRUE (processor.getUndoManager().canUndo()) << when << ": the gestures left undo steps behind";
         EXPECT_FALSE (processor.canUndo()) << when << ", after gestures";
         EXPECT_FALSE (processor.canRedo()) << when << ", after gestures";
 
