@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -453,4 +454,27 @@ TEST_F (ProcessorState, EveryStateLoadAdvancesTheRevisionEvenWithoutPatterns)
     EXPECT_TRUE (saved.equals (working));
     EXPECT_FALSE (processor.applyStateTree (juce::ValueTree()));
     EXPECT_EQ (processor.getLibraryRevision(), revision + 2);
+}
+
+TEST_F (ProcessorState, ARestoreOffTheMessageThreadLeavesTheSlotBankToThePoll)
+{
+    TrellumAudioProcessor source;
+    auto pattern = source.getPatternLibrary().getPattern (9);
+    for (int i = 0; i < pattern.length; ++i)
+        pattern.steps.set (i, i % 3 == 0 ? 0.0f : 1.0f);
+    source.storePattern (9, pattern);
+    const auto blob = blobOf (source);
+
+    TrellumAudioProcessor restored;
+    std::thread host ([&] { setState (restored, blob); });
+    host.join();
+
+    EXPECT_TRUE (restored.getPatternLibrary().getPattern (9).isEquivalentTo (pattern));
+    EXPECT_FALSE (restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern));
+
+    for (int round = 0; round < 10 && ! restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern); ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_TRUE (restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern));
+    EXPECT_EQ (blobOf (restored), blob);
 }
