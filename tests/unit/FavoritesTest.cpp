@@ -1,7 +1,8 @@
-#include "Platform/DataFolder.h"
 #include "Presets/FavoritesFile.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
+
+#include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,6 @@
 
 namespace
 {
-    struct TemporaryDataRoot
-    {
-        juce::TemporaryFile folder;
-
-        TemporaryDataRoot()
-        {
-            folder.getFile().createDirectory();
-            Platform::setRoamingFolderOverride (folder.getFile());
-        }
-
-        ~TemporaryDataRoot()
-        {
-            Platform::setRoamingFolderOverride ({});
-            folder.getFile().deleteRecursively();
-        }
-    };
-
     // Writes the favourites file and pins its time, so that a change can only
     // be seen from its size or content (as on a file system with 1 s times).
     void writeFavoritesFile (const juce::String& text, juce::Time time = juce::Time (2020, 5, 1, 12, 0))

@@ -1,7 +1,8 @@
-#include "Platform/DataFolder.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetParameters.h"
+
+#include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,6 @@
 
 namespace
 {
-    struct TemporaryDataRoot
-    {
-        juce::TemporaryFile folder;
-
-        TemporaryDataRoot()
-        {
-            folder.getFile().createDirectory();
-            Platform::setRoamingFolderOverride (folder.getFile());
-        }
-
-        ~TemporaryDataRoot()
-        {
-            Platform::setRoamingFolderOverride ({});
-            folder.getFile().deleteRecursively();
-        }
-    };
-
     juce::ValueTree makeState (const juce::String& id)
     {
         auto state = createDefaultPresetState();

@@ -1,30 +1,12 @@
-#include "Platform/DataFolder.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
+
+#include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    struct TemporaryDataRoot
-    {
-        juce::TemporaryFile folder;
-
-        TemporaryDataRoot()
-        {
-            folder.getFile().createDirectory();
-            Platform::setRoamingFolderOverride (folder.getFile());
-        }
-
-        ~TemporaryDataRoot()
-        {
-            Platform::setRoamingFolderOverride ({});
-            folder.getFile().deleteRecursively();
-        }
-
-        juce::File root() const { return folder.getFile(); }
-    };
-
     // Every file and folder below root, with nothing anywhere else touched.
     juce::Array<juce::File> everythingBelow (const juce::File& root)
     {

@@ -1,7 +1,8 @@
-#include "Platform/DataFolder.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetScanner.h"
+
+#include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,6 @@
 
 namespace
 {
-    struct TemporaryDataRoot
-    {
-        juce::TemporaryFile folder;
-
-        TemporaryDataRoot()
-        {
-            folder.getFile().createDirectory();
-            Platform::setRoamingFolderOverride (folder.getFile());
-        }
-
-        ~TemporaryDataRoot()
-        {
-            Platform::setRoamingFolderOverride ({});
-            folder.getFile().deleteRecursively();
-        }
-    };
-
     void writePreset (const juce::File& file, const juce::String& id, const juce::String& pack,
                       const juce::String& extraAttributes = {})
     {
