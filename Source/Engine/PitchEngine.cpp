@@ -1,7 +1,7 @@
 #include "Engine/PitchEngine.h"
 
+#include "Engine/LaneBlock.h"
 #include "Engine/SincInterpolator.h"
-#include "Engine/SwingWarp.h"
 #include "Patterns/LaneSnapshot.h"
 
 #include <algorithm>
@@ -9,11 +9,6 @@
 
 namespace
 {
-float onePoleCoefficient (double sampleRate, double milliseconds) noexcept
-{
-    return (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * milliseconds * 0.001, 1.0)));
-}
-
 int wrapIndex (int index, int length) noexcept
 {
     index %= length;
@@ -24,13 +19,6 @@ int wrapIndex (int index, int length) noexcept
 float wholeSemitones (float value) noexcept
 {
     return std::isfinite (value) ? std::round (std::clamp (value, -12.0f, 12.0f)) : 0.0f;
-}
-
-int swungCell (float phase, int cells, float swing) noexcept
-{
-    const float warped = applySwingWarp (phase, cells, std::isfinite (swing) ? swing : 0.5f);
-    const float position = (std::isfinite (warped) ? std::clamp (warped, 0.0f, 1.0f) : 0.0f) * (float) cells;
-    return std::clamp ((int) std::floor (position), 0, cells - 1);
 }
 } // namespace
 
@@ -50,8 +38,8 @@ void PitchEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
         ratioTable[i] = std::pow (2.0f, semitones / 12.0f);
     }
 
-    slowCoeff = onePoleCoefficient (sampleRate, 20.0);
-    fastCoeff = onePoleCoefficient (sampleRate, 1.5);
+    slowCoeff = LaneBlock::onePoleCoefficient (sampleRate, 20.0);
+    fastCoeff = LaneBlock::onePoleCoefficient (sampleRate, 1.5);
     crossfadeLength = std::max (1, (int) std::lround (sampleRate * 0.012));
 
     resetState();
@@ -153,19 +141,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
         for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps); ++i)
             neutral = neutral && wholeSemitones (snapshot->pitch[i]) == 0.0f;
 
-    bool isSilent;
-
-    if (silence != nullptr)
-        isSilent = *silence;
-    else
-    {
-        float peak = 0.0f;
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            peak = std::max (peak, buffer.getMagnitude (ch, 0, numSamples));
-
-        isSilent = peak < 1.0e-5f;
-    }
+    const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 
     if (! isSilent)
         silent = false;
@@ -200,7 +176,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
         if (valid)
         {
-            cell = swungCell (p, cells, swing);
+            cell = LaneBlock::swungCell (p, cells, swing);
             semitones = wholeSemitones (snapshot->pitch[cell]);
         }
 

@@ -1,7 +1,7 @@
 #include "Engine/TimeEngine.h"
 
+#include "Engine/LaneBlock.h"
 #include "Engine/SincInterpolator.h"
-#include "Engine/SwingWarp.h"
 #include "Patterns/LaneSnapshot.h"
 
 #include <algorithm>
@@ -9,22 +9,10 @@
 
 namespace
 {
-float timeSmoothingCoefficient (double sampleRate, double milliseconds) noexcept
-{
-    return (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * milliseconds * 0.001, 1.0)));
-}
-
 // A time-lane value in 0..1; anything unreadable counts as neutral.
 float timeValue (float value) noexcept
 {
     return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.5f;
-}
-
-int swungCell (float phase, int cells, float swing) noexcept
-{
-    const float warped = applySwingWarp (phase, cells, std::isfinite (swing) ? swing : 0.5f);
-    const float position = (std::isfinite (warped) ? std::clamp (warped, 0.0f, 1.0f) : 0.0f) * (float) cells;
-    return std::clamp ((int) std::floor (position), 0, cells - 1);
 }
 } // namespace
 
@@ -43,9 +31,9 @@ void TimeEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
     minFill = std::max (window, latency + 256);
     crossfadeLength = std::max (1, (int) (sampleRate * 0.012));
 
-    wetCoeff = timeSmoothingCoefficient (sampleRate, 20.0);
-    releaseCoeff = timeSmoothingCoefficient (sampleRate, 15.0);
-    speedCoeff = timeSmoothingCoefficient (sampleRate, 10.0);
+    wetCoeff = LaneBlock::onePoleCoefficient (sampleRate, 20.0);
+    releaseCoeff = LaneBlock::onePoleCoefficient (sampleRate, 15.0);
+    speedCoeff = LaneBlock::onePoleCoefficient (sampleRate, 10.0);
 
     reset();
 }
@@ -107,19 +95,7 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
         for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps); ++i)
             neutral = neutral && timeValue (snapshot->time[i]) == 0.5f;
 
-    bool isSilent;
-
-    if (silence != nullptr)
-        isSilent = *silence;
-    else
-    {
-        float peak = 0.0f;
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            peak = std::max (peak, buffer.getMagnitude (ch, 0, numSamples));
-
-        isSilent = peak < 1.0e-5f;
-    }
+    const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 
     // The first silent block after the release empties the recording, so sound
     // that follows engages only once enough of it has been recorded.
@@ -174,7 +150,7 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
         if (valid)
         {
-            cell = swungCell (p, cells, swing);
+            cell = LaneBlock::swungCell (p, cells, swing);
             v = timeValue (snapshot->time[cell]);
         }
 

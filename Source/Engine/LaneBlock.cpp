@@ -1,0 +1,34 @@
+#include "Engine/LaneBlock.h"
+
+#include "Engine/SwingWarp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace LaneBlock
+{
+float onePoleCoefficient (double sampleRate, double milliseconds) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * milliseconds * 0.001, 1.0)));
+}
+
+int swungCell (float phase, int cells, float swing) noexcept
+{
+    const float warped = applySwingWarp (phase, cells, std::isfinite (swing) ? swing : 0.5f);
+    const float position = (std::isfinite (warped) ? std::clamp (warped, 0.0f, 1.0f) : 0.0f) * (float) cells;
+    return std::clamp ((int) std::floor (position), 0, cells - 1);
+}
+
+bool isSilent (const juce::AudioBuffer<float>& buffer, int numSamples, const bool* silence) noexcept
+{
+    if (silence != nullptr)
+        return *silence;
+
+    float peak = 0.0f;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = std::max (peak, buffer.getMagnitude (ch, 0, numSamples));
+
+    return peak < 1.0e-5f;
+}
+}
