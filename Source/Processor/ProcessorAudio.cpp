@@ -113,6 +113,12 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (grainResetRequest.exchange (false, std::memory_order_acq_rel))
         grainEngine.reset();
+    if (transportResetRequest.exchange (false, std::memory_order_acq_rel))
+    {
+        resetTransportTracking();
+        lastBar = -1;
+        seekBar = -1;
+    }
 
     library.commitSnapshots();
     sequencer.commitMailboxes();

@@ -176,9 +176,9 @@ bool TrellumAudioProcessor::applyStateTree (const juce::ValueTree& tree)
 
     appliedActiveSlot.store (-1, std::memory_order_release);
     grainResetRequest.store (true, std::memory_order_release);
-    resetTransportTracking();
-    lastBar = -1;
-    seekBar = -1;
+    // The transport tracking belongs to the audio thread, which may be running:
+    // it starts over at its next block.
+    transportResetRequest.store (true, std::memory_order_release);
     for (auto& slot : pendingStepSlots)
         slot.store (-1, std::memory_order_release);
 

@@ -232,6 +232,7 @@ private:
     std::atomic<int> renderStep { 0 };
     std::atomic<bool> hostPlaying { false };
     std::atomic<bool> grainResetRequest { false };
+    std::atomic<bool> transportResetRequest { false };
     std::atomic<juce::uint32> lastBlockMs { 0 };
     std::atomic<double> hostTempo { 120.0 };
     std::atomic<int> timeSigNumerator { 4 };
