@@ -4,8 +4,7 @@
 
 void ProcessorFixture::SetUp()
 {
-    dataFolder.getFile().createDirectory();
-    Platform::setRoamingFolderOverride (dataFolder.getFile());
+    dataRoot = std::make_unique<TemporaryDataRoot>();
     processor = std::make_unique<TrellumAudioProcessor>();
     processor->setPlayHead (&playHead);
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlock);
@@ -15,8 +14,7 @@ void ProcessorFixture::SetUp()
 void ProcessorFixture::TearDown()
 {
     processor.reset();
-    dataFolder.getFile().deleteRecursively();
-    Platform::setRoamingFolderOverride ({});
+    dataRoot.reset();
 }
 
 void ProcessorFixture::setParameter (const char* id, float normalisedValue)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FakePlayHead.h"
+#include "TemporaryDataRoot.h"
 
-#include "Platform/DataFolder.h"
 #include "Processor/TrellumAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,8 @@ protected:
 
     static VolumePattern gatePattern (std::initializer_list<float> gates);
 
-    juce::TemporaryFile dataFolder;
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    std::unique_ptr<TemporaryDataRoot> dataRoot;
     std::unique_ptr<TrellumAudioProcessor> processor;
     FakePlayHead playHead;
 };

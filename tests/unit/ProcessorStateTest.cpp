@@ -1,4 +1,5 @@
-#include "Platform/DataFolder.h"
+#include "TemporaryDataRoot.h"
+
 #include "Presets/PresetFolders.h"
 #include "Processor/TrellumAudioProcessor.h"
 
@@ -9,23 +10,6 @@
 
 namespace
 {
-    struct TemporaryDataRoot
-    {
-        juce::TemporaryFile folder;
-
-        TemporaryDataRoot()
-        {
-            folder.getFile().createDirectory();
-            Platform::setRoamingFolderOverride (folder.getFile());
-        }
-
-        ~TemporaryDataRoot()
-        {
-            Platform::setRoamingFolderOverride ({});
-            folder.getFile().deleteRecursively();
-        }
-    };
-
     class ProcessorState : public ::testing::Test
     {
     protected:
