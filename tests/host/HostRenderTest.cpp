@@ -1,6 +1,7 @@
 #include "HostTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 TRELLUM_HOST_TEST_ENVIRONMENT;
 
@@ -86,6 +87,77 @@ TEST (HostState, StateRoundTripsByteForByteThroughTheWrapper)
     ASSERT_NE (second, nullptr);
     second->setState (changed);
     EXPECT_EQ (second->getState(), changed);
+}
+
+namespace
+{
+    // The plug-in's "VC2!" blob inside the component state (the wrapper may append its own data).
+    juce::String stateXmlOf (const juce::MemoryBlock& component)
+    {
+        if (component.getSize() < 9 || std::memcmp (component.getData(), "VC2!", 4) != 0)
+            return {};
+        juce::uint32 length = 0;
+        std::memcpy (&length, static_cast<const char*> (component.getData()) + 4, 4);
+        length = juce::ByteOrder::swapIfBigEndian (length);
+        return juce::String::fromUTF8 (static_cast<const char*> (component.getData()) + 8,
+                                       (int) juce::jmin ((size_t) length, component.getSize() - 8));
+    }
+
+    juce::MemoryBlock blobWithHeader (juce::uint32 length, const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) length);
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+}
+
+TEST (HostState, FreshInstanceNamesTheOpeningPreset)
+{
+    auto session = preparedSession();
+    ASSERT_NE (session, nullptr);
+    const auto xml = juce::parseXML (stateXmlOf (session->getComponentState()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMETERS");
+    EXPECT_EQ (xml->getStringAttribute ("currentPresetId"), "factory.hybrid_max.opening");
+    EXPECT_EQ (xml->getStringAttribute ("currentPresetSource"), "factory");
+}
+
+TEST (HostState, MalformedBlobsChangeNeitherStateNorAudio)
+{
+    auto session = preparedSession();
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (session->setParameter ("swing", 0.66f));
+    const auto before = session->getComponentState();
+    const auto input = testSignal (24000);
+
+    auto reference = preparedSession();
+    ASSERT_NE (reference, nullptr);
+    ASSERT_TRUE (reference->setParameter ("swing", 0.66f));
+    const auto expectedAudio = reference->render (input, 512);
+
+    const juce::MemoryBlock cases[] = {
+        juce::MemoryBlock ("VC2", 3),
+        juce::MemoryBlock ("XC2!\x04\0\0\0<a/>", 13),
+        blobWithHeader (0, "<PARAMETERS/>"),
+        blobWithHeader (0x80000010u, "<PARAMETERS/>"),
+        blobWithHeader (22, "this is not xml at all"),
+        blobWithHeader (90, "<!DOCTYPE a [<!ENTITY e \"xxxxxxxxxxxxxxxxxxxx\">]><PARAMETERS presetName=\"&e;\"/>"),
+    };
+    for (const auto& c : cases)
+    {
+        session->setComponentState (c);
+        EXPECT_EQ (session->getComponentState(), before) << "blob of " << c.getSize() << " bytes";
+    }
+    EXPECT_TRUE (identical (session->render (input, 512), expectedAudio));
+
+    // The same path does carry a well-formed blob to the plug-in.
+    ASSERT_TRUE (reference->setParameter ("swing", 0.2f));
+    const auto other = reference->getComponentState();
+    session->setComponentState (other);
+    EXPECT_EQ (session->getComponentState(), other);
 }
 
 TEST (HostState, RestoredStateRendersTheSameAudio)

@@ -173,6 +173,31 @@ void HostSession::setState (const juce::MemoryBlock& state)
     instance->setStateInformation (state.getData(), (int) state.getSize());
 }
 
+namespace
+{
+    constexpr const char* vst3StateTag = "VST3PluginState";
+    constexpr const char* componentTag = "IComponent";
+}
+
+juce::MemoryBlock HostSession::getComponentState()
+{
+    const auto state = getState();
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        if (auto* child = xml->getChildByName (componentTag))
+            component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+void HostSession::setComponentState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement xml (vst3StateTag);
+    xml.createNewChildElement (componentTag)->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (xml, state);
+    setState (state);
+}
+
 juce::File bundleOfBinary (const juce::File& binary)
 {
     auto folder = binary;

@@ -63,6 +63,11 @@ public:
     juce::MemoryBlock getState();
     void setState (const juce::MemoryBlock& state);
 
+    // The plug-in's own state blob inside the host's VST3 state (its component
+    // state), and the way back: lets a test hand the plug-in any bytes at all.
+    juce::MemoryBlock getComponentState();
+    void setComponentState (const juce::MemoryBlock& componentState);
+
     double getSampleRate() const noexcept { return sampleRate; }
 
     // The VST3 parameter number JUCE's wrapper gives a string parameter ID.
