@@ -10,9 +10,9 @@ jobs="$(nproc)"
 start=$SECONDS
 
 configure_and_build() {
-    local dir="$1"; shift
+    local dir="$1" target="$2"; shift 2
     cmake -S "$root" -B "$root/build/$dir" -G Ninja -DTRELLUM_BUILD_TESTS=ON "$@" >/dev/null
-    cmake --build "$root/build/$dir" -j "$jobs"
+    cmake --build "$root/build/$dir" --target "$target" -j "$jobs"
 }
 
 run_ctest() {
@@ -20,13 +20,16 @@ run_ctest() {
     (cd "$root/build/$dir" && ctest --output-on-failure -j "$jobs" "$@")
 }
 
-configure_and_build tests -DCMAKE_BUILD_TYPE=Release -DTRELLUM_BUILD_HOST=ON
+configure_and_build tests all -DCMAKE_BUILD_TYPE=Release -DTRELLUM_BUILD_HOST=ON
 xvfb-run -a bash -c "cd '$root/build/tests' && ctest --output-on-failure -j $jobs"
 
-configure_and_build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLUM_BUILD_HOST=OFF -DTRELLUM_ASAN=ON
+# Sanitizer builds: light optimisation and line tables only, to keep them quick.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DTRELLUM_BUILD_HOST=OFF)
+
+configure_and_build asan trellum_unit_tests "${sanitizer_flags[@]}" -DTRELLUM_ASAN=ON
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest asan -L unit
 
-configure_and_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLUM_BUILD_HOST=OFF -DTRELLUM_TSAN=ON
+configure_and_build tsan trellum_stress_tests "${sanitizer_flags[@]}" -DTRELLUM_TSAN=ON
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -L stress
 
 echo "run-tests: all suites passed in $((SECONDS - start)) s"
