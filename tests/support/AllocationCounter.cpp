@@ -3,11 +3,38 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define TRELLUM_SANITIZER_ALLOCATOR 1
+    #include <sanitizer/allocator_interface.h>
+#endif
+
 namespace
 {
     thread_local bool armed = false;
     thread_local std::size_t count = 0;
+}
 
+#if TRELLUM_SANITIZER_ALLOCATOR
+
+// A sanitizer owns operator new and malloc; its allocation hooks see every
+// allocation, operator new included.
+namespace
+{
+    void onAllocate (const volatile void*, std::size_t)
+    {
+        if (armed)
+            ++count;
+    }
+
+    void onFree (const volatile void*) {}
+
+    const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocate, onFree);
+}
+
+#else
+
+namespace
+{
     void* allocate (std::size_t size)
     {
         if (armed)
@@ -29,6 +56,8 @@ namespace
     }
 }
 
+#endif
+
 namespace AllocationCounter
 {
     void arm() noexcept
@@ -44,6 +73,8 @@ namespace AllocationCounter
     }
 }
 
+#if ! TRELLUM_SANITIZER_ALLOCATOR
+
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
@@ -56,3 +87,5 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+#endif
