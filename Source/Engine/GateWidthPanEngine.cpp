@@ -97,20 +97,45 @@ namespace
             channels[c][i] *= gain;
     }
 
-    GateWidthPan readCell (const PlayerState& state, float phase, float swing) noexcept
+    GateWidthPan cellValues (const LaneSnapshot& snapshot, int cell) noexcept
     {
-        if (state.snapshot == nullptr)
-            return {};
-
-        const int cell = cellIndexAt (phase, state.cellCount, swing);
         const auto clampOr = [] (float value, float low, float high, float fallback)
         {
             return std::isfinite (value) ? std::clamp (value, low, high) : fallback;
         };
 
-        return { clampOr (state.snapshot->gate[cell], 0.0f, 1.0f, 1.0f),
-                 clampOr (state.snapshot->width[cell], 0.0f, 2.0f, 1.0f),
-                 clampOr (state.snapshot->pan[cell], -1.0f, 1.0f, 0.0f) };
+        return { clampOr (snapshot.gate[cell], 0.0f, 1.0f, 1.0f),
+                 clampOr (snapshot.width[cell], 0.0f, 2.0f, 1.0f),
+                 clampOr (snapshot.pan[cell], -1.0f, 1.0f, 0.0f) };
+    }
+
+    GateWidthPan readCell (const PlayerState& state, float phase, float swing) noexcept
+    {
+        if (state.snapshot == nullptr)
+            return {};
+
+        return cellValues (*state.snapshot, cellIndexAt (phase, state.cellCount, swing));
+    }
+
+    // True when every cell the player can reach sounds the same, so that
+    // neither a cell boundary nor swing can change anything within a block.
+    bool cellsUniform (const PlayerState& state) noexcept
+    {
+        if (state.snapshot == nullptr)
+            return true;
+
+        const int cells = std::clamp (state.cellCount, 1, LaneSnapshot::maxSteps);
+        const GateWidthPan first = cellValues (*state.snapshot, 0);
+
+        for (int cell = 1; cell < cells; ++cell)
+        {
+            const GateWidthPan values = cellValues (*state.snapshot, cell);
+
+            if (values.gate != first.gate || values.width != first.width || values.pan != first.pan)
+                return false;
+        }
+
+        return true;
     }
 }
 
@@ -275,11 +300,14 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
     const bool swingActive = sequencer.isSwingActive();
 
     // A held clock reads one phase for the whole block, so neither cell
-    // boundaries nor swing can move anything inside it.
-    bool boundaryInBlock = false;
+    // boundaries nor swing can move anything inside it; nor can they when
+    // every cell holds the same values.
     PlayerState state;
+    const bool valid = sequencer.getPlayerState (player, state);
+    const bool uniform = valid && cellsUniform (state);
+    bool boundaryInBlock = false;
 
-    if (advance && ! swingActive && sequencer.getPlayerState (player, state))
+    if (advance && ! swingActive && valid && ! uniform)
     {
         const double cells = state.cellCount;
         const double scaled = cells * state.phase;
@@ -291,7 +319,7 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
                         && std::abs (targets.pan - currentPan) <= 0.0001f
                         && std::abs (targets.width - currentWidth) <= 0.0001f;
 
-    if (steady && ! boundaryInBlock && (! swingActive || ! advance))
+    if (steady && ! boundaryInBlock && (uniform || ! swingActive || ! advance))
     {
         renderConstant (buffer, targets);
 

@@ -21,6 +21,19 @@ void OutputLimiter::setCeiling (float newCeiling) noexcept
         ceiling = std::clamp (newCeiling, 0.0001f, 4.0f);
 }
 
+bool OutputLimiter::peakWithin (const float* const* channels, int numChannels, int numSamples) const noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], numSamples);
+
+        if (! (range.getStart() >= -ceiling && range.getEnd() <= ceiling))
+            return false;
+    }
+
+    return true;
+}
+
 void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
@@ -30,6 +43,17 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     float* const* channels = buffer.getArrayOfWritePointers();
+
+    // Nothing above the ceiling and a gain the release no longer moves: every
+    // sample would only be scaled by that gain, so scale the block at once.
+    if (gain + (1.0f - gain) * releaseCoefficient == gain && peakWithin (channels, numChannels, numSamples))
+    {
+        if (gain != 1.0f)
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply (channels[c], gain, numSamples);
+
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -23,6 +23,8 @@ public:
     static float defaultCeiling() noexcept;
 
 private:
+    bool peakWithin (const float* const* channels, int numChannels, int numSamples) const noexcept;
+
     float ceiling = defaultCeiling();
     float gain = 1.0f;
     float releaseCoefficient = 0.001f;

@@ -134,8 +134,16 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
         started = false;
         crossfadeCount = 0;
 
+        // The glide stops changing once it reaches its fixed point.
         for (int n = 0; n < numSamples; ++n)
-            speed += (1.0f - speed) * speedCoeff;
+        {
+            const float next = speed + (1.0f - speed) * speedCoeff;
+
+            if (next == speed)
+                break;
+
+            speed = next;
+        }
 
         return;
     }
