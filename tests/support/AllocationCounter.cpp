@@ -5,7 +5,9 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     #define TRELLUM_SANITIZER_ALLOCATOR 1
-    #include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime's public interface (GCC ships the runtime, not the header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
 #endif
 
 namespace
