@@ -21,6 +21,14 @@ namespace Signals
         }
     }
 
+    void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng)
+    {
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, dist (rng));
+    }
+
     double estimateFrequency (const float* samples, int numSamples, double sampleRate, int skip)
     {
         int first = -1, last = -1, crossings = 0;

@@ -89,7 +89,6 @@ TEST (PitchEngine, NeutralLanesPassAudioBitExactWithoutLatency)
                            { "no snapshot", nullptr, 16 }, { "no steps", &zeros, 0 } };
 
     std::mt19937 rng (7);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
 
     for (const auto& c : cases)
     {
@@ -99,10 +98,7 @@ TEST (PitchEngine, NeutralLanesPassAudioBitExactWithoutLatency)
         for (int n : { 512, 1, 333, 4096, 512 })
         {
             juce::AudioBuffer<float> buffer (2, n);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    buffer.setSample (ch, i, dist (rng));
+            Signals::fillNoise (buffer, rng);
 
             juce::AudioBuffer<float> input (buffer);
             engine.process (buffer, c.pattern, 0.3f, 96000.0f, c.steps, 0.7f, 1.0f, 120.0, 4, 4, true, nullptr);

@@ -145,7 +145,6 @@ TEST (TimeEngine, NeutralLanesPassAudioBitExactWithoutLatency)
                            { "no snapshot", nullptr, 8 }, { "no steps", &active, 0 } };
 
     std::mt19937 rng (3);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
 
     for (const auto& c : cases)
     {
@@ -155,10 +154,7 @@ TEST (TimeEngine, NeutralLanesPassAudioBitExactWithoutLatency)
         for (int n : { 512, 1, 777, 8192, 512 })
         {
             juce::AudioBuffer<float> buffer (2, n);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    buffer.setSample (ch, i, dist (rng));
+            Signals::fillNoise (buffer, rng);
 
             juce::AudioBuffer<float> input (buffer);
             engine.process (buffer, c.pattern, 0.1f, cycle, c.steps, 0.3f, 1.0f, 120.0, 4, 4, true, nullptr);
