@@ -21,6 +21,23 @@ namespace Signals
         }
     }
 
+    juce::AudioBuffer<float> constantBuffer (int channels, int samples, float value)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+        fillConstant (buffer, value);
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> noiseBuffer (int channels, int samples, juce::int64 seed)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+        juce::Random random (seed);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+        return buffer;
+    }
+
     void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng)
     {
         std::uniform_real_distribution<float> dist (-1.0f, 1.0f);

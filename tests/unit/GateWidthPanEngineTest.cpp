@@ -3,6 +3,8 @@
 
 #include "AllocationCounter.h"
 
+#include "Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,28 +67,6 @@ namespace
         return snapshot;
     }
 
-    juce::AudioBuffer<float> constantBuffer (int channels, int samples, float value)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-
-        for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, samples);
-
-        return buffer;
-    }
-
-    juce::AudioBuffer<float> noiseBuffer (int channels, int samples)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-        juce::Random random (42);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-
-        return buffer;
-    }
-
     void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         for (int c = 0; c < a.getNumChannels(); ++c)
@@ -102,7 +82,7 @@ TEST (GateWidthPanEngine, GateStepsRampOverExactlyOneMillisecond)
     rig.load (0, gateSnapshot ({ 1.0f, 0.0f, 0.5f, 0.25f, 1.0f }));
 
     const int cell = exactBar / 16;
-    auto buffer = constantBuffer (2, cell * 5, 1.0f);
+    auto buffer = Signals::constantBuffer (2, cell * 5, 1.0f);
     rig.render (buffer, 512, exactBpm);
 
     for (int k = 0; k < 5; ++k)
@@ -135,7 +115,7 @@ TEST (GateWidthPanEngine, StepLevelsAtOneHundredTwentyBpmAndMix)
         rig.load (0, gateSnapshot ({ 1.0f, 0.0f }));
 
         // 96,000-sample bar: 6,000 samples per cell.
-        auto buffer = constantBuffer (2, 12000, 1.0f);
+        auto buffer = Signals::constantBuffer (2, 12000, 1.0f);
         rig.render (buffer, 441, 120.0);
 
         EXPECT_FLOAT_EQ (buffer.getSample (0, 3000), 1.0f) << c.mix;
@@ -175,7 +155,7 @@ TEST (GateWidthPanEngine, NeutralOrUnmixedLanesAreBitExact)
         rig.engine.setMix (c.mix);
         rig.load (0, c.snapshot);
 
-        const auto input = noiseBuffer (c.channels, 30000);
+        const auto input = Signals::noiseBuffer (c.channels, 30000, 42);
         auto output = input;
         rig.render (output, 512, 120.0);
         expectIdentical (output, input);
@@ -237,7 +217,7 @@ TEST (GateWidthPanEngine, WidthAndPanShapeTheImage)
     }
     mono.load (0, snapshot);
     mono.engine.snapToPlayer (*mono.sequencer, 0, 1);
-    auto buffer = constantBuffer (1, 128, 0.8f);
+    auto buffer = Signals::constantBuffer (1, 128, 0.8f);
     mono.render (buffer, 128, 120.0);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 127), 0.4f);
     EXPECT_FLOAT_EQ (mono.engine.getPan(), 0.0f);
@@ -254,7 +234,7 @@ TEST (GateWidthPanEngine, HeldClockHoldsTheCellSteadily)
 
     for (int block = 0; block < 6; ++block)
     {
-        auto buffer = constantBuffer (2, 512, 1.0f);
+        auto buffer = Signals::constantBuffer (2, 512, 1.0f);
         rig.sequencer->rephase (0, heldSeconds, exactBpm);
         const float heldPhase = rig.sequencer->getPhase (0);
         rig.engine.process (buffer, *rig.sequencer, 0, false);
@@ -269,7 +249,7 @@ TEST (GateWidthPanEngine, HeldClockHoldsTheCellSteadily)
     closed.load (0, gateSnapshot ({ 0.0f, 1.0f }));
     for (int block = 0; block < 6; ++block)
     {
-        auto buffer = constantBuffer (2, 512, 1.0f);
+        auto buffer = Signals::constantBuffer (2, 512, 1.0f);
         closed.sequencer->rephase (0, heldSeconds, exactBpm);
         closed.engine.process (buffer, *closed.sequencer, 0, false);
 
@@ -288,7 +268,7 @@ TEST (GateWidthPanEngine, SplitBlockRampsAcrossTheSeam)
     rig.load (0, LaneSnapshot());
     rig.load (1, silent);
 
-    auto buffer = constantBuffer (2, 512, 1.0f);
+    auto buffer = Signals::constantBuffer (2, 512, 1.0f);
     rig.engine.setMix (0.99995f); // counts as 1 in the split form
     rig.engine.beginSplit();
     rig.sequencer->rephase (0, 0.0, 120.0);
@@ -316,7 +296,7 @@ TEST (GateWidthPanEngine, SnapPrepareAndSettersClamp)
     EXPECT_FLOAT_EQ (rig.engine.getGain(), 0.75f);
 
     // After the snap the first block has no ramp.
-    auto buffer = constantBuffer (2, 64, 1.0f);
+    auto buffer = Signals::constantBuffer (2, 64, 1.0f);
     rig.render (buffer, 64, 120.0);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.75f);
 
@@ -356,7 +336,7 @@ TEST (GateWidthPanEngine, RenderingDoesNotAllocate)
         snapshot.pan[i] = 0.3f;
     }
     rig.load (0, snapshot);
-    auto buffer = noiseBuffer (2, 4096);
+    auto buffer = Signals::noiseBuffer (2, 4096, 42);
 
     AllocationCounter::arm();
     rig.render (buffer, 512, 120.0);

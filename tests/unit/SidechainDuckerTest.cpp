@@ -3,6 +3,8 @@
 
 #include "AllocationCounter.h"
 
+#include "Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,28 +15,6 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int quarterRate = 2; // "1/4": one beat per cycle
-
-    juce::AudioBuffer<float> constantBuffer (int channels, int samples, float value)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-
-        for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, samples);
-
-        return buffer;
-    }
-
-    juce::AudioBuffer<float> noiseBuffer (int channels, int samples)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-        juce::Random random (7);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-
-        return buffer;
-    }
 
     // Runs the ducker block by block as the audio callback does while playing:
     // each block gets the transport position of its first sample.
@@ -54,7 +34,7 @@ TEST (SidechainDucker, DipsAndRecoversOnEveryBeat)
 {
     const DuckingCurve curve;
     SidechainDucker ducker;
-    auto buffer = constantBuffer (2, 48000 * 2, 1.0f);
+    auto buffer = Signals::constantBuffer (2, 48000 * 2, 1.0f);
     renderPlaying (ducker, curve, buffer, 512, 120.0, quarterRate, 1.0f);
 
     const int beat = 24000; // 0.5 s at 120 BPM
@@ -86,7 +66,7 @@ TEST (SidechainDucker, RatesSetTheCycle)
     {
         SCOPED_TRACE (c.rateIndex);
         SidechainDucker ducker;
-        auto buffer = constantBuffer (1, c.cycleSamples * 2, 1.0f);
+        auto buffer = Signals::constantBuffer (1, c.cycleSamples * 2, 1.0f);
         renderPlaying (ducker, curve, buffer, 480, 120.0, c.rateIndex, 1.0f);
 
         // Ducked at the start of the second cycle, unity at its middle.
@@ -96,7 +76,7 @@ TEST (SidechainDucker, RatesSetTheCycle)
 
     // A tempo that is not usable counts as 120 BPM.
     SidechainDucker ducker;
-    auto buffer = constantBuffer (1, 48000, 1.0f);
+    auto buffer = Signals::constantBuffer (1, 48000, 1.0f);
     renderPlaying (ducker, curve, buffer, 480, std::numeric_limits<double>::quiet_NaN(), quarterRate, 1.0f);
     EXPECT_LT (buffer.getSample (0, 24000 + 110), 1.0e-3f);
 }
@@ -104,7 +84,7 @@ TEST (SidechainDucker, RatesSetTheCycle)
 TEST (SidechainDucker, NoEffectPassesAudioBitExact)
 {
     const DuckingCurve curve;
-    const auto input = noiseBuffer (2, 48000);
+    const auto input = Signals::noiseBuffer (2, 48000, 7);
 
     {
         SidechainDucker ducker;
@@ -117,7 +97,7 @@ TEST (SidechainDucker, NoEffectPassesAudioBitExact)
 
     {
         SidechainDucker ducker;
-        auto ducked = constantBuffer (2, 100, 1.0f);
+        auto ducked = Signals::constantBuffer (2, 100, 1.0f);
         ducker.process (curve, ducked, 0.0, rate, 120.0, true, quarterRate, 1.0f);
         ASSERT_LT (ducker.getGain(), 0.5f);
 
@@ -149,7 +129,7 @@ TEST (SidechainDucker, HeldClockHoldsTheGain)
         SidechainDucker ducker;
         for (int block = 0; block < 8; ++block)
         {
-            auto buffer = constantBuffer (2, 512, 1.0f);
+            auto buffer = Signals::constantBuffer (2, 512, 1.0f);
             ducker.process (curve, buffer, 0.0, rate, 120.0, true, quarterRate, 1.0f, false);
             for (int i = block == 0 ? 100 : 0; i < 512; ++i)
                 ASSERT_LT (buffer.getSample (0, i), 1.0e-6f) << block << " " << i;
@@ -169,7 +149,7 @@ TEST (SidechainDucker, HeldClockHoldsTheGain)
 
         for (int block = 0; block < 40; ++block)
         {
-            auto buffer = constantBuffer (1, 512, 1.0f);
+            auto buffer = Signals::constantBuffer (1, 512, 1.0f);
             ducker.process (curve, buffer, c.seconds, rate, 120.0, true, quarterRate, 1.0f, false);
 
             if (block >= 20)
@@ -183,7 +163,7 @@ TEST (SidechainDucker, RenderingDoesNotAllocate)
 {
     const DuckingCurve curve;
     SidechainDucker ducker;
-    auto buffer = noiseBuffer (2, 8192);
+    auto buffer = Signals::noiseBuffer (2, 8192, 7);
 
     AllocationCounter::arm();
     ducker.process (curve, buffer, 0.3, rate, 128.0, true, 3, 0.7f);
