@@ -177,6 +177,8 @@ TEST_F (ProcessorAudio, StepPatternChangedWhileItsStepPlaysWaitsForTheNextStep)
     setSlotPattern (1, gatePattern ({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
     setSlotPattern (2, gatePattern ({ 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f,
                                       0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f }));
+    for (int step = 0; step < 8; ++step)
+        setParameter (ParameterIds::stepPattern[step], Parameters::normalisedFromSlot (0));
     setParameter (ParameterIds::stepTimeDivision, 2.0f / 3.0f); // 24000-sample steps
     setParameter (ParameterIds::stepSequencerEnabled, 1.0f);
     renderConstant (0.5f, 512, 512);
@@ -185,19 +187,32 @@ TEST_F (ProcessorAudio, StepPatternChangedWhileItsStepPlaysWaitsForTheNextStep)
 
     // Into step 3 (72000..95999), then change step 3 twice and step 4 once.
     auto out = renderConstant (0.5f, 80000, 500);
+    const auto slotBefore = processor->getStepSlot (3);
+    ASSERT_NE (slotBefore, 1);
     setParameter (ParameterIds::stepPattern[3], Parameters::normalisedFromSlot (2));
     setParameter (ParameterIds::stepPattern[3], Parameters::normalisedFromSlot (1));
     setParameter (ParameterIds::stepPattern[4], Parameters::normalisedFromSlot (1));
-    const auto rest = renderConstant (0.5f, 24000, 500);
-    out.insert (out.end(), rest.begin(), rest.end());
 
-    EXPECT_FLOAT_EQ (out[95999], 0.5f);  // step 3 keeps its pattern to its end
+    // Step 3's player keeps its slot until the block that holds step 4's first sample.
+    constexpr int block = 700;
+    while ((int) out.size() < 8 * 24000 + 3 * 24000 + 1000)
+    {
+        const auto start = (int) out.size();
+        const auto part = renderConstant (0.5f, block, block);
+        out.insert (out.end(), part.begin(), part.end());
+        const auto expectedSlot = start + block <= 96000 ? slotBefore : 1;
+        ASSERT_EQ (processor->getStepSlot (3), expectedSlot) << "after the block starting at " << start;
+    }
+
+    EXPECT_FLOAT_EQ (out[95999], 0.5f);            // step 3 keeps its pattern to its end
     EXPECT_FLOAT_EQ (out[96000 + ramp + 1], 0.0f); // step 4 took the last value at once
+    EXPECT_FLOAT_EQ (out[263999], 0.5f);           // the next round's step 2, untouched
+    EXPECT_FLOAT_EQ (out[264000 + ramp + 1], 0.0f); // the next round's step 3 plays its new slot
 
-    // Stopped: the change is heard at once.
+    // Stopped (held inside step 3): the change is heard at once.
     playHead.playing = false;
     renderConstant (0.5f, 1024, 512);
-    setParameter (ParameterIds::stepPattern[4], Parameters::normalisedFromSlot (2));
+    setParameter (ParameterIds::stepPattern[3], Parameters::normalisedFromSlot (2));
     const auto held = renderConstant (0.5f, 2048, 512);
     EXPECT_FLOAT_EQ (held.back(), 0.125f);
 }
