@@ -104,6 +104,7 @@ namespace
         {
             pattern.liveRandom.enabled = { true, true, true, true, true, true };
             pattern.liveRandom.intervalBars = 1;
+            pattern.liveRandom.seed = 1;
             pattern.liveRandom.sanitise (pattern.length);
         }
         return pattern;
@@ -113,8 +114,9 @@ namespace
     {
         if (scenario == factoryPreset)
         {
+            // The first factory phrase: a preset written for the sequencer.
             for (const auto& info : processor.getPresetManager().getAllPresets())
-                if (info.source == PresetSource::factory && processor.loadPreset (info))
+                if (info.source == PresetSource::factory && info.tags.sequencer && processor.loadPreset (info))
                     break;
         }
         else

@@ -124,12 +124,17 @@ namespace
         if (state.snapshot == nullptr)
             return true;
 
+        const LaneSnapshot& s = *state.snapshot;
         const int cells = std::clamp (state.cellCount, 1, LaneSnapshot::maxSteps);
-        const GateWidthPan first = cellValues (*state.snapshot, 0);
+        const GateWidthPan first = cellValues (s, 0);
 
         for (int cell = 1; cell < cells; ++cell)
         {
-            const GateWidthPan values = cellValues (*state.snapshot, cell);
+            // Equal stored values sound alike; different ones may still clamp alike.
+            if (s.gate[cell] == s.gate[0] && s.width[cell] == s.width[0] && s.pan[cell] == s.pan[0])
+                continue;
+
+            const GateWidthPan values = cellValues (s, cell);
 
             if (values.gate != first.gate || values.width != first.width || values.pan != first.pan)
                 return false;
@@ -295,10 +300,6 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
     if (numChannels < 1 || numSamples < 1)
         return;
 
-    const GateWidthPan values = sequencer.getGateWidthPan (player);
-    const Targets targets = targetsFor (values.gate, values.width, values.pan, numChannels);
-    const bool swingActive = sequencer.isSwingActive();
-
     // A held clock reads one phase for the whole block, so neither cell
     // boundaries nor swing can move anything inside it; nor can they when
     // every cell holds the same values.
@@ -306,6 +307,10 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
     const bool valid = sequencer.getPlayerState (player, state);
     const bool uniform = valid && cellsUniform (state);
     bool boundaryInBlock = false;
+
+    const GateWidthPan values = uniform ? cellValues (*state.snapshot, 0) : sequencer.getGateWidthPanAt (state.snapshot, state.phase);
+    const Targets targets = targetsFor (values.gate, values.width, values.pan, numChannels);
+    const bool swingActive = sequencer.isSwingActive();
 
     if (advance && ! swingActive && valid && ! uniform)
     {

@@ -383,8 +383,9 @@ void GrainEngine::readRing (uint64_t position, float rate, float& left, float& r
     if (rate > 1.01f && ringSize > 1)
     {
         const double at = (double) index + (double) fraction;
-        left = readInterpolated (ringLeft.data(), ringSize, at, rate);
-        right = readInterpolated (ringRight.data(), ringSize, at, rate);
+        const SincRead read = locateRead (ringSize, at, rate);
+        left = readAt (ringLeft.data(), ringSize, read);
+        right = readAt (ringRight.data(), ringSize, read);
         return;
     }
 

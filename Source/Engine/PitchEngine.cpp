@@ -137,9 +137,10 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
     bool neutral = true;
 
+    // A cell is neutral when its whole semitones are 0: unreadable, or rounding to 0.
     if (valid)
-        for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps); ++i)
-            neutral = neutral && wholeSemitones (snapshot->pitch[i]) == 0.0f;
+        for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps) && neutral; ++i)
+            neutral = ! std::isfinite (snapshot->pitch[i]) || std::abs (snapshot->pitch[i]) < 0.5f;
 
     const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 
@@ -168,6 +169,9 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
     const float m = std::isfinite (mix) ? std::clamp (mix, 0.0f, 1.0f) : 1.0f;
     const float c = isSilent ? fastCoeff : slowCoeff;
     const int minGap = std::max (latency / 4, 4);
+    // The ratio of the last shifted cell, looked up again only when the shift changes.
+    float ratioSemitones = 0.0f;
+    double semitoneRatio = 1.0;
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -182,7 +186,13 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
         const bool shifted = std::abs (semitones) >= 0.001f;
         const float targetWet = (shifted && ! isSilent && filled >= minFill) ? m : 0.0f;
-        const double targetRatio = shifted ? ratioForSemitones (semitones) : ratio;
+        if (shifted && semitones != ratioSemitones)
+        {
+            ratioSemitones = semitones;
+            semitoneRatio = ratioForSemitones (semitones);
+        }
+
+        const double targetRatio = shifted ? semitoneRatio : ratio;
 
         wet += (targetWet - wet) * c;
 
@@ -249,13 +259,16 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
                 newWeight = (3.0f - 2.0f * x) * x * x;
             }
 
+            const SincRead newRead = locateRead (capacity, readPos, ratio);
+            const SincRead oldRead = crossfadeCount > 0 ? locateRead (capacity, oldReadPos, ratio) : SincRead {};
+
             for (int ch = 0; ch < channels; ++ch)
             {
                 const float* recorded = ring.getReadPointer (ch);
-                float head = readInterpolated (recorded, capacity, readPos, ratio);
+                float head = readAt (recorded, capacity, newRead);
 
                 if (crossfadeCount > 0)
-                    head = head * newWeight + readInterpolated (recorded, capacity, oldReadPos, ratio) * (1.0f - newWeight);
+                    head = head * newWeight + readAt (recorded, capacity, oldRead) * (1.0f - newWeight);
 
                 const float input = buffer.getSample (ch, n);
                 buffer.setSample (ch, n, (dryGain * recorded[dryIndex] + wetGain * head) * silenceGain * e + (1.0f - e) * input);

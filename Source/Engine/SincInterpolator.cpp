@@ -93,46 +93,58 @@ const SincKernels& buildSincKernels() noexcept
     return kernels;
 }
 
-float readInterpolated (const float* samples, int length, double position, double rate) noexcept
+SincRead locateRead (int length, double position, double rate) noexcept
 {
-    if (samples == nullptr || length < 1)
-        return 0.0f;
-
     if (! std::isfinite (position))
         position = 0.0;
 
     const double whole = std::floor (position);
     const double fraction = position - whole;
-    int64_t wrapped = (int64_t) std::fmod (whole, (double) length);
+
+    // Integer arithmetic gives fmod's result exactly wherever it applies.
+    constexpr double exactIntegers = 9.0e15;
+    int64_t wrapped = std::abs (whole) < exactIntegers ? (int64_t) whole % length
+                                                       : (int64_t) std::fmod (whole, (double) length);
 
     if (wrapped < 0)
         wrapped += length;
 
-    auto index = (int) wrapped;
+    SincRead read;
+    read.index = (int) wrapped;
 
     if (fraction < 1.0e-6 || fraction > 0.999999)
     {
-        if (fraction > 0.5 && ++index == length)
-            index = 0;
+        if (fraction > 0.5 && ++read.index == length)
+            read.index = 0;
 
-        return samples[index];
+        return read;
     }
 
-    auto subPhase = (int) std::lround (fraction * SincKernels::subPhases);
+    // Rounds half away from zero like lround: the scaled fraction is positive
+    // and its distance to the integer below is exact.
+    const double scaled = fraction * SincKernels::subPhases;
+    auto subPhase = (int) scaled;
+
+    if (scaled - subPhase >= 0.5)
+        ++subPhase;
 
     if (subPhase == SincKernels::subPhases)
     {
         subPhase = 0;
 
-        if (++index == length)
-            index = 0;
+        if (++read.index == length)
+            read.index = 0;
     }
 
     const auto& kernels = buildSincKernels();
     const double speed = std::abs (rate);
 
     if (speed <= 1.0)
-        return applyKernel<SincKernels::shortTaps> (samples, length, index, kernels.shortTable[subPhase]);
+    {
+        read.taps = SincKernels::shortTaps;
+        read.kernel = kernels.shortTable[subPhase];
+        return read;
+    }
 
     int table = 4;
 
@@ -143,7 +155,28 @@ float readInterpolated (const float* samples, int length, double position, doubl
     else if (speed <= 1.68)
         table = 3;
 
-    return applyKernel<SincKernels::longTaps> (samples, length, index, kernels.longTables[table][subPhase]);
+    read.taps = SincKernels::longTaps;
+    read.kernel = kernels.longTables[table][subPhase];
+    return read;
+}
+
+float readAt (const float* samples, int length, const SincRead& read) noexcept
+{
+    if (read.taps == SincKernels::shortTaps)
+        return applyKernel<SincKernels::shortTaps> (samples, length, read.index, read.kernel);
+
+    if (read.taps == SincKernels::longTaps)
+        return applyKernel<SincKernels::longTaps> (samples, length, read.index, read.kernel);
+
+    return samples[read.index];
+}
+
+float readInterpolated (const float* samples, int length, double position, double rate) noexcept
+{
+    if (samples == nullptr || length < 1)
+        return 0.0f;
+
+    return readAt (samples, length, locateRead (length, position, rate));
 }
 
 void wrapAdvance (int length, double& position, double delta) noexcept

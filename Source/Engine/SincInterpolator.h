@@ -23,9 +23,26 @@ struct SincKernels
 // this from prepare so that the audio thread never builds them.
 const SincKernels& buildSincKernels() noexcept;
 
+// A read position resolved against a buffer length: the first tap and the
+// kernel row. Resolved once, it serves every channel read at that position.
+struct SincRead
+{
+    int index = 0;
+    int taps = 0;                  // 0: the stored sample at index, exactly
+    const float* kernel = nullptr;
+};
+
+// Resolves `position` in a circular buffer of `length` (at least 1) samples.
+// Positions within 1e-6 of an integer read the stored sample exactly. `rate`
+// is the read speed and chooses the kernel.
+SincRead locateRead (int length, double position, double rate) noexcept;
+
+// The value of the circular buffer `samples` (of the `length` the read was
+// located with) at that read.
+float readAt (const float* samples, int length, const SincRead& read) noexcept;
+
 // The value of the circular buffer `samples` (of `length` samples) at `position`,
-// wrapped into the buffer. Positions within 1e-6 of an integer return the stored
-// sample exactly. `rate` is the read speed and chooses the kernel.
+// wrapped into the buffer: locateRead and readAt in one.
 float readInterpolated (const float* samples, int length, double position, double rate) noexcept;
 
 // Moves a circular read position by `delta` and wraps it back into 0..length.

@@ -230,16 +230,17 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
             const int dryIndex = (int) ((writePos - latency) % length + length) % length;
             const float e = std::clamp (engaged, 0.0f, 1.0f);
-            const double newHead = std::fmod (readPos, (double) length);
-            const double oldHead = std::fmod (oldReadPos, (double) length);
+            const SincRead newRead = locateRead (length, std::fmod (readPos, (double) length), speed);
+            const SincRead oldRead = oldWeight > 0.0f ? locateRead (length, std::fmod (oldReadPos, (double) length), speed)
+                                                      : SincRead {};
 
             for (int ch = 0; ch < channels; ++ch)
             {
                 const float* recorded = ring.getReadPointer (ch);
-                float heads = readInterpolated (recorded, length, newHead, speed) * newWeight;
+                float heads = readAt (recorded, length, newRead) * newWeight;
 
                 if (oldWeight > 0.0f)
-                    heads += readInterpolated (recorded, length, oldHead, speed) * oldWeight;
+                    heads += readAt (recorded, length, oldRead) * oldWeight;
 
                 const float input = buffer.getSample (ch, n);
                 buffer.setSample (ch, n, ((1.0f - wet) * recorded[dryIndex] + wet * heads) * e + (1.0f - e) * input);
