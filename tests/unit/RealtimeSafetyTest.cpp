@@ -293,7 +293,7 @@ TEST_F (RealtimeSafety, TheHeavyScenariosReallyEngageTheirPaths)
     EXPECT_EQ (totalWaits, 0u) << firstFailure;
 }
 
-TEST_F (RealtimeSafety, LoadsAndRestoresOnTheMessageThreadLeaveTheAudioThreadFree)
+TEST_F (RealtimeSafety, LoadsRestoresAndEditsOnTheMessageThreadLeaveTheAudioThreadFree)
 {
     // State blobs of different scenarios, captured before the audio thread starts.
     std::vector<juce::MemoryBlock> blobs;
@@ -351,6 +351,9 @@ TEST_F (RealtimeSafety, LoadsAndRestoresOnTheMessageThreadLeaveTheAudioThreadFre
         processor->pollLiveRandom();
         letAudioRun();
         processor->getStateInformation (scratch);
+        processor->applyPatternEdit ((int) i % 8, lanePattern (Scenario::liveRandom, (int) i));
+        letAudioRun();
+        processor->storePattern ((int) (i + 3) % 8, lanePattern (Scenario::everything, (int) i));
         setParameter (ParameterIds::globalBypass, (i % 3) == 0 ? 1.0f : 0.0f);
         setParameter (ParameterIds::activePattern, Parameters::normalisedFromSlot ((int) i % 32));
         processor->pollLiveRandom();
@@ -360,7 +363,7 @@ TEST_F (RealtimeSafety, LoadsAndRestoresOnTheMessageThreadLeaveTheAudioThreadFre
     stop.store (true, std::memory_order_release);
     audio.join();
 
-    EXPECT_GE (blocks.load(), (int) presets.size() * 9);
+    EXPECT_GE (blocks.load(), (int) presets.size() * 12);
     EXPECT_EQ (allocations.load(), 0u);
     EXPECT_EQ (waits.load(), 0u);
 }
