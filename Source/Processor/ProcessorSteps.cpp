@@ -195,13 +195,15 @@ bool TrellumAudioProcessor::tryPushSnapshot (int step, int slot, const LaneSnaps
 
 bool TrellumAudioProcessor::tryPushStepPattern (int step, int slot) noexcept
 {
-    // The audio thread reads only buffers it has committed this block, or the
-    // slot bank's published buffer while holding that slot's spin word.
+    // The audio thread reads only buffers it has committed, or the slot bank's
+    // published buffer while holding that slot's spin word. A preview is
+    // committed afresh: one written since the block began must not be missed,
+    // or a push racing the editor's own would leave the player a stale edit.
     if (isSlot (slot))
     {
         auto& preview = pendingEditMailboxes[(size_t) slot];
         if (preview.previewActive.load (std::memory_order_acquire))
-            return tryPushSnapshot (step, slot, preview.mailbox.current());
+            return tryPushSnapshot (step, slot, preview.mailbox.acquireLatest());
 
         if (slotBank.isLiveRandomActive (slot))
         {
