@@ -234,6 +234,8 @@ namespace
 
         for (int warm = 0; warm < (int) sampleRate / blockSize; ++warm)
             render();
+        // Every benchmark reports the same counters (the table reads them as CSV
+        // columns), so a short voice count shows as an error instead.
         if (engine.getActiveCount() < GrainEngine::maxVoices)
             state.SkipWithError ("the grain engine did not reach 64 voices");
 
@@ -243,7 +245,6 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        state.counters["voices"] = engine.getActiveCount();
         setCounters (state, blockSize, sampleRate);
     }
 

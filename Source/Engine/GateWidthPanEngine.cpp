@@ -109,12 +109,12 @@ namespace
                  clampOr (snapshot.pan[cell], -1.0f, 1.0f, 0.0f) };
     }
 
-    GateWidthPan readCell (const PlayerState& state, float phase, float swing) noexcept
+    GateWidthPan readCell (const PlayerState& state, float phase, const SwingWarp& warp) noexcept
     {
         if (state.snapshot == nullptr)
             return {};
 
-        return cellValues (*state.snapshot, cellIndexAt (phase, state.cellCount, swing));
+        return cellValues (*state.snapshot, cellIndexAt (phase, state.cellCount, warp));
     }
 
     // True when every cell the player can reach sounds the same, so that
@@ -391,12 +391,14 @@ void GateWidthPanEngine::renderPerSample (float* const* channels, int numChannel
     const float gainMix = splitForm && m >= 0.9999f ? 1.0f : m;
     const bool panActive = numChannels >= 2 && m > 0.0001f;
     const bool stereo = numChannels >= 2;
-    const float swing = sequencer.getSwing();
-
     PlayerState state;
     const bool valid = sequencer.getPlayerState (player, state);
+    const SwingWarp warp (state.cellCount, sequencer.getSwing());
     const double increment = valid && advance ? 1.0 / state.cycleLength : 0.0;
     double phase = valid ? state.phase : 0.0;
+
+    float gainsPan = 0.0f;
+    PanGains gains;
 
     float* shifted[64];
     const int usedChannels = std::min (numChannels, 64);
@@ -406,7 +408,7 @@ void GateWidthPanEngine::renderPerSample (float* const* channels, int numChannel
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const GateWidthPan values = readCell (state, (float) phase, swing);
+        const GateWidthPan values = readCell (state, (float) phase, warp);
         phase += increment;
 
         if (phase >= 1.0)
@@ -420,12 +422,17 @@ void GateWidthPanEngine::renderPerSample (float* const* channels, int numChannel
         const float pan = panActive ? panRamp.step (panTarget) : 0.0f;
         const float width = stereo ? widthRamp.step (widthTarget) : 1.0f;
 
-        PanGains gains;
-
-        if (pan != 0.0f)
+        // The pan holds still between ramps: its gains are worked out when it moves.
+        if (pan != gainsPan)
         {
-            const PanGains raw = equalPowerPan (pan, numChannels);
-            gains = { blendWithUnity (raw.left, gainMix), blendWithUnity (raw.right, gainMix) };
+            gainsPan = pan;
+            gains = {};
+
+            if (pan != 0.0f)
+            {
+                const PanGains raw = equalPowerPan (pan, numChannels);
+                gains = { blendWithUnity (raw.left, gainMix), blendWithUnity (raw.right, gainMix) };
+            }
         }
 
         applySample (shifted, usedChannels, i, gain, width, gains, width != 1.0f);

@@ -1,7 +1,5 @@
 #include "Engine/LaneBlock.h"
 
-#include "Engine/SwingWarp.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,9 +10,14 @@ float onePoleCoefficient (double sampleRate, double milliseconds) noexcept
     return (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * milliseconds * 0.001, 1.0)));
 }
 
-int swungCell (float phase, int cells, float swing) noexcept
+SwingWarp laneWarp (int cells, float swing) noexcept
 {
-    const float warped = applySwingWarp (phase, cells, std::isfinite (swing) ? swing : 0.5f);
+    return SwingWarp (cells, std::isfinite (swing) ? swing : 0.5f);
+}
+
+int swungCell (float phase, int cells, const SwingWarp& warp) noexcept
+{
+    const float warped = warp (phase);
     const float position = (std::isfinite (warped) ? std::clamp (warped, 0.0f, 1.0f) : 0.0f) * (float) cells;
     return std::clamp ((int) std::floor (position), 0, cells - 1);
 }

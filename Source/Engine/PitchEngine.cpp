@@ -169,6 +169,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
     const float m = std::isfinite (mix) ? std::clamp (mix, 0.0f, 1.0f) : 1.0f;
     const float c = isSilent ? fastCoeff : slowCoeff;
     const int minGap = std::max (latency / 4, 4);
+    const SwingWarp warp = LaneBlock::laneWarp (cells, swing);
     // The ratio of the last shifted cell, looked up again only when the shift changes.
     float ratioSemitones = 0.0f;
     double semitoneRatio = 1.0;
@@ -180,7 +181,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
         if (valid)
         {
-            cell = LaneBlock::swungCell (p, cells, swing);
+            cell = LaneBlock::swungCell (p, cells, warp);
             semitones = wholeSemitones (snapshot->pitch[cell]);
         }
 

@@ -194,9 +194,13 @@ int updateCurrentStep (int currentStep, double positionSeconds, double bpm, int 
 int cellIndexAt (float phase, int cellCount, float swing) noexcept
 {
     const int cells = std::clamp (cellCount, 1, LaneSnapshot::maxSteps);
+    return cellIndexAt (phase, cells, SwingWarp (cells, swing));
+}
+
+int cellIndexAt (float phase, int cells, const SwingWarp& warp) noexcept
+{
     const float clamped = std::isfinite (phase) ? std::clamp (phase, 0.0f, maxPhase) : 0.0f;
-    const float warped = applySwingWarp (clamped, cells, swing);
-    return std::clamp ((int) std::floor (warped * (float) cells), 0, cells - 1);
+    return std::clamp ((int) std::floor (warp (clamped) * (float) cells), 0, cells - 1);
 }
 
 LaneValue laneValueAt (const LaneSnapshot* snapshot, int lane, float phase, float swing) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/StepPlayer.h"
+#include "Engine/SwingWarp.h"
 #include "Patterns/LaneSnapshot.h"
 
 #include <atomic>
@@ -76,6 +77,9 @@ struct LaneValue
 // The cell a (linear) phase falls in for a pattern of cellCount cells, after
 // the swing warp. cellCount is clamped to 1..32.
 int cellIndexAt (float phase, int cellCount, float swing) noexcept;
+
+// cellIndexAt with the swing warp built once, for a count already within 1..32.
+int cellIndexAt (float phase, int cells, const SwingWarp& warp) noexcept;
 
 // The value of one lane (PatternLanes::Index) of a snapshot at a phase, using
 // the swung cell rule. Values are clamped to the lane's range, pitch rounded to

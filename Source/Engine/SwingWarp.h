@@ -5,3 +5,22 @@
 // lasts longer and the second shorter (4/3 and 2/3 of a cell at swing 1).
 // Odd or single-cell patterns and neutral swing (0.5) pass the phase unchanged.
 float applySwingWarp (float phase, int cellCount, float swing) noexcept;
+
+// applySwingWarp for one cell count and swing, with the pair geometry worked
+// out once for the per-sample loops that read many phases.
+class SwingWarp
+{
+public:
+    SwingWarp (int cellCount, float swing) noexcept;
+
+    float operator() (float phase) const noexcept;
+
+private:
+    enum class Mode { straight, clampOnly, swung };
+
+    Mode mode = Mode::straight;
+    float cells = 1.0f;
+    float pairLength = 0.0f;
+    float firstLength = 0.0f;
+    float secondLength = 0.0f;
+};

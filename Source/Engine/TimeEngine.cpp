@@ -150,6 +150,7 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
     const float m = std::isfinite (mix) ? std::clamp (mix, 0.0f, 1.0f) : 1.0f;
     const int maxLag = getMaxLag();
+    const SwingWarp warp = LaneBlock::laneWarp (cells, swing);
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -158,7 +159,7 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
         if (valid)
         {
-            cell = LaneBlock::swungCell (p, cells, swing);
+            cell = LaneBlock::swungCell (p, cells, warp);
             v = timeValue (snapshot->time[cell]);
         }
 
