@@ -7,6 +7,9 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
+// Integer arithmetic gives fmod's result exactly below this magnitude.
+constexpr double exactIntegers = 9.0e15;
+
 template <int taps>
 void fillKernel (float (&table)[SincKernels::subPhases][taps], double divisor) noexcept
 {
@@ -101,8 +104,6 @@ SincRead locateRead (int length, double position, double rate) noexcept
     const double whole = std::floor (position);
     const double fraction = position - whole;
 
-    // Integer arithmetic gives fmod's result exactly wherever it applies.
-    constexpr double exactIntegers = 9.0e15;
     int64_t wrapped = std::abs (whole) < exactIntegers ? (int64_t) whole % length
                                                        : (int64_t) std::fmod (whole, (double) length);
 
@@ -177,6 +178,19 @@ float readInterpolated (const float* samples, int length, double position, doubl
         return 0.0f;
 
     return readAt (samples, length, locateRead (length, position, rate));
+}
+
+double wrapPosition (double position, int length) noexcept
+{
+    // fmod's result is exact, and so is this sum of the whole and the fraction
+    // for any position from 0 on.
+    if (position >= 0.0 && position < exactIntegers && length > 0)
+    {
+        const double whole = std::floor (position);
+        return (double) ((int64_t) whole % length) + (position - whole);
+    }
+
+    return std::fmod (position, (double) length);
 }
 
 void wrapAdvance (int length, double& position, double delta) noexcept

@@ -45,5 +45,8 @@ float readAt (const float* samples, int length, const SincRead& read) noexcept;
 // wrapped into the buffer: locateRead and readAt in one.
 float readInterpolated (const float* samples, int length, double position, double rate) noexcept;
 
+// std::fmod (position, length), computed faster for positions from 0 on.
+double wrapPosition (double position, int length) noexcept;
+
 // Moves a circular read position by `delta` and wraps it back into 0..length.
 void wrapAdvance (int length, double& position, double delta) noexcept;

@@ -231,8 +231,8 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
             const int dryIndex = (int) ((writePos - latency) % length + length) % length;
             const float e = std::clamp (engaged, 0.0f, 1.0f);
-            const SincRead newRead = locateRead (length, std::fmod (readPos, (double) length), speed);
-            const SincRead oldRead = oldWeight > 0.0f ? locateRead (length, std::fmod (oldReadPos, (double) length), speed)
+            const SincRead newRead = locateRead (length, wrapPosition (readPos, length), speed);
+            const SincRead oldRead = oldWeight > 0.0f ? locateRead (length, wrapPosition (oldReadPos, length), speed)
                                                       : SincRead {};
 
             for (int ch = 0; ch < channels; ++ch)
