@@ -74,7 +74,6 @@ GrainEngine::GrainEngine()
 void GrainEngine::prepare (double newSampleRate, int numChannels)
 {
     windowTable();
-    buildSincKernels();
 
     channels = numChannels < 2 ? 1 : 2;
     sampleRate = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, 1.0, maxSampleRate) : 1.0;
@@ -383,7 +382,7 @@ void GrainEngine::readRing (uint64_t position, float rate, float& left, float& r
     if (rate > 1.01f && ringSize > 1)
     {
         const double at = (double) index + (double) fraction;
-        const SincRead read = locateRead (ringSize, at, rate);
+        const SincRead read = locateRead (*sincKernels, ringSize, at, rate);
         left = readAt (ringLeft.data(), ringSize, read);
         right = readAt (ringRight.data(), ringSize, read);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/GrainVoice.h"
+#include "Engine/SincInterpolator.h"
 
 #include <algorithm>
 #include <array>
@@ -91,6 +92,8 @@ private:
     uint64_t writeCount = 0;
     int32_t filled = 0;
     std::vector<float> ringLeft;
+    // Built on construction, so that the audio thread never builds them.
+    const SincKernels* sincKernels = &buildSincKernels();
     std::vector<float> ringRight;
     std::array<GrainVoice, maxVoices> grains {};
     int32_t activeCount = 0;

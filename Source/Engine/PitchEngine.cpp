@@ -30,8 +30,6 @@ void PitchEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
     ring.setSize (std::max (channels, 1), length, false, true, false);
     ring.clear();
 
-    buildSincKernels();
-
     for (int i = 0; i < ratioTableSize; ++i)
     {
         const float semitones = (float) i * 24.0f / 255.0f - 12.0f;
@@ -260,8 +258,8 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
                 newWeight = (3.0f - 2.0f * x) * x * x;
             }
 
-            const SincRead newRead = locateRead (capacity, readPos, ratio);
-            const SincRead oldRead = crossfadeCount > 0 ? locateRead (capacity, oldReadPos, ratio) : SincRead {};
+            const SincRead newRead = locateRead (*sincKernels, capacity, readPos, ratio);
+            const SincRead oldRead = crossfadeCount > 0 ? locateRead (*sincKernels, capacity, oldReadPos, ratio) : SincRead {};
 
             for (int ch = 0; ch < channels; ++ch)
             {

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "Engine/SincInterpolator.h"
+
 struct LaneSnapshot;
 
 // Transposes audio by whole semitones per pattern cell with a delay-line shifter:
@@ -45,6 +47,8 @@ private:
     int anchoredHead() const noexcept;
 
     juce::AudioBuffer<float> ring;
+    // Built on construction, so that the audio thread never builds them.
+    const SincKernels* sincKernels = &buildSincKernels();
     double sampleRate = 44100.0;
     int ringLength = 0;
     float ratioTable[ratioTableSize] {};

@@ -96,7 +96,7 @@ const SincKernels& buildSincKernels() noexcept
     return kernels;
 }
 
-SincRead locateRead (int length, double position, double rate) noexcept
+SincRead locateRead (const SincKernels& kernels, int length, double position, double rate) noexcept
 {
     if (! std::isfinite (position))
         position = 0.0;
@@ -137,7 +137,6 @@ SincRead locateRead (int length, double position, double rate) noexcept
             read.index = 0;
     }
 
-    const auto& kernels = buildSincKernels();
     const double speed = std::abs (rate);
 
     if (speed <= 1.0)
@@ -177,7 +176,7 @@ float readInterpolated (const float* samples, int length, double position, doubl
     if (samples == nullptr || length < 1)
         return 0.0f;
 
-    return readAt (samples, length, locateRead (length, position, rate));
+    return readAt (samples, length, locateRead (buildSincKernels(), length, position, rate));
 }
 
 double wrapPosition (double position, int length) noexcept

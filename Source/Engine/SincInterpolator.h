@@ -32,10 +32,10 @@ struct SincRead
     const float* kernel = nullptr;
 };
 
-// Resolves `position` in a circular buffer of `length` (at least 1) samples.
+// Resolves `position` with `kernels` (from buildSincKernels) in a circular buffer of `length` (at least 1) samples.
 // Positions within 1e-6 of an integer read the stored sample exactly. `rate`
 // is the read speed and chooses the kernel.
-SincRead locateRead (int length, double position, double rate) noexcept;
+SincRead locateRead (const SincKernels& kernels, int length, double position, double rate) noexcept;
 
 // The value of the circular buffer `samples` (of the `length` the read was
 // located with) at that read.

@@ -24,8 +24,6 @@ void TimeEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
     ring.setSize (std::max (channels, 1), length, false, true, false);
     ring.clear();
 
-    buildSincKernels();
-
     const int window = std::max (1024, (int) (sampleRate * 0.080));
     latency = std::max (512, std::min ({ window - 256, (int) std::lround (sampleRate * 0.060), length / 8 }));
     minFill = std::max (window, latency + 256);
@@ -231,8 +229,8 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
             const int dryIndex = (int) ((writePos - latency) % length + length) % length;
             const float e = std::clamp (engaged, 0.0f, 1.0f);
-            const SincRead newRead = locateRead (length, wrapPosition (readPos, length), speed);
-            const SincRead oldRead = oldWeight > 0.0f ? locateRead (length, wrapPosition (oldReadPos, length), speed)
+            const SincRead newRead = locateRead (*sincKernels, length, wrapPosition (readPos, length), speed);
+            const SincRead oldRead = oldWeight > 0.0f ? locateRead (*sincKernels, length, wrapPosition (oldReadPos, length), speed)
                                                       : SincRead {};
 
             for (int ch = 0; ch < channels; ++ch)

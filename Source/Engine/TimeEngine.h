@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "Engine/SincInterpolator.h"
+
 struct LaneSnapshot;
 
 // Replays audio per pattern cell at a changed speed, like tape: time value 0.5 is
@@ -46,6 +48,8 @@ public:
 
 private:
     juce::AudioBuffer<float> ring;
+    // Built on construction, so that the audio thread never builds them.
+    const SincKernels* sincKernels = &buildSincKernels();
     double sampleRate = 44100.0;
     int writePos = 0;
     int filled = 0;
