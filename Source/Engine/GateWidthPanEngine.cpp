@@ -301,8 +301,7 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
         return;
 
     // A held clock reads one phase for the whole block, so neither cell
-    // boundaries nor swing can move anything inside it; nor can they when
-    // every cell holds the same values.
+    // boundaries nor swing can move anything inside it.
     PlayerState state;
     const bool valid = sequencer.getPlayerState (player, state);
     const bool uniform = valid && cellsUniform (state);
@@ -312,7 +311,7 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
     const Targets targets = targetsFor (values.gate, values.width, values.pan, numChannels);
     const bool swingActive = sequencer.isSwingActive();
 
-    if (advance && ! swingActive && valid && ! uniform)
+    if (advance && ! swingActive && valid)
     {
         const double cells = state.cellCount;
         const double scaled = cells * state.phase;
@@ -324,7 +323,7 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
                         && std::abs (targets.pan - currentPan) <= 0.0001f
                         && std::abs (targets.width - currentWidth) <= 0.0001f;
 
-    if (steady && ! boundaryInBlock && (uniform || ! swingActive || ! advance))
+    if (steady && ! boundaryInBlock && (! swingActive || ! advance))
     {
         renderConstant (buffer, targets);
 
@@ -339,7 +338,59 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
     panRamp.setStepCount (count);
     widthRamp.setStepCount (count);
 
+    // Every cell alike and every ramp resting on its target: whatever cell
+    // boundaries the block crosses, swung or not, each sample gets these values.
+    if (uniform && rampsRestOn (targets))
+    {
+        renderHeld (buffer, targets, sequencer, player, advance);
+        return;
+    }
+
     renderPerSample (buffer.getArrayOfWritePointers(), numChannels, 0, numSamples, sequencer, player, advance, false);
+}
+
+bool GateWidthPanEngine::rampsRestOn (const Targets& targets) const noexcept
+{
+    return gainRamp.stepsLeft == 0 && gainRamp.target == targets.gain
+           && panRamp.stepsLeft == 0 && panRamp.target == targets.pan
+           && widthRamp.stepsLeft == 0 && widthRamp.target == targets.width;
+}
+
+void GateWidthPanEngine::renderHeld (juce::AudioBuffer<float>& buffer, const Targets& targets,
+                                     StepSequencer& sequencer, int player, bool advance) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    const bool stereo = numChannels >= 2;
+    const float pan = stereo && mix > 0.0001f ? targets.pan : 0.0f;
+    const float width = stereo ? targets.width : 1.0f;
+
+    // The same sample rule as renderPerSample without the cell lookups; unity
+    // gain, width and centre pan leave every sample as it is. The phase moves
+    // on in one step, as in renderConstant.
+    if (targets.gain != 1.0f || width != 1.0f || pan != 0.0f)
+    {
+        PanGains gains;
+
+        if (pan != 0.0f)
+        {
+            const PanGains raw = equalPowerPan (pan, numChannels);
+            gains = { blendWithUnity (raw.left, mix), blendWithUnity (raw.right, mix) };
+        }
+
+        float* const* channels = buffer.getArrayOfWritePointers();
+        const int usedChannels = std::min (numChannels, 64);
+
+        for (int i = 0; i < numSamples; ++i)
+            applySample (channels, usedChannels, i, targets.gain, width, gains, width != 1.0f);
+    }
+
+    if (advance && sampleRate > 0.0)
+        sequencer.advance (numSamples, sampleRate, player);
+
+    currentGain = gainRamp.current;
+    currentPan = panRamp.current;
+    currentWidth = widthRamp.current;
 }
 
 void GateWidthPanEngine::renderConstant (juce::AudioBuffer<float>& buffer, const Targets& targets) noexcept

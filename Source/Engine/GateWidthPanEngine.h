@@ -87,6 +87,9 @@ private:
     void snapAll (float gain, float pan, float width) noexcept;
     int rampSamples() const noexcept;
     void renderConstant (juce::AudioBuffer<float>& buffer, const Targets& targets) noexcept;
+    bool rampsRestOn (const Targets& targets) const noexcept;
+    void renderHeld (juce::AudioBuffer<float>& buffer, const Targets& targets,
+                     StepSequencer& sequencer, int player, bool advance) noexcept;
     void renderPerSample (float* const* channels, int numChannels, int startSample, int numSamples,
                           StepSequencer& sequencer, int player, bool advance, bool splitForm) noexcept;
 
