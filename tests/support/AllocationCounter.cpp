@@ -1,5 +1,7 @@
 #include "AllocationCounter.h"
 
+#include "ThreadEventCounter.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -12,8 +14,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
 
 namespace
 {
-    thread_local bool armed = false;
-    thread_local std::size_t count = 0;
+    using Allocations = ThreadEventCounter<struct AllocationTag>;
 }
 
 #if TRELLUM_SANITIZER_ALLOCATOR
@@ -24,8 +25,7 @@ namespace
 {
     void onAllocate (const volatile void*, std::size_t)
     {
-        if (armed)
-            ++count;
+        Allocations::note();
     }
 
     void onFree (const volatile void*) {}
@@ -39,8 +39,7 @@ namespace
 {
     void* allocate (std::size_t size)
     {
-        if (armed)
-            ++count;
+        Allocations::note();
         if (void* p = std::malloc (size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
@@ -48,8 +47,7 @@ namespace
 
     void* allocateAligned (std::size_t size, std::align_val_t alignment)
     {
-        if (armed)
-            ++count;
+        Allocations::note();
         const auto align = static_cast<std::size_t> (alignment);
         const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
         if (void* p = std::aligned_alloc (align, rounded))
@@ -62,17 +60,8 @@ namespace
 
 namespace AllocationCounter
 {
-    void arm() noexcept
-    {
-        count = 0;
-        armed = true;
-    }
-
-    std::size_t disarm() noexcept
-    {
-        armed = false;
-        return count;
-    }
+    void arm() noexcept { Allocations::arm(); }
+    std::size_t disarm() noexcept { return Allocations::disarm(); }
 }
 
 #if ! TRELLUM_SANITIZER_ALLOCATOR

@@ -9,10 +9,4 @@ namespace AllocationCounter
     void arm() noexcept;
     // Disarms and returns the number of allocations since arm().
     std::size_t disarm() noexcept;
-
-    struct Scope
-    {
-        Scope() noexcept { arm(); }
-        ~Scope() { disarm(); }
-    };
 }

@@ -1,5 +1,7 @@
 #include "LockCounter.h"
 
+#include "ThreadEventCounter.h"
+
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
@@ -9,13 +11,11 @@
 
 namespace
 {
-    thread_local bool armed = false;
-    thread_local std::size_t count = 0;
+    using Waits = ThreadEventCounter<struct WaitTag>;
 
     inline void noteWait() noexcept
     {
-        if (armed)
-            ++count;
+        Waits::note();
     }
 
     // The next definition after this executable's. Versioned where the C
@@ -75,17 +75,8 @@ namespace
 
 namespace LockCounter
 {
-    void arm() noexcept
-    {
-        count = 0;
-        armed = true;
-    }
-
-    std::size_t disarm() noexcept
-    {
-        armed = false;
-        return count;
-    }
+    void arm() noexcept { Waits::arm(); }
+    std::size_t disarm() noexcept { return Waits::disarm(); }
 }
 
 extern "C"
