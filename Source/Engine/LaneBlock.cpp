@@ -5,6 +5,14 @@
 
 namespace LaneBlock
 {
+int allocateRecordingRing (juce::AudioBuffer<float>& ring, double sampleRate, int maxBlockSize, int channels)
+{
+    const int length = std::max (8192, (int) std::ceil (8.0 * sampleRate) + std::max (maxBlockSize, 0) + 4);
+    ring.setSize (std::max (channels, 1), length, false, true, false);
+    ring.clear();
+    return length;
+}
+
 float onePoleCoefficient (double sampleRate, double milliseconds) noexcept
 {
     return (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * milliseconds * 0.001, 1.0)));

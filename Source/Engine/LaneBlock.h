@@ -7,6 +7,10 @@
 // Block-level helpers shared by the ring-buffer lane engines (pitch, time).
 namespace LaneBlock
 {
+    // Sizes and clears the recording ring: 8 s plus one block (at least 8192
+    // samples) per channel, so no tempo ever needs a larger one. Returns its length.
+    int allocateRecordingRing (juce::AudioBuffer<float>& ring, double sampleRate, int maxBlockSize, int channels);
+
     // Per-sample coefficient of a one-pole smoother with the given time constant.
     float onePoleCoefficient (double sampleRate, double milliseconds) noexcept;
 

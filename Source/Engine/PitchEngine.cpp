@@ -26,9 +26,7 @@ void PitchEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
 {
     sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
 
-    const int length = std::max (8192, (int) std::ceil (8.0 * sampleRate) + std::max (maxBlockSize, 0) + 4);
-    ring.setSize (std::max (channels, 1), length, false, true, false);
-    ring.clear();
+    LaneBlock::allocateRecordingRing (ring, sampleRate, maxBlockSize, channels);
 
     for (int i = 0; i < ratioTableSize; ++i)
     {

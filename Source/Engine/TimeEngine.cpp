@@ -20,9 +20,7 @@ void TimeEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
 {
     sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
 
-    const int length = std::max (8192, (int) std::ceil (8.0 * sampleRate) + std::max (maxBlockSize, 0) + 4);
-    ring.setSize (std::max (channels, 1), length, false, true, false);
-    ring.clear();
+    const int length = LaneBlock::allocateRecordingRing (ring, sampleRate, maxBlockSize, channels);
 
     const int window = std::max (1024, (int) (sampleRate * 0.080));
     latency = std::max (512, std::min ({ window - 256, (int) std::lround (sampleRate * 0.060), length / 8 }));
