@@ -191,18 +191,9 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         analysis.requestReset();
 
     // Clock.
-    const auto cycleBeats = juce::jlimit (0.125, 64.0, t.numerator * 4.0 / t.denominator);
-    if (std::abs (cycleBeats - sequencer.getCycleBeats()) >= 0.0001)
-    {
-        sequencer.setCycleBeats (cycleBeats);
-        sequencer.refreshCycleLengths();
-    }
-    if (std::isfinite (t.bpm) && t.bpm >= 20.0 && t.bpm <= 999.0 && std::abs (t.bpm - sequencer.getTempo()) >= 0.0001)
-    {
-        sequencer.setTempo (t.bpm);
-        sequencer.getSamplesPerBeat();
-        sequencer.refreshCycleLengths();
-    }
+    // Each setter ignores a change below 0.0001 and refreshes the cycle lengths itself.
+    sequencer.setCycleBeats (t.numerator * 4.0 / t.denominator);
+    sequencer.setTempo (t.bpm);
     hostTempo.store (t.bpm, std::memory_order_release);
     timeSigNumerator.store (t.numerator, std::memory_order_release);
     timeSigDenominator.store (t.denominator, std::memory_order_release);

@@ -133,8 +133,6 @@ void TrellumAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     maximumBlockSize = juce::jmax (1, maximumBlockSize);
 
     sequencer.setSampleRate (sampleRate);
-    sequencer.getSamplesPerBeat();
-    sequencer.refreshCycleLengths();
     gateWidthPan.prepare (sampleRate);
 
     const auto channels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
