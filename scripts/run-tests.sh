@@ -27,7 +27,9 @@ xvfb-run -a bash -c "cd '$root/build/tests' && ctest --output-on-failure -j $job
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DTRELLUM_BUILD_HOST=OFF)
 
 configure_and_build asan trellum_unit_tests "${sanitizer_flags[@]}" -DTRELLUM_ASAN=ON
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest asan -L unit
+cmake --build "$root/build/asan" --target trellum_gui_tests -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    xvfb-run -a bash -c "cd '$root/build/asan' && ctest --output-on-failure -j $jobs -L 'unit|gui'"
 
 configure_and_build tsan trellum_stress_tests "${sanitizer_flags[@]}" -DTRELLUM_TSAN=ON
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -L stress

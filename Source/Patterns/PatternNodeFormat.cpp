@@ -1,7 +1,7 @@
 #include "Patterns/PatternNodeFormat.h"
 
 #include "Patterns/PatternLibrary.h"
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 #include <charconv>
 #include <cmath>

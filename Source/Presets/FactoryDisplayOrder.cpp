@@ -2,7 +2,7 @@
 
 #include "Presets/FactoryPresetCatalogue.h"
 #include "Presets/PresetTags.h"
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 #include <algorithm>
 #include <limits>

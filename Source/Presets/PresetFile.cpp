@@ -4,7 +4,7 @@
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetParameters.h"
 #include "Presets/SafeXml.h"
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 bool writePresetFile (const juce::File& target, const juce::ValueTree& tree)
 {

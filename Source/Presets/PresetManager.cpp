@@ -7,7 +7,7 @@
 #include "Presets/PresetParameters.h"
 #include "Presets/PresetScanner.h"
 #include "Presets/PresetTags.h"
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 #include <algorithm>
 

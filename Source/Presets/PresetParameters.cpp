@@ -1,6 +1,6 @@
 #include "Presets/PresetParameters.h"
 
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 #include <cmath>
 #include <limits>

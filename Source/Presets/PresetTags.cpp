@@ -4,7 +4,7 @@
 #include "Patterns/VolumePattern.h"
 #include "Presets/FactoryPresetCatalogue.h"
 #include "Presets/PresetParameters.h"
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "Processor/Parameters.h"
 
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 #include <cmath>
 

@@ -15,7 +15,7 @@
 #include "Patterns/PatternSlotBank.h"
 #include "Patterns/SnapshotMailbox.h"
 #include "Presets/PresetManager.h"
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 #include "Processor/PendingPatternEdit.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 #include "Presets/FactoryPresetState.h"
 #include "Presets/PresetParameters.h"
 #include "Presets/PresetTags.h"
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

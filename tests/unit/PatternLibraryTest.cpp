@@ -1,6 +1,6 @@
 #include "Patterns/FactoryPatterns.h"
 #include "Patterns/PatternLibrary.h"
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

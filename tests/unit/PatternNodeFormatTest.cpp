@@ -1,6 +1,6 @@
 #include "Patterns/PatternLibrary.h"
 #include "Patterns/PatternNodeFormat.h"
-#include "Processor/ParameterIds.h"
+#include "Shared/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

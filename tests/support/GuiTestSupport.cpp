@@ -1,0 +1,124 @@
+#include "GuiTestSupport.h"
+
+namespace GuiTest
+{
+juce::Image snapshot (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+juce::File writePngIfRequested (const juce::Image& image, const juce::String& name)
+{
+    const auto folderPath = juce::SystemStats::getEnvironmentVariable ("TRELLUM_TEST_PNG_DIR", {});
+    if (folderPath.isEmpty() || ! juce::File::isAbsolutePath (folderPath))
+        return {};
+
+    const juce::File folder (folderPath);
+    folder.createDirectory();
+    auto file = folder.getChildFile (juce::File::createLegalFileName (name) + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        return {};
+    return file;
+}
+
+juce::Image snapshotAndWrite (juce::Component& component, const juce::String& name, float scale)
+{
+    auto image = snapshot (component, scale);
+    writePngIfRequested (image, name);
+    return image;
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    auto* mm = juce::MessageManager::getInstance();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        mm->runDispatchLoopUntil (2);
+    }
+    return true;
+}
+
+void pumpFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
+                             int numberOfClicks, juce::Point<float> mouseDownPosition, bool wasDragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    if (mouseDownPosition.x < 0.0f && mouseDownPosition.y < 0.0f)
+        mouseDownPosition = position;
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now,
+                             mouseDownPosition, now, numberOfClicks, wasDragged);
+}
+
+void click (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers, int numberOfClicks)
+{
+    juce::Component::SafePointer<juce::Component> safe (&component);
+    for (int i = 1; i <= numberOfClicks && safe != nullptr; ++i)
+    {
+        safe->mouseDown (mouseEvent (*safe, position, modifiers, i));
+        if (safe == nullptr)
+            return;
+        if (i == 2)
+            safe->mouseDoubleClick (mouseEvent (*safe, position, modifiers, i));
+        if (safe == nullptr)
+            return;
+        safe->mouseUp (mouseEvent (*safe, position, modifiers.withoutMouseButtons(), i));
+    }
+}
+
+void rightClick (juce::Component& component, juce::Point<float> position)
+{
+    click (component, position, juce::ModifierKeys::rightButtonModifier);
+}
+
+void doubleClick (juce::Component& component, juce::Point<float> position)
+{
+    click (component, position, juce::ModifierKeys::leftButtonModifier, 2);
+}
+
+void drag (juce::Component& component, juce::Point<float> from, std::initializer_list<juce::Point<float>> path,
+           juce::ModifierKeys modifiers)
+{
+    juce::Component::SafePointer<juce::Component> safe (&component);
+    component.mouseDown (mouseEvent (component, from, modifiers));
+    auto last = from;
+    for (auto point : path)
+    {
+        if (safe == nullptr)
+            return;
+        safe->mouseDrag (mouseEvent (*safe, point, modifiers, 1, from, point != from));
+        last = point;
+    }
+    if (safe != nullptr)
+        safe->mouseUp (mouseEvent (*safe, last, modifiers.withoutMouseButtons(), 1, from, last != from));
+}
+
+void mouseMove (juce::Component& component, juce::Point<float> position)
+{
+    component.mouseMove (mouseEvent (component, position, {}, 0));
+}
+
+bool pressKey (juce::Component& component, const juce::KeyPress& key)
+{
+    for (auto* target = &component; target != nullptr; target = target->getParentComponent())
+        if (target->keyPressed (key))
+            return true;
+    return false;
+}
+
+juce::uint32 pixel (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB();
+}
+}

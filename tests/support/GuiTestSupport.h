@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// Helpers shared by the widget tests: render a component without a display,
+// write what a test drew as PNG for people to look at, pump the message loop
+// until a condition holds, and send synthetic mouse events and key presses to
+// real components.
+namespace GuiTest
+{
+    // Renders the component's whole area at the given pixel scale.
+    juce::Image snapshot (juce::Component& component, float scale = 1.0f);
+
+    // Writes the image as <name>.png into $TRELLUM_TEST_PNG_DIR when that is set;
+    // returns the file written, or an empty file.
+    juce::File writePngIfRequested (const juce::Image& image, const juce::String& name);
+
+    // Renders and, on request, writes the component in one go.
+    juce::Image snapshotAndWrite (juce::Component& component, const juce::String& name, float scale = 1.0f);
+
+    // Runs the message loop until the condition holds or the time-out passes;
+    // returns the condition's last answer.
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
+
+    // Runs the message loop for about the given time (for "nothing happens" checks).
+    void pumpFor (int milliseconds);
+
+    // A mouse event at a position in the component's own coordinates.
+    juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                                 juce::ModifierKeys modifiers = {}, int numberOfClicks = 1,
+                                 juce::Point<float> mouseDownPosition = { -1.0f, -1.0f },
+                                 bool wasDragged = false);
+
+    // Press and release at one point: mouseDown then mouseUp (and mouseDoubleClick
+    // after the second press when numberOfClicks is 2).
+    void click (juce::Component& component, juce::Point<float> position,
+                juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier, int numberOfClicks = 1);
+    void rightClick (juce::Component& component, juce::Point<float> position);
+    void doubleClick (juce::Component& component, juce::Point<float> position);
+
+    // Press at `from`, drag through each point of `path`, release at the last one.
+    void drag (juce::Component& component, juce::Point<float> from, std::initializer_list<juce::Point<float>> path,
+               juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier);
+
+    void mouseMove (juce::Component& component, juce::Point<float> position);
+
+    // Sends a key press to the component (and, unconsumed, its parents, as JUCE does).
+    bool pressKey (juce::Component& component, const juce::KeyPress& key);
+
+    // The colour of one pixel of an image, as ARGB.
+    juce::uint32 pixel (const juce::Image& image, int x, int y);
+}
