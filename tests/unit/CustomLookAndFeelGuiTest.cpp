@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
+using GuiTest::nearColour;
+
 const juce::Colour background { 0xff070707 };
 
 // A dark backdrop that holds the widgets under test and gives them the look and feel.
@@ -42,12 +42,6 @@ public:
 
     juce::OwnedArray<juce::Component> widgets;
 };
-
-bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 2)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
-}
 
 // What colours look like drawn one after the other over the backdrop.
 juce::Colour over (std::initializer_list<juce::uint32> layers)
