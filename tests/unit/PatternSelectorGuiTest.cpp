@@ -180,6 +180,7 @@ TEST_F (Selector, StepDropsNeedTheSequencerAndAThumbnail)
 TEST_F (Selector, DropTargetPulseEndsWithFullAnchorsAndOneEmptyTarget)
 {
     selector->setDropTargetActive (true);
+    EXPECT_TRUE (selector->isDropTargetActive());
     EXPECT_TRUE (thumb (3).isDropTarget());
     ASSERT_TRUE (GuiTest::pumpUntil ([this] { return thumb (3).getPulseAlpha() < 0.99f; }));
     selector->setHoveredIndex (3);
@@ -235,6 +236,7 @@ TEST_F (Selector, TurningTheSequencerOffClearsBadgesAnchorsAndHover)
     selector->updateStepBadges();
     selector->itemDragEnter ({ stepDrag (0), nullptr, centreOf (6) });
     EXPECT_EQ (selector->getHoveredIndex(), 6);
+    EXPECT_TRUE (thumb (6).isSequencerMode());
 
     setParameter (ParameterIds::stepSequencerEnabled, 0.0f);
     selector->setSequencerMode (false);
@@ -242,10 +244,13 @@ TEST_F (Selector, TurningTheSequencerOffClearsBadgesAnchorsAndHover)
     selector->setStepDropsEnabled (false);
     selector->updateStepBadges();
     EXPECT_EQ (selector->getHoveredIndex(), -1);
+    EXPECT_FALSE (selector->areStepDropsEnabled());
+    EXPECT_FALSE (selector->areAnchorsVisible());
     for (int slot = 0; slot < 32; ++slot)
     {
         EXPECT_EQ (thumb (slot).getStepBadge(), -1);
         EXPECT_FALSE (thumb (slot).isAnchorVisible());
+        EXPECT_FALSE (thumb (slot).isSequencerMode());
     }
     selector->itemDragEnter ({ stepDrag (0), nullptr, centreOf (6) });
     EXPECT_EQ (selector->getHoveredIndex(), -1);
