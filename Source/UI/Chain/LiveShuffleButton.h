@@ -29,9 +29,6 @@ public:
     bool isCountdownRunning() const noexcept { return isTimerRunning(); }
     int getLastCount() const noexcept { return lastCount; }
 
-    // One poll of the countdown, as the 50 ms timer runs it.
-    void pollCountdown() { timerCallback(); }
-
     std::function<void()> onRightClick;
     std::function<void()> onClick;
     std::function<int()> getBarsUntilShuffle;
