@@ -187,7 +187,7 @@ TEST_F (PatternControllerTest, BarsUntilLiveRandomOfTheOpenSlot)
 
     struct Case { double seconds; int expected; };
     // One bar is two seconds at 120 BPM in 4/4.
-    const Case cases[] = { { 0.0, 4 }, { 4.0, 2 }, { 7.0, 1 }, { 7.96, 0 }, { 8.0, 4 } };
+    const Case cases[] = { { 0.0, 4 }, { 4.0, 2 }, { 7.0, 1 }, { 7.96, 0 }, { 8.0, 4 }, { -1.0, 4 } };
 
     EXPECT_EQ (controller->getBarsUntilLiveRandom(), 1) << "no slot open: an interval of one bar";
     controller->openEditor (6);
@@ -282,6 +282,13 @@ TEST_F (PatternControllerTest, EditLeftOpenWhenTheWindowClosesIsKeptPlayedSavedA
 
     EXPECT_TRUE (processor->hasPendingEdit (0));
     EXPECT_NEAR (levelOfNextBlock(), 0.0f, 0.01f) << "the parked edit keeps playing";
+
+    // A new window picks the parked edit up as unsaved.
+    makeControllers();
+    controller->openEditor (0);
+    EXPECT_TRUE (controller->getEditor().isEdited());
+    EXPECT_NEAR (levelOfNextBlock(), 0.0f, 0.01f);
+    closeWindow();
 
     // The project is saved and reopened in a new instance: the same sound, still unsaved.
     juce::MemoryBlock state;
