@@ -425,22 +425,21 @@ void PatternEditor::paintStepNumbersAndScale (juce::Graphics& g, const Grid& gri
     if (lane == PatternLanes::volume)
         return;
 
-    const float ax = (float) (grid.left - 8);
-    const float bottom = (float) (grid.top + grid.height);
-    const float ys[3] = { bottom - grid.rowHeight, bottom - grid.rowHeight * 0.5f, bottom };
+    const int ax = grid.left - 8;
+    const int bottom = grid.top + grid.height;
+    const float ys[3] = { (float) bottom - grid.rowHeight, (float) bottom - grid.rowHeight * 0.5f, (float) bottom };
     const auto& labels = scaleLabels[lane];
     const char* const texts[3] = { labels.top, labels.middle, labels.bottom };
 
+    // Whole-pixel rectangles keep the axis and its ticks one pixel sharp.
     g.setColour (getLaneColour (lane).withAlpha ((juce::uint8) 0xc7));
-    g.drawLine (ax, ys[0], ax, ys[2], 1.0f);
+    g.fillRect (ax, juce::roundToInt (ys[0]), 1, bottom - juce::roundToInt (ys[0]));
     for (const float y : ys)
-        g.drawLine (ax - 2.0f, y, ax + 2.0f, y, 1.0f);
+        g.fillRect (ax - 2, juce::roundToInt (y), 5, 1);
 
+    // Labels end three pixels left of the ticks, so "+12" and "-12" never touch them.
     g.setFont (Theme::getFont (10.0f, true));
     for (int k = 0; k < 3; ++k)
-    {
-        const bool wide = juce::String (texts[k]).length() == 3;
-        const juce::Rectangle<int> box (grid.left - (wide ? 30 : 24), juce::roundToInt (ys[k]) - 8, wide ? 28 : 16, 16);
-        g.drawText (texts[k], box, juce::Justification::centred, true);
-    }
+        g.drawText (texts[k], juce::Rectangle<int> (ax - 33, juce::roundToInt (ys[k]) - 8, 30, 16),
+                    juce::Justification::centredRight, true);
 }
