@@ -174,11 +174,10 @@ TEST_F (Thumbnail, PlayheadColumnIsDrawnWhereItRepaints)
         v = 0.0f;
     thumbnail->setPattern (silent);
     const auto background = juce::Colour (0xff070707);
-    const auto before = GuiTest::snapshotOver (*thumbnail, background);
+    const auto before = GuiTest::snapshotOverBackground (*thumbnail, background, "thumbnail-silent");
 
     thumbnail->setPlayheadPosition (0.5f);
-    const auto after = GuiTest::snapshotOver (*thumbnail, background);
-    GuiTest::writePngIfRequested (after, "thumbnail-playhead");
+    const auto after = GuiTest::snapshotOverBackground (*thumbnail, background, "thumbnail-playhead");
 
     const auto column = thumbnail->getStepColumnArea (8);
     const auto inside = column.getCentre();
