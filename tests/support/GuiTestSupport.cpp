@@ -4,6 +4,7 @@
 
 namespace GuiTest
 {
+
 juce::Image snapshot (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
@@ -28,6 +29,20 @@ juce::File writePngIfRequested (const juce::Image& image, const juce::String& na
 juce::Image snapshotAndWrite (juce::Component& component, const juce::String& name, float scale)
 {
     auto image = snapshot (component, scale);
+    writePngIfRequested (image, name);
+    return image;
+}
+
+juce::Image snapshotOverBackground (juce::Component& component, juce::Colour background, const juce::String& name,
+                                   float scale)
+{
+    const auto front = snapshot (component, scale);
+    juce::Image image (juce::Image::ARGB, front.getWidth(), front.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (background);
+        g.drawImageAt (front, 0, 0);
+    }
     writePngIfRequested (image, name);
     return image;
 }
