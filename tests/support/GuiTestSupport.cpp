@@ -2,6 +2,8 @@
 
 #include "UI/Theme/ThemePalette.h"
 
+#include <cstdlib>
+
 namespace GuiTest
 {
 juce::Image snapshot (juce::Component& component, float scale)
@@ -151,6 +153,12 @@ juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::functi
     if (right < 0)
         return {};
     return { left, top, right - left + 1, bottom - top + 1 };
+}
+
+bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 bool sameImage (const juce::Image& a, const juce::Image& b)

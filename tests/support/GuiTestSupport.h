@@ -10,6 +10,11 @@
 // real components.
 namespace GuiTest
 {
+    // Call before putting a component on the desktop (addToDesktop) under xvfb-run.
+    // JUCE installs its X error handlers only in a standalone app; without one the
+    // first X error (Xvfb runs no window manager) ends the test process.
+    void allowDesktopWindows();
+
     // Renders the component's whole area at the given pixel scale.
     juce::Image snapshot (juce::Component& component, float scale = 1.0f);
 
@@ -56,6 +61,9 @@ namespace GuiTest
     // The smallest rectangle holding every pixel for which the predicate holds;
     // empty when there is none.
     juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate);
+
+    // True when every channel (alpha included) differs by at most `tolerance`.
+    bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 2);
 
     // True when the images have the same size and the same pixels.
     bool sameImage (const juce::Image& a, const juce::Image& b);
