@@ -11,6 +11,16 @@ juce::Image snapshot (juce::Component& component, float scale)
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
 }
 
+juce::Image snapshotOver (juce::Component& component, juce::Colour background, float scale)
+{
+    const auto drawn = snapshot (component, scale);
+    juce::Image image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    g.drawImageAt (drawn, 0, 0);
+    return image;
+}
+
 juce::File writePngIfRequested (const juce::Image& image, const juce::String& name)
 {
     const auto folderPath = juce::SystemStats::getEnvironmentVariable ("TRELLUM_TEST_PNG_DIR", {});

@@ -23,6 +23,10 @@ namespace GuiTest
     // empty file.
     juce::File writePngIfRequested (const juce::Image& image, const juce::String& name);
 
+    // Renders the component over an opaque background, as a translucent widget shows
+    // on the editor's own background.
+    juce::Image snapshotOver (juce::Component& component, juce::Colour background, float scale = 1.0f);
+
     // Renders and, on request, writes the component in one go.
     juce::Image snapshotAndWrite (juce::Component& component, const juce::String& name, float scale = 1.0f);
 
