@@ -6,19 +6,10 @@
 
 namespace GuiTest
 {
+
 juce::Image snapshot (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
-}
-
-juce::Image snapshotOver (juce::Component& component, juce::Colour background, float scale)
-{
-    const auto drawn = snapshot (component, scale);
-    juce::Image image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
-    juce::Graphics g (image);
-    g.fillAll (background);
-    g.drawImageAt (drawn, 0, 0);
-    return image;
 }
 
 juce::File writePngIfRequested (const juce::Image& image, const juce::String& name)
@@ -49,6 +40,20 @@ juce::File writePngIfRequested (const juce::Image& image, const juce::String& na
 juce::Image snapshotAndWrite (juce::Component& component, const juce::String& name, float scale)
 {
     auto image = snapshot (component, scale);
+    writePngIfRequested (image, name);
+    return image;
+}
+
+juce::Image snapshotOverBackground (juce::Component& component, juce::Colour background, const juce::String& name,
+                                   float scale)
+{
+    const auto front = snapshot (component, scale);
+    juce::Image image (juce::Image::ARGB, front.getWidth(), front.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (background);
+        g.drawImageAt (front, 0, 0);
+    }
     writePngIfRequested (image, name);
     return image;
 }

@@ -307,7 +307,8 @@ TEST_F (Editor, NoGridBelowTheMinimumSize)
     for (const auto& c : cases)
     {
         editor.setSize (c.w, c.h);
-        const auto image = GuiTest::snapshotOver (editor, background);
+        const auto image = GuiTest::snapshotOverBackground (editor, background,
+                                                            "editor-size-" + juce::String (c.w) + "x" + juce::String (c.h));
         const auto body = image.getPixelAt (c.w / 2, 47);
         bool uniform = true;
         for (int y = 47; y < c.h - 1; ++y)
@@ -324,7 +325,7 @@ TEST_F (Editor, BeatLinesAreStrongerThanStepLines)
         v = 0.0f;
     open (silent, 3);
 
-    const auto image = GuiTest::snapshotOver (editor, background);
+    const auto image = GuiTest::snapshotOverBackground (editor, background, "editor-16-silent");
     const auto grid = editor.getGridLayout();
     const int y = grid.top + (int) (grid.rowHeight * 0.6f);
     const auto lineX = [&] (int i) { return juce::roundToInt ((float) grid.left + (float) i * grid.cellWidth); };
@@ -341,9 +342,9 @@ TEST_F (Editor, ScaleForEveryLaneButVolume)
     const int ax = grid.left - 8;
     const int middle = juce::roundToInt ((float) grid.top + grid.rowHeight * 0.5f) + 4;
 
-    const auto volume = GuiTest::snapshotOver (editor, background);
+    const auto volume = GuiTest::snapshotOverBackground (editor, background, "editor-scale-vol");
     clickControl (Control::laneWid);
-    const auto width = GuiTest::snapshotOver (editor, background);
+    const auto width = GuiTest::snapshotOverBackground (editor, background, "editor-scale-wid");
 
     EXPECT_LT (brightness (volume, ax, middle), 60);
     EXPECT_GT (brightness (width, ax, middle), 300);
@@ -360,9 +361,9 @@ TEST_F (Editor, PlayheadColumnFollowsThePhase)
     const int y = grid.top + 40;
     const auto columnX = [&] (int step) { return juce::roundToInt ((float) grid.left + ((float) step + 0.3f) * grid.cellWidth); };
 
-    const auto before = GuiTest::snapshotOver (editor, background);
+    const auto before = GuiTest::snapshotOverBackground (editor, background, "editor-silent-no-playhead");
     editor.setPlayheadPosition (0.55f);
-    const auto after = GuiTest::snapshotOver (editor, background);
+    const auto after = GuiTest::snapshotOverBackground (editor, background, "editor-silent-playhead-step-9");
 
     EXPECT_GT (after.getPixelAt (columnX (8), y).getBlue(), before.getPixelAt (columnX (8), y).getBlue());
     EXPECT_EQ (after.getPixelAt (columnX (9), y), before.getPixelAt (columnX (9), y));
@@ -383,8 +384,7 @@ TEST_F (Editor, PicturesOfEveryLaneAndSize)
     {
         clickControl (PatternEditorLayout::laneTab (lane));
         GuiTest::mouseMove (editor, centreOf (Control::restore));
-        GuiTest::writePngIfRequested (GuiTest::snapshotOver (editor, background),
-                                      juce::String ("editor-16-") + names[lane]);
+        GuiTest::snapshotOverBackground (editor, background, juce::String ("editor-16-") + names[lane]);
     }
 
     clickControl (Control::laneVol);
@@ -392,17 +392,16 @@ TEST_F (Editor, PicturesOfEveryLaneAndSize)
     editor.setPlayheadPosition (0.3f);
     GuiTest::click (editor, at (5, 0.0f));
     GuiTest::mouseMove (editor, centreOf (Control::save));
-    GuiTest::writePngIfRequested (GuiTest::snapshotOver (editor, background), "editor-32-vol-edited-playhead");
-    GuiTest::writePngIfRequested (GuiTest::snapshotOver (editor, background, 2.0f), "editor-32-vol-edited-playhead-x2");
+    GuiTest::snapshotOverBackground (editor, background, "editor-32-vol-edited-playhead");
+    GuiTest::snapshotOverBackground (editor, background, "editor-32-vol-edited-playhead-x2", 2.0f);
 
     clickControl (Control::lanePit);
     GuiTest::rightClick (editor, centreOf (Control::liveRandom));
-    GuiTest::writePngIfRequested (GuiTest::snapshotOver (editor, background), "editor-32-pit-live");
+    GuiTest::snapshotOverBackground (editor, background, "editor-32-pit-live");
 
     for (auto [w, h] : { std::pair<int, int> { 600, 240 }, { 420, 160 }, { 200, 120 }, { 66, 90 } })
     {
         editor.setSize (w, h);
-        GuiTest::writePngIfRequested (GuiTest::snapshotOver (editor, background),
-                                      "editor-narrow-" + juce::String (w) + "x" + juce::String (h));
+        GuiTest::snapshotOverBackground (editor, background, "editor-narrow-" + juce::String (w) + "x" + juce::String (h));
     }
 }

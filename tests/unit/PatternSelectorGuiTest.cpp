@@ -180,6 +180,7 @@ TEST_F (Selector, StepDropsNeedTheSequencerAndAThumbnail)
 TEST_F (Selector, DropTargetPulseEndsWithFullAnchorsAndOneEmptyTarget)
 {
     selector->setDropTargetActive (true);
+    EXPECT_TRUE (selector->isDropTargetActive());
     EXPECT_TRUE (thumb (3).isDropTarget());
     ASSERT_TRUE (GuiTest::pumpUntil ([this] { return thumb (3).getPulseAlpha() < 0.99f; }));
     selector->setHoveredIndex (3);
@@ -235,6 +236,7 @@ TEST_F (Selector, TurningTheSequencerOffClearsBadgesAnchorsAndHover)
     selector->updateStepBadges();
     selector->itemDragEnter ({ stepDrag (0), nullptr, centreOf (6) });
     EXPECT_EQ (selector->getHoveredIndex(), 6);
+    EXPECT_TRUE (thumb (6).isSequencerMode());
 
     setParameter (ParameterIds::stepSequencerEnabled, 0.0f);
     selector->setSequencerMode (false);
@@ -242,10 +244,13 @@ TEST_F (Selector, TurningTheSequencerOffClearsBadgesAnchorsAndHover)
     selector->setStepDropsEnabled (false);
     selector->updateStepBadges();
     EXPECT_EQ (selector->getHoveredIndex(), -1);
+    EXPECT_FALSE (selector->areStepDropsEnabled());
+    EXPECT_FALSE (selector->areAnchorsVisible());
     for (int slot = 0; slot < 32; ++slot)
     {
         EXPECT_EQ (thumb (slot).getStepBadge(), -1);
         EXPECT_FALSE (thumb (slot).isAnchorVisible());
+        EXPECT_FALSE (thumb (slot).isSequencerMode());
     }
     selector->itemDragEnter ({ stepDrag (0), nullptr, centreOf (6) });
     EXPECT_EQ (selector->getHoveredIndex(), -1);
@@ -275,8 +280,8 @@ TEST_F (Selector, PicturesOfTheGrid)
     selector->setSelectedIndex (4);
     thumb (0).setPlayheadPosition (0.4f);
     thumb (4).mouseEnter (GuiTest::mouseEvent (thumb (4), { 40.0f, 40.0f }));
-    GuiTest::snapshotAndWrite (*selector, "selector-728x360-off", 1.0f);
-    GuiTest::writePngIfRequested (GuiTest::snapshotOver (*selector, background, 2.0f), "selector-728x360-off-x2");
+    GuiTest::snapshotOverBackground (*selector, background, "selector-728x360-off");
+    GuiTest::snapshotOverBackground (*selector, background, "selector-728x360-off-x2", 2.0f);
 
     setParameter (ParameterIds::stepSequencerEnabled, 1.0f);
     for (int step = 0; step < 8; ++step)
@@ -289,10 +294,10 @@ TEST_F (Selector, PicturesOfTheGrid)
     selector->setDropTargetActive (true);
     selector->setHoveredIndex (10);
     selector->setSize (600, 400);
-    GuiTest::writePngIfRequested (GuiTest::snapshotOver (*selector, background, 2.0f), "selector-600x400-sequencer-x2");
+    GuiTest::snapshotOverBackground (*selector, background, "selector-600x400-sequencer-x2", 2.0f);
 
     // The lock icon, the live-random dots and the edited pen are drawn in their boxes.
-    const auto image = GuiTest::snapshotOver (*selector, background);
+    const auto image = GuiTest::snapshotOverBackground (*selector, background, "selector-600x400-sequencer");
     const auto lockBox = thumb (5).getIconArea() + thumb (5).getPosition();
     bool lockDrawn = false;
     for (int y = lockBox.getY(); y < lockBox.getBottom(); ++y)

@@ -174,11 +174,10 @@ TEST_F (Thumbnail, PlayheadColumnIsDrawnWhereItRepaints)
         v = 0.0f;
     thumbnail->setPattern (silent);
     const auto background = juce::Colour (0xff070707);
-    const auto before = GuiTest::snapshotOver (*thumbnail, background);
+    const auto before = GuiTest::snapshotOverBackground (*thumbnail, background, "thumbnail-silent");
 
     thumbnail->setPlayheadPosition (0.5f);
-    const auto after = GuiTest::snapshotOver (*thumbnail, background);
-    GuiTest::writePngIfRequested (after, "thumbnail-playhead");
+    const auto after = GuiTest::snapshotOverBackground (*thumbnail, background, "thumbnail-playhead");
 
     const auto column = thumbnail->getStepColumnArea (8);
     const auto inside = column.getCentre();
@@ -277,4 +276,22 @@ TEST_F (Thumbnail, TooltipsFollowModeLockAndHover)
     EXPECT_EQ (thumbnail->getTooltip(), "Pattern locked. Right-click to unlock.");
     thumbnail->mouseExit (GuiTest::mouseEvent (*thumbnail, { 100.0f, 100.0f }));
     EXPECT_TRUE (thumbnail->getTooltip().endsWith (". Pattern locked. Right-click to unlock."));
+}
+
+TEST_F (Thumbnail, AnchorShowsWhetherAStepPlaysTheSlot)
+{
+    const auto background = juce::Colour (0xff070707);
+    const auto anchorPixel = [&] (const char* name)
+    { return GuiTest::snapshotOverBackground (*thumbnail, background, name).getPixelAt (42, 9); };
+
+    const auto hidden = anchorPixel ("thumbnail-no-anchor");
+    thumbnail->setAnchorVisible (true);
+    const auto free = anchorPixel ("thumbnail-anchor-free");
+    thumbnail->setUsedByStep (true);
+    EXPECT_TRUE (thumbnail->isUsedByStep());
+    const auto used = anchorPixel ("thumbnail-anchor-used");
+
+    EXPECT_GT (free.getBrightness(), hidden.getBrightness() + 0.5f);
+    EXPECT_LT (std::abs (free.getRed() - free.getBlue()), 12) << "white when no step plays the slot";
+    EXPECT_GT (used.getBlue() - used.getRed(), 60) << "accent when a step plays it";
 }

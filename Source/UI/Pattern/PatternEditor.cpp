@@ -1,13 +1,13 @@
 #include "UI/Pattern/PatternEditor.h"
 
+#include "UI/Pattern/LaneLabels.h"
+
 #include <algorithm>
 
 using namespace PatternEditorLayout;
 
 namespace
 {
-    const char* const laneLabels[PatternLanes::count] = { "VOL", "WID", "PAN", "PIT", "TIM", "GRA" };
-
     const char* const laneDescriptions[PatternLanes::count] = {
         "VOL. Bottom is silence, top is full.",
         "WID. M is mono, top is wide.",

@@ -1,6 +1,7 @@
 #include "UI/Pattern/PatternEditor.h"
 
 #include "Patterns/FactoryPatterns.h"
+#include "UI/Pattern/LaneLabels.h"
 #include "UI/Pattern/PaletteColour.h"
 #include "UI/Theme/ButtonColours.h"
 #include "UI/Theme/IconRegistry.h"
@@ -15,7 +16,6 @@ using namespace PatternEditorLayout;
 namespace
 {
     const juce::Colour panelFill (0x38141414);
-    const char* const laneLabels[PatternLanes::count] = { "VOL", "WID", "PAN", "PIT", "TIM", "GRA" };
     // Ghost lanes are stroked in this order, VOL first.
     constexpr int ghostOrder[PatternLanes::count] = { PatternLanes::volume, PatternLanes::pan, PatternLanes::width,
                                                       PatternLanes::pitch, PatternLanes::time, PatternLanes::grain };

@@ -4,6 +4,7 @@
 #include "Processor/TrellumAudioProcessor.h"
 #include "Shared/ParameterIds.h"
 #include "UI/Pattern/DragDescription.h"
+#include "UI/Pattern/LaneLabels.h"
 #include "UI/Pattern/PaletteColour.h"
 #include "UI/Pattern/PatternPreview.h"
 #include "UI/Theme/IconRegistry.h"
@@ -16,7 +17,6 @@
 namespace
 {
     constexpr float activeTolerance = 1.0e-4f;
-    const char* const laneLabels[PatternLanes::count] = { "VOL", "WID", "PAN", "PIT", "TIM", "GRA" };
     // The order in which the tooltip names edited lanes.
     constexpr int editedLabelOrder[PatternLanes::count] = { PatternLanes::volume, PatternLanes::pan, PatternLanes::width,
                                                             PatternLanes::pitch, PatternLanes::time, PatternLanes::grain };
