@@ -1,5 +1,6 @@
 #include "LoopbackHttpServer.h"
 
+#include <cerrno>
 #include <sys/socket.h>
 
 LoopbackHttpServer::Reply LoopbackHttpServer::Reply::text (int status, const juce::String& body)
@@ -70,11 +71,20 @@ void LoopbackHttpServer::acceptLoop()
 bool LoopbackHttpServer::sendAll (juce::StreamingSocket& connection, const void* data, size_t size)
 {
     // send with MSG_NOSIGNAL: a client that has gone must not raise SIGPIPE.
+    // JUCE's accepted sockets do not block, so a full buffer waits here.
     auto* bytes = static_cast<const char*> (data);
 
     while (size > 0 && ! stopping)
     {
         const auto sent = ::send (connection.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL);
+
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        {
+            if (connection.waitUntilReady (false, 20) < 0)
+                return false;
+            continue;
+        }
+
         if (sent <= 0)
             return false;
 
