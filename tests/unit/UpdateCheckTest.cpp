@@ -1,6 +1,7 @@
 #include "Network/NetworkRequestRegistry.h"
 #include "Network/ResponseBody.h"
 #include "Network/UpdateCheck.h"
+#include "Network/UpdateChecker.h"
 
 #include "GuiTestSupport.h"
 #include "LoopbackHttpServer.h"
@@ -269,4 +270,50 @@ TEST_F (UpdateCheck, ClosingDuringAHungCheckReturnsWithinOneSecond)
     EXPECT_TRUE (NetworkJobPool::waitForRetiredPools (10000));
     GuiTest::pumpFor (50);
     EXPECT_FALSE (delivered);
+}
+
+TEST_F (UpdateCheck, CheckerChecksOnceAndKeepsWhatItFound)
+{
+    LoopbackHttpServer server ([] (const juce::String&) { return manifestReply(); });
+    UpdateChecker checker (sourceFor (server));
+    int finished = 0;
+    checker.onFinished = [&] { ++finished; };
+
+    checker.start (*pool, "   ");
+    EXPECT_FALSE (checker.isRunning());
+
+    checker.start (*pool, " 1.0.60 Beta ");
+    checker.start (*pool, "1.0.60 Beta");
+    EXPECT_TRUE (checker.isRunning());
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return finished == 1; }));
+
+    EXPECT_FALSE (checker.isRunning());
+    EXPECT_TRUE (checker.isDone());
+    EXPECT_TRUE (checker.isUpdateAvailable());
+    EXPECT_EQ (checker.getDownloadUrl(), "https://dorvane.example/files/setup.exe");
+    EXPECT_EQ (server.getNumRequests(), 1);
+
+    // Done: no second check. A failed result leaves what was found.
+    checker.start (*pool, "1.0.60 Beta");
+    EXPECT_FALSE (checker.isRunning());
+    checker.apply ({});
+    EXPECT_FALSE (checker.isDone());
+    EXPECT_TRUE (checker.isUpdateAvailable());
+    EXPECT_EQ (checker.getDownloadUrl(), "https://dorvane.example/files/setup.exe");
+    EXPECT_EQ (finished, 2);
+}
+
+TEST_F (UpdateCheck, ResultForACheckerThatHasGoneIsDropped)
+{
+    LoopbackHttpServer server ([] (const juce::String&) { return manifestReply(); });
+    auto checker = std::make_unique<UpdateChecker> (sourceFor (server));
+    bool finished = false;
+    checker->onFinished = [&] { finished = true; };
+
+    checker->start (*pool, "1.0.60 Beta");
+    pool->close (5000); // the job has posted its result by now
+    checker.reset();
+
+    GuiTest::pumpFor (100);
+    EXPECT_FALSE (finished);
 }
