@@ -22,17 +22,6 @@ InfoModalController::~InfoModalController()
 
 void InfoModalController::openInfoModal (InfoPage page)
 {
-    showPage (page);
-}
-
-void InfoModalController::refreshInfoModal()
-{
-    if (isInfoModalShowing())
-        showPage (infoPage);
-}
-
-void InfoModalController::showPage (InfoPage page)
-{
     // Another page of this modal is replaced unanswered; any other dialog is
     // answered with its dismiss result first.
     const auto replace = isInfoModalShowing();
@@ -52,6 +41,12 @@ void InfoModalController::showPage (InfoPage page)
         modal.show (options, std::move (callback));
 
     infoModalShowing = true;
+}
+
+void InfoModalController::refreshInfoModal()
+{
+    if (isInfoModalShowing())
+        openInfoModal (infoPage);
 }
 
 EmbeddedModal::Options InfoModalController::buildInfoPage (InfoPage page)

@@ -66,7 +66,6 @@ public:
     };
 
 private:
-    void showPage (InfoPage page);
     void setTooltipsEnabled (bool enabled);
 
     EmbeddedModal& modal;
