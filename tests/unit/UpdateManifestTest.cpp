@@ -69,6 +69,7 @@ TEST (UpdateManifest, TrustedDownloadLinks)
         { "https://dorvane.example:443@evil.example/setup.exe", false },
         { "https://dorvane.example@evil.example/setup.exe", false },
         { "https://user@dorvane.example/setup.exe", false },
+        { "https://@dorvane.example/setup.exe", false },
         // backslashes end the host for a browser
         { "https://evil.example\\@dorvane.example/setup.exe", false },
         { "https://dorvane.example\\.evil.example/setup.exe", false },
