@@ -105,6 +105,11 @@ const LaneSnapshot& PatternLibrary::getCurrentSnapshot (int slot) const
     return inRange (slot) ? snapshots[(size_t) slot].current() : flatCurrent;
 }
 
+const LaneSnapshot& PatternLibrary::acquireLatestSnapshot (int slot) noexcept
+{
+    return inRange (slot) ? snapshots[(size_t) slot].acquireLatest() : flatCurrent;
+}
+
 void PatternLibrary::commitSnapshots() noexcept
 {
     for (auto& mailbox : snapshots)

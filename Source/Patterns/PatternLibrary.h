@@ -49,6 +49,11 @@ public:
     // Audio thread: the snapshot made current by the last commitSnapshots; a flat snapshot outside 0..31.
     const LaneSnapshot& getCurrentSnapshot (int slot) const;
 
+    // Audio thread: commits the slot's mailbox and returns its snapshot written
+    // last, so a push that follows a store finished mid-block plays the store.
+    // A flat snapshot outside 0..31.
+    const LaneSnapshot& acquireLatestSnapshot (int slot) noexcept;
+
     // Audio thread, start of every block: makes every slot's latest snapshot current.
     void commitSnapshots() noexcept;
 
