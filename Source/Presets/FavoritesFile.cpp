@@ -9,28 +9,33 @@ namespace FavoritesFile
         // The format nests two levels; JUCE's JSON parser recurses per level.
         constexpr int maxJsonDepth = 8;
 
+        // Counts brackets as JUCE's parser sees them: outside strings, which it
+        // opens with either quote character and in which a backslash escapes the
+        // next character. Wherever this walk and the parser could part ways the
+        // parser stops with an error, so the depth it reaches is never more
+        // than the depth counted here. A close below the top level is damage.
         bool jsonNestingWithinLimit (const juce::String& text)
         {
             int depth = 0;
-            bool inString = false;
+            juce::juce_wchar quote = 0;
             bool escaped = false;
 
             for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
             {
                 const auto c = *p;
 
-                if (inString)
+                if (quote != 0)
                 {
                     if (escaped)
                         escaped = false;
                     else if (c == '\\')
                         escaped = true;
-                    else if (c == '"')
-                        inString = false;
+                    else if (c == quote)
+                        quote = 0;
                 }
-                else if (c == '"')
+                else if (c == '"' || c == '\'')
                 {
-                    inString = true;
+                    quote = c;
                 }
                 else if (c == '{' || c == '[')
                 {
@@ -39,7 +44,8 @@ namespace FavoritesFile
                 }
                 else if (c == '}' || c == ']')
                 {
-                    --depth;
+                    if (--depth < 0)
+                        return false;
                 }
             }
 

@@ -121,6 +121,39 @@ TEST (Favorites, DamagedFilesGiveNoJunk)
     EXPECT_TRUE (deep.getFavorites().isEmpty());
 }
 
+// JUCE's JSON parser recurses once per level and also reads single-quoted
+// strings: nesting hidden from a check that knows only double quotes would
+// overflow the stack in the constructor.
+TEST (Favorites, NestingHiddenInsideQuotesIsRefused)
+{
+    const auto opens = juce::String::repeatedString ("[", 200000);
+    const juce::String hostile[] = {
+        "{\"ids\": ['\"', " + opens,
+        "{\"ids\": [\"'\", '\\'', " + opens,
+        "['" + juce::String::repeatedString ("]", 100000) + opens,
+        "{\"ids\": [\"a\"]" + juce::String::repeatedString ("]", 100000) + opens,
+    };
+
+    for (const auto& text : hostile)
+    {
+        TemporaryDataRoot data;
+        writeFavoritesFile (text);
+        PresetManager manager;
+        EXPECT_TRUE (manager.getFavorites().isEmpty()) << text.substring (0, 24);
+
+        ASSERT_TRUE (manager.setFavorite ("kept", true));
+        writeFavoritesFile (text, juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+        EXPECT_FALSE (manager.reloadFavorites (false));
+        EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept"));
+    }
+
+    // Brackets inside either kind of string are text, not nesting.
+    TemporaryDataRoot data;
+    writeFavoritesFile ("{\"version\": 1, \"ids\": [\"" + opens.substring (0, 20) + "\", '" + opens.substring (0, 20) + "', \"b\"]}");
+    PresetManager manager;
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray (opens.substring (0, 20), "b"));
+}
+
 TEST (Favorites, ChangeDetectionWithCoarseFileTimes)
 {
     TemporaryDataRoot data;
