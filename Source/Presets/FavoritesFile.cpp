@@ -1,5 +1,6 @@
 #include "Presets/FavoritesFile.h"
 
+#include "Platform/RegularFileRead.h"
 #include "Presets/PresetTags.h"
 
 namespace FavoritesFile
@@ -55,7 +56,8 @@ namespace FavoritesFile
 
     bool Snapshot::sameAs (const Snapshot& other) const
     {
-        return exists == other.exists && timeMs == other.timeMs && size == other.size && text == other.text;
+        return exists == other.exists && timeMs == other.timeMs && size == other.size && text == other.text
+            && readable == other.readable;
     }
 
     Snapshot read (const juce::File& file)
@@ -69,16 +71,14 @@ namespace FavoritesFile
         snapshot.timeMs = file.getLastModificationTime().toMilliseconds();
         snapshot.size = file.getSize();
 
-        if (snapshot.size <= maxFileBytes)
+        juce::MemoryBlock data;
+        snapshot.readable = Platform::readRegularFile (file, maxFileBytes, data) == Platform::FileReadResult::ok;
+        const auto* bytes = static_cast<const char*> (data.getData());
+
+        if (snapshot.readable && data.getSize() > 0)
         {
-            juce::MemoryBlock data;
-            juce::FileInputStream in (file);
-
-            if (in.openedOk())
-                in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes);
-
-            const auto* bytes = static_cast<const char*> (data.getData());
-            if (data.getSize() > 0 && juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
+            snapshot.readable = juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize());
+            if (snapshot.readable)
                 snapshot.text = juce::String::fromUTF8 (bytes, (int) data.getSize());
         }
 

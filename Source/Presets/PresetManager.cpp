@@ -376,15 +376,11 @@ bool PresetManager::reloadFavorites (bool force)
 
     favoritesSnapshot = snapshot;
 
+    // Text that cannot be read, or JSON that is not our object, is left alone:
+    // the list keeps what it holds rather than adopting junk.
     juce::StringArray ids;
-
-    if (snapshot.exists && snapshot.size > 0)
-    {
-        // Text that cannot be read, or JSON that is not our object, is left
-        // alone: the list keeps what it holds rather than adopting junk.
-        if (snapshot.text.isEmpty() || FavoritesFile::parse (snapshot.text, ids) == FavoritesFile::ParseResult::damaged)
-            return false;
-    }
+    if (! snapshot.readable || FavoritesFile::parse (snapshot.text, ids) == FavoritesFile::ParseResult::damaged)
+        return false;
 
     const auto cleaned = FavoritesFile::clean (ids);
     favoritesOnDisk = cleaned;

@@ -2,6 +2,7 @@
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
 
+#include "NamedPipe.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,35 @@ TEST (Favorites, NestingHiddenInsideQuotesIsRefused)
     writeFavoritesFile ("{\"version\": 1, \"ids\": [\"" + opens.substring (0, 20) + "\", '" + opens.substring (0, 20) + "', \"b\"]}");
     PresetManager manager;
     EXPECT_EQ (manager.getFavorites(), juce::StringArray (opens.substring (0, 20), "b"));
+}
+
+// A pipe in place of the favourites file never blocks the constructor, a
+// reload or a save; it is read as unreadable, and a save replaces it.
+TEST (Favorites, APipeInPlaceOfTheFileIsNeverWaitedOn)
+{
+    TemporaryDataRoot data;
+    {
+        const NamedPipe pipe (getFavoritesFile());
+        ASSERT_TRUE (pipe.wasCreated());
+        std::unique_ptr<PresetManager> fresh;
+        EXPECT_TRUE (pipe.returnsPromptly ([&] { fresh = std::make_unique<PresetManager>(); }));
+        EXPECT_TRUE (fresh->getFavorites().isEmpty());
+    }
+
+    PresetManager manager;
+    ASSERT_TRUE (manager.setFavorite ("kept", true));
+    ASSERT_TRUE (getFavoritesFile().deleteFile());
+    const NamedPipe pipe (getFavoritesFile());
+    ASSERT_TRUE (pipe.wasCreated());
+
+    bool changed = true;
+    EXPECT_TRUE (pipe.returnsPromptly ([&] { changed = manager.reloadFavorites (true); }));
+    EXPECT_FALSE (changed);
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept"));
+
+    EXPECT_TRUE (pipe.returnsPromptly ([&] { manager.setFavorite ("new", true); }));
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept", "new"));
+    EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"kept\", \"new\"]}");
 }
 
 TEST (Favorites, ChangeDetectionWithCoarseFileTimes)
