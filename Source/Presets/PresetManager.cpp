@@ -339,11 +339,13 @@ bool PresetManager::writeFavoritesLocked()
     if (file == juce::File() || (! folder.isDirectory() && folder.createDirectory().failed()))
         return false;
 
-    // Another instance may have written since this one last read: keep its changes.
+    // Another instance may have written since this one last read: keep its
+    // changes. A file whose text cannot be read is taken to hold what it held
+    // last: merging it as an empty list would drop every id seen there.
     auto list = favorites;
     const auto onDisk = FavoritesFile::read (file);
 
-    if (! onDisk.sameAs (favoritesSnapshot))
+    if (onDisk.readable && ! onDisk.sameAs (favoritesSnapshot))
     {
         juce::StringArray diskIds;
         if (FavoritesFile::parse (onDisk.text, diskIds) == FavoritesFile::ParseResult::ids)

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 namespace
 {
     // Writes the favourites file and pins its time, so that a change can only
@@ -238,6 +240,41 @@ TEST (Favorites, SavesKeepChangesMadeByAnotherInstance)
     ASSERT_TRUE (first.reloadFavorites (false));
     EXPECT_EQ (first.getFavorites(), juce::StringArray ("b", "c"));
     EXPECT_FALSE (first.isFavorite ("a"));
+}
+
+// When the file cannot be read at save time, the save keeps every id this
+// instance last saw there rather than merging with an empty list.
+TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
+{
+    for (const juce::String what : { "not UTF-8", "over the size cap", "a pipe" })
+    {
+        TemporaryDataRoot data;
+        PresetManager manager;
+        ASSERT_TRUE (manager.setFavorite ("a", true));
+        ASSERT_TRUE (manager.setFavorite ("b", true));
+
+        const auto file = getFavoritesFile();
+        std::unique_ptr<NamedPipe> pipe;
+        if (what == "not UTF-8")
+        {
+            ASSERT_TRUE (file.replaceWithData ("{\"ids\": [\"\xff\xfe\"]}", 15));
+        }
+        else if (what == "over the size cap")
+        {
+            ASSERT_TRUE (file.replaceWithText ("{\"version\": 1, \"ids\": [\"a\"]}"));
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), FavoritesFile::maxFileBytes + 1), 0);
+        }
+        else
+        {
+            ASSERT_TRUE (file.deleteFile());
+            pipe = std::make_unique<NamedPipe> (file);
+            ASSERT_TRUE (pipe->wasCreated());
+        }
+
+        ASSERT_TRUE (manager.setFavorite ("c", true));
+        EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c")) << what;
+        EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"a\", \"b\", \"c\"]}") << what;
+    }
 }
 
 TEST (Favorites, MergeFromState)
