@@ -134,6 +134,53 @@ namespace FavoritesFile
         return result;
     }
 
+    juce::String toStateText (const juce::StringArray& ids)
+    {
+        juce::StringArray escaped;
+        for (const auto& id : ids)
+            escaped.add (id.replace ("%", "%25").replace (",", "%2C"));
+
+        return escaped.joinIntoString (",");
+    }
+
+    juce::StringArray fromStateText (const juce::String& text)
+    {
+        juce::StringArray pieces;
+        pieces.addTokens (text, ",", {});
+
+        juce::StringArray ids;
+        for (const auto& piece : pieces)
+        {
+            const auto trimmed = piece.trim();
+            if (trimmed.isEmpty())
+                continue;
+
+            // Every escape starts at a "%", so one pass undoes them exactly.
+            juce::String id;
+            for (auto p = trimmed.getCharPointer(); ! p.isEmpty();)
+            {
+                if (p.compareUpTo (juce::CharPointer_ASCII ("%2C"), 3) == 0)
+                {
+                    id << ',';
+                    p += 3;
+                }
+                else if (p.compareUpTo (juce::CharPointer_ASCII ("%25"), 3) == 0)
+                {
+                    id << '%';
+                    p += 3;
+                }
+                else
+                {
+                    id << p.getAndAdvance();
+                }
+            }
+
+            ids.add (id);
+        }
+
+        return ids;
+    }
+
     juce::String toJson (const juce::StringArray& ids)
     {
         juce::Array<juce::var> array;

@@ -42,6 +42,13 @@ namespace FavoritesFile
     // duplicates dropped.
     juce::StringArray clean (const juce::StringArray& ids);
 
+    // The form the plug-in state keeps the list in: ids joined with ",", where
+    // a "%" or "," inside an id is written "%25" or "%2C". An older state,
+    // written without escapes, reads as before unless an id held "%25" or "%2C".
+    juce::String toStateText (const juce::StringArray& ids);
+    // Pieces trimmed, blank ones dropped, escapes undone.
+    juce::StringArray fromStateText (const juce::String& text);
+
     // {"version": 1, "ids": [...]} on one line.
     juce::String toJson (const juce::StringArray& ids);
 

@@ -18,19 +18,6 @@ namespace
     {
         return juce::isPositiveAndBelow (index, column.size()) ? column.getUnchecked (index) : Element();
     }
-
-    juce::StringArray splitCsv (const juce::String& csv)
-    {
-        juce::StringArray pieces;
-        pieces.addTokens (csv, ",", {});
-
-        juce::StringArray result;
-        for (const auto& piece : pieces)
-            if (piece.trim().isNotEmpty())
-                result.add (piece.trim());
-
-        return result;
-    }
 }
 
 PresetManager::PresetManager()
@@ -397,7 +384,7 @@ bool PresetManager::reloadFavorites (bool force)
 juce::String PresetManager::getFavoritesCsv() const
 {
     const juce::ScopedLock sl (lock);
-    return FavoritesFile::clean (favorites).joinIntoString (",");
+    return FavoritesFile::toStateText (FavoritesFile::clean (favorites));
 }
 
 void PresetManager::mergeFavoritesCsv (const juce::String& csv)
@@ -406,7 +393,7 @@ void PresetManager::mergeFavoritesCsv (const juce::String& csv)
 
     juce::StringArray taken;
 
-    for (const auto& id : splitCsv (csv))
+    for (const auto& id : FavoritesFile::fromStateText (csv))
         if (isFavoritableId (id) && ! taken.contains (id) && ! favorites.contains (id))
             taken.add (id);
 

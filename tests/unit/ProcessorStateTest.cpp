@@ -178,6 +178,32 @@ TEST_F (ProcessorState, SaveRestoreSaveIsByteIdentical)
     EXPECT_EQ (restored.getPresetManager().getCurrentId(), "factory.hybrid_max.opening");
 }
 
+// Ids holding the list's separator or its escape come back whole from the
+// state, and nothing is added to the favourites file.
+TEST_F (ProcessorState, FavouriteIdsWithCommasSurviveTheState)
+{
+    TrellumAudioProcessor processor;
+    auto& presets = processor.getPresetManager();
+    ASSERT_TRUE (presets.setFavorite ("user.drums, heavy", true));
+    ASSERT_TRUE (presets.setFavorite ("user.50%2C off", true));
+    ASSERT_TRUE (presets.setFavorite ("user.plain", true));
+    const juce::StringArray expected { "user.drums, heavy", "user.50%2C off", "user.plain" };
+    const auto file = getFavoritesFile().loadFileAsString();
+
+    const auto blob = blobOf (processor);
+    setState (processor, blob);
+    EXPECT_EQ (presets.getFavorites(), expected);
+    EXPECT_EQ (getFavoritesFile().loadFileAsString(), file);
+    EXPECT_EQ (blobOf (processor), blob);
+
+    // An older state's list is read as it always was.
+    ASSERT_TRUE (presets.setFavorite ("user.drums, heavy", false));
+    auto older = processor.createStateTree();
+    older.setProperty ("favoritePresetIds", "user.plain, user.x,user.y", nullptr);
+    setState (processor, makeBlob (xmlTextOf (older)));
+    EXPECT_EQ (presets.getFavorites(), juce::StringArray ("user.50%2C off", "user.plain", "user.x", "user.y"));
+}
+
 TEST_F (ProcessorState, MalformedBlobsChangeNothing)
 {
     TrellumAudioProcessor processor;
