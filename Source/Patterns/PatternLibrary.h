@@ -67,7 +67,8 @@ private:
     std::array<SnapshotMailbox, numSlots> snapshots;
 };
 
-// Brings a pattern to the library's form: 16 or 32 steps (any count but 16 and
-// 32-or-more means 16), lanes sized and padded, non-finite values replaced and
-// every value clamped. The name and live-random settings are left alone.
+// Brings a pattern to the library's form: snapped to 16 or 32 steps as
+// VolumePattern::snapStepCount does (lanes sized and padded), non-finite values
+// replaced, every value clamped and the live-random settings sanitised for the
+// step count. The name is left alone.
 void normalizeLibraryPattern (VolumePattern& pattern);
