@@ -1,5 +1,6 @@
 #include "Presets/FavoritesFile.h"
 
+#include "Platform/RegularFileRead.h"
 #include "Presets/PresetTags.h"
 
 namespace FavoritesFile
@@ -9,28 +10,33 @@ namespace FavoritesFile
         // The format nests two levels; JUCE's JSON parser recurses per level.
         constexpr int maxJsonDepth = 8;
 
+        // Counts brackets as JUCE's parser sees them: outside strings, which it
+        // opens with either quote character and in which a backslash escapes the
+        // next character. Wherever this walk and the parser could part ways the
+        // parser stops with an error, so the depth it reaches is never more
+        // than the depth counted here. A close below the top level is damage.
         bool jsonNestingWithinLimit (const juce::String& text)
         {
             int depth = 0;
-            bool inString = false;
+            juce::juce_wchar quote = 0;
             bool escaped = false;
 
             for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
             {
                 const auto c = *p;
 
-                if (inString)
+                if (quote != 0)
                 {
                     if (escaped)
                         escaped = false;
                     else if (c == '\\')
                         escaped = true;
-                    else if (c == '"')
-                        inString = false;
+                    else if (c == quote)
+                        quote = 0;
                 }
-                else if (c == '"')
+                else if (c == '"' || c == '\'')
                 {
-                    inString = true;
+                    quote = c;
                 }
                 else if (c == '{' || c == '[')
                 {
@@ -39,7 +45,8 @@ namespace FavoritesFile
                 }
                 else if (c == '}' || c == ']')
                 {
-                    --depth;
+                    if (--depth < 0)
+                        return false;
                 }
             }
 
@@ -49,7 +56,8 @@ namespace FavoritesFile
 
     bool Snapshot::sameAs (const Snapshot& other) const
     {
-        return exists == other.exists && timeMs == other.timeMs && size == other.size && text == other.text;
+        return exists == other.exists && timeMs == other.timeMs && size == other.size && text == other.text
+            && readable == other.readable;
     }
 
     Snapshot read (const juce::File& file)
@@ -63,16 +71,14 @@ namespace FavoritesFile
         snapshot.timeMs = file.getLastModificationTime().toMilliseconds();
         snapshot.size = file.getSize();
 
-        if (snapshot.size <= maxFileBytes)
+        juce::MemoryBlock data;
+        snapshot.readable = Platform::readRegularFile (file, maxFileBytes, data) == Platform::FileReadResult::ok;
+        const auto* bytes = static_cast<const char*> (data.getData());
+
+        if (snapshot.readable && data.getSize() > 0)
         {
-            juce::MemoryBlock data;
-            juce::FileInputStream in (file);
-
-            if (in.openedOk())
-                in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes);
-
-            const auto* bytes = static_cast<const char*> (data.getData());
-            if (data.getSize() > 0 && juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
+            snapshot.readable = juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize());
+            if (snapshot.readable)
                 snapshot.text = juce::String::fromUTF8 (bytes, (int) data.getSize());
         }
 
@@ -126,6 +132,53 @@ namespace FavoritesFile
         }
 
         return result;
+    }
+
+    juce::String toStateText (const juce::StringArray& ids)
+    {
+        juce::StringArray escaped;
+        for (const auto& id : ids)
+            escaped.add (id.replace ("%", "%25").replace (",", "%2C"));
+
+        return escaped.joinIntoString (",");
+    }
+
+    juce::StringArray fromStateText (const juce::String& text)
+    {
+        juce::StringArray pieces;
+        pieces.addTokens (text, ",", {});
+
+        juce::StringArray ids;
+        for (const auto& piece : pieces)
+        {
+            const auto trimmed = piece.trim();
+            if (trimmed.isEmpty())
+                continue;
+
+            // Every escape starts at a "%", so one pass undoes them exactly.
+            juce::String id;
+            for (auto p = trimmed.getCharPointer(); ! p.isEmpty();)
+            {
+                if (p.compareUpTo (juce::CharPointer_ASCII ("%2C"), 3) == 0)
+                {
+                    id << ',';
+                    p += 3;
+                }
+                else if (p.compareUpTo (juce::CharPointer_ASCII ("%25"), 3) == 0)
+                {
+                    id << '%';
+                    p += 3;
+                }
+                else
+                {
+                    id << p.getAndAdvance();
+                }
+            }
+
+            ids.add (id);
+        }
+
+        return ids;
     }
 
     juce::String toJson (const juce::StringArray& ids)

@@ -1,5 +1,7 @@
 #include "Presets/SafeXml.h"
 
+#include "Platform/RegularFileRead.h"
+
 #include <cstring>
 #include <vector>
 
@@ -199,22 +201,8 @@ namespace SafeXml
 
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
     {
-        if (file == juce::File() || ! file.existsAsFile())
-            return {};
-
-        if (file.getSize() > maxDocumentBytes)
-            return {};
-
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return {};
-
-        // The size may change between the check and the read; never read more
-        // than one byte past the limit.
         juce::MemoryBlock data;
-        in.readIntoMemoryBlock (data, (ssize_t) maxDocumentBytes + 1);
-
-        if (data.getSize() > (size_t) maxDocumentBytes)
+        if (Platform::readRegularFile (file, maxDocumentBytes, data) != Platform::FileReadResult::ok)
             return {};
 
         return parse (data.getData(), data.getSize());

@@ -25,8 +25,9 @@ namespace SafeXml
     std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    // Reads at most maxDocumentBytes + 1 bytes of a regular file and parses them
-    // as above. Null for a missing file, a folder or a refused document.
+    // Reads a regular file (or a link to one) of at most maxDocumentBytes and
+    // parses it as above, never waiting on a pipe. Null for a missing file, a
+    // folder, a pipe or device, or a refused document.
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 
     // readFile turned into a value tree (attributes become text properties);

@@ -229,9 +229,10 @@ bool TrellumAudioProcessor::tryPushSnapshot (int step, int slot, const LaneSnaps
 bool TrellumAudioProcessor::tryPushStepPattern (int step, int slot) noexcept
 {
     // The audio thread reads only buffers it has committed, or the slot bank's
-    // published buffer while holding that slot's spin word. A preview is
-    // committed afresh: one written since the block began must not be missed,
-    // or a push racing the editor's own would leave the player a stale edit.
+    // published buffer while holding that slot's spin word. Previews and library
+    // snapshots are committed afresh: a store, undo or load that finished since
+    // the block began must not be missed, or this push would consume the
+    // request with the old pattern and leave it playing.
     if (isSlot (slot))
     {
         auto& preview = pendingEditMailboxes[(size_t) slot];
@@ -248,7 +249,7 @@ bool TrellumAudioProcessor::tryPushStepPattern (int step, int slot) noexcept
                 return false;
         }
     }
-    return tryPushSnapshot (step, slot, library.getCurrentSnapshot (slot));
+    return tryPushSnapshot (step, slot, library.acquireLatestSnapshot (slot));
 }
 
 bool TrellumAudioProcessor::pushLiveRandomSteps() noexcept

@@ -2,6 +2,7 @@
 #include "Presets/PresetManager.h"
 #include "Presets/PresetScanner.h"
 
+#include "NamedPipe.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,34 @@ TEST (PresetScan, UserFolderInPathOrderSkippingBrokenFiles)
     EXPECT_EQ (list[2].name, "My.Preset");
     EXPECT_EQ (list[2].pack, "User");
     EXPECT_EQ (list[2].source, PresetSource::user);
+}
+
+// A pipe named like a preset, in the user folder or a pack, is skipped without
+// waiting for a writer, and the loaders refuse it the same way.
+TEST (PresetScan, PipesNamedLikePresetsAreSkippedWithoutWaiting)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    const auto user = getUserPresetsFolder();
+    const auto pack = getPacksFolder().getChildFile ("Trance");
+    writePreset (user.getChildFile ("a.preset"), "id.a", "User");
+    writePreset (pack.getChildFile ("b.preset"), "id.b", "Trance");
+    const NamedPipe userPipe (user.getChildFile ("x.preset"));
+    const NamedPipe packPipe (pack.getChildFile ("y.preset"));
+    ASSERT_TRUE (userPipe.wasCreated() && packPipe.wasCreated());
+
+    juce::Array<PresetInfo> users, packs;
+    EXPECT_TRUE (userPipe.returnsPromptly ([&] { users = manager.scanUserPresets(); }));
+    EXPECT_TRUE (packPipe.returnsPromptly ([&] { packs = manager.scanPackPresets(); }));
+    EXPECT_EQ (idsOf (users), juce::StringArray ("id.a"));
+    EXPECT_EQ (idsOf (packs), juce::StringArray ("id.b"));
+
+    juce::ValueTree tree;
+    bool read = true;
+    EXPECT_TRUE (userPipe.returnsPromptly ([&] { read = manager.readUserPresetFile (userPipe.getFile(), tree); }));
+    EXPECT_FALSE (read);
+    EXPECT_TRUE (packPipe.returnsPromptly ([&] { read = manager.readPackPresetFile (packPipe.getFile(), tree); }));
+    EXPECT_FALSE (read);
 }
 
 TEST (PresetScan, PackFoldersAtAnyDepth)

@@ -1,5 +1,8 @@
 #include "Presets/SafeXml.h"
 
+#include "NamedPipe.h"
+#include "TemporaryDataRoot.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,6 +79,34 @@ TEST (SafeXml, RefusesHostileOrBrokenText)
         expectQuickRefusal ([&] { return SafeXml::parse (text); }, text.substring (0, 60).toRawUTF8());
 
     EXPECT_NE (SafeXml::parse ("<a><b><c><d><e><f><g><h/></g></f></e></d></c></b></a>"), nullptr);
+}
+
+// A pipe named like a preset would block a plain open until some writer came;
+// links to regular files are still read.
+TEST (SafeXml, ReadsOnlyRegularFilesWithoutWaiting)
+{
+    const TemporaryDataRoot folder;
+    const auto dir = folder.root();
+
+    const NamedPipe pipe (dir.getChildFile ("pipe.preset"));
+    ASSERT_TRUE (pipe.wasCreated());
+    const auto regular = dir.getChildFile ("real.preset");
+    ASSERT_TRUE (regular.replaceWithText ("<PARAMETERS presetId=\"x\"/>"));
+    const auto linkToRegular = dir.getChildFile ("link.preset");
+    const auto linkToPipe = dir.getChildFile ("pipe-link.preset");
+    ASSERT_TRUE (regular.createSymbolicLink (linkToRegular, true));
+    ASSERT_TRUE (pipe.getFile().createSymbolicLink (linkToPipe, true));
+
+    for (const auto& path : { pipe.getFile(), linkToPipe })
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        EXPECT_TRUE (pipe.returnsPromptly ([&] { xml = SafeXml::readFile (path); })) << path.getFileName();
+        EXPECT_EQ (xml, nullptr) << path.getFileName();
+    }
+
+    const auto viaLink = SafeXml::readFile (linkToRegular);
+    ASSERT_NE (viaLink, nullptr);
+    EXPECT_EQ (viaLink->getStringAttribute ("presetId"), "x");
 }
 
 TEST (SafeXml, RefusesDeepNestingWithoutRecursing)
