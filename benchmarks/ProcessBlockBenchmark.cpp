@@ -80,6 +80,23 @@ namespace
         setCounters (state, blockSize, sampleRate);
     }
 
+    void renderGrainBlock (GrainEngine& engine, juce::AudioBuffer<float>& buffer, const GrainParams& params) noexcept
+    {
+        const auto blockSize = buffer.getNumSamples();
+        for (int done = 0; done < blockSize; done += GrainEngine::maxChunk)
+        {
+            const auto count = juce::jmin (GrainEngine::maxChunk, blockSize - done);
+            auto* left = buffer.getWritePointer (0) + done;
+            auto* right = buffer.getWritePointer (1) + done;
+            engine.processChunk (left, right, left, right, count, params);
+        }
+    }
+
+    [[gnu::noinline]] void timedGrainBlock (GrainEngine& engine, juce::AudioBuffer<float>& buffer, const GrainParams& params) noexcept
+    {
+        renderGrainBlock (engine, buffer, params);
+    }
+
     // The grain engine alone with every one of its 64 voices sounding.
     void grainVoicesBenchmark (benchmark::State& state)
     {
@@ -96,20 +113,11 @@ namespace
         SourceSignal source (sampleRate, channels, 0.5f);
         juce::AudioBuffer<float> buffer (channels, blockSize);
 
-        auto render = [&]
+        for (int warm = 0; warm < (int) sampleRate / blockSize; ++warm)
         {
             source.fill (buffer);
-            for (int done = 0; done < blockSize; done += GrainEngine::maxChunk)
-            {
-                const auto count = juce::jmin (GrainEngine::maxChunk, blockSize - done);
-                auto* left = buffer.getWritePointer (0) + done;
-                auto* right = buffer.getWritePointer (1) + done;
-                engine.processChunk (left, right, left, right, count, params);
-            }
-        };
-
-        for (int warm = 0; warm < (int) sampleRate / blockSize; ++warm)
-            render();
+            renderGrainBlock (engine, buffer, params);
+        }
         // Every benchmark reports the same counters (the table reads them as CSV
         // columns), so a short voice count shows as an error instead.
         if (engine.getActiveCount() < GrainEngine::maxVoices)
@@ -117,7 +125,8 @@ namespace
 
         for (auto _ : state)
         {
-            render();
+            source.fill (buffer);
+            timedGrainBlock (engine, buffer, params);
             benchmark::ClobberMemory();
         }
 
@@ -140,17 +149,48 @@ namespace
 
     const std::vector<int64_t> blockSizes { 32, 64, 128, 512, 2048 };
     const std::vector<int64_t> sampleRates { 44100, 48000, 96000 };
-}
 
-BENCHMARK (copyBaseline)->ArgName ("block")->ArgsProduct ({ blockSizes });
-BENCHMARK (processBlockBenchmark)
-    ->ArgNames ({ "scenario", "block", "rate" })
-    ->ArgsProduct ({ { neutral, factoryPreset, pitchUp7, timeFull, grainFull, everything, liveRandom }, blockSizes, sampleRates });
-BENCHMARK (grainVoicesBenchmark)->ArgNames ({ "block", "rate" })->ArgsProduct ({ blockSizes, sampleRates });
+    // A fixed iteration count (for instruction counts, which then cover the same
+    // blocks before and after a change), else google-benchmark's own choice.
+    void registerBenchmarks (int64_t iterations)
+    {
+        const auto fixed = [iterations] (benchmark::internal::Benchmark* b)
+        {
+            if (iterations > 0)
+                b->Iterations (iterations);
+        };
+
+        fixed (benchmark::RegisterBenchmark ("copyBaseline", copyBaseline)->ArgName ("block")->ArgsProduct ({ blockSizes }));
+        fixed (benchmark::RegisterBenchmark ("processBlockBenchmark", processBlockBenchmark)
+                   ->ArgNames ({ "scenario", "block", "rate" })
+                   ->ArgsProduct ({ { neutral, factoryPreset, pitchUp7, timeFull, grainFull, everything, liveRandom }, blockSizes, sampleRates }));
+        fixed (benchmark::RegisterBenchmark ("grainVoicesBenchmark", grainVoicesBenchmark)
+                   ->ArgNames ({ "block", "rate" })
+                   ->ArgsProduct ({ blockSizes, sampleRates }));
+    }
+
+    // Takes --iterations=N out of the arguments; 0 when absent.
+    int64_t takeIterations (int& argc, char** argv)
+    {
+        int64_t iterations = 0;
+        int kept = 1;
+        for (int i = 1; i < argc; ++i)
+        {
+            const juce::String arg (argv[i]);
+            if (arg.startsWith ("--iterations="))
+                iterations = arg.fromFirstOccurrenceOf ("=", false, false).getLargeIntValue();
+            else
+                argv[kept++] = argv[i];
+        }
+        argc = kept;
+        return iterations;
+    }
+}
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    registerBenchmarks (takeIterations (argc, argv));
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
