@@ -91,9 +91,12 @@ namespace
 
     // Host events of the edge script by time: a stop, silence (flagged clear and
     // plain zeros), seeks of five bars forward (engines reset) and one back (no
-    // reset), a tempo change, bypass on and off, the limiter off.
+    // reset), a tempo change, bypass on and off over flat and busy steps and
+    // across the seek and the silence, the limiter off.
     struct EdgeScript
     {
+        static constexpr std::pair<double, double> bypassWindows[] = { { 0.6, 0.9 }, { 2.1, 2.4 }, { 3.4, 3.8 }, { 6.5, 6.9 }, { 7.5, 7.7 } };
+
         TrellumAudioProcessor& processor;
         Transport& transport;
         double t = 0.0;
@@ -109,10 +112,13 @@ namespace
                 transport.seconds -= 2.0;
             if (crossed (4.5, blockSeconds))
                 transport.bpm = 97.0;
-            if (crossed (6.5, blockSeconds))
-                setParameter (processor, ParameterIds::globalBypass, 1.0f);
-            if (crossed (6.9, blockSeconds))
-                setParameter (processor, ParameterIds::globalBypass, 0.0f);
+            for (const auto& window : bypassWindows)
+            {
+                if (crossed (window.first, blockSeconds))
+                    setParameter (processor, ParameterIds::globalBypass, 1.0f);
+                if (crossed (window.second, blockSeconds))
+                    setParameter (processor, ParameterIds::globalBypass, 0.0f);
+            }
             if (crossed (7.2, blockSeconds))
                 setParameter (processor, ParameterIds::limiterEnabled, 0.0f);
 
@@ -133,6 +139,8 @@ namespace
         int channels;
         double sampleRate;
         std::uint64_t expected;
+        // The host toggles the bypass every 0.3 s on top of the scenario's own actions.
+        bool bypassToggles = false;
     };
 
     std::uint64_t renderHash (const Case& c)
@@ -168,6 +176,7 @@ namespace
         Fnv hash;
 
         const auto total = (juce::int64) ((c.scenario == edges ? 8.0 : 6.0) * c.sampleRate);
+        const auto bypassPeriod = (juce::int64) (0.3 * c.sampleRate);
         juce::int64 done = 0;
         for (int block = 0; done < total; ++block)
         {
@@ -180,6 +189,9 @@ namespace
                 script.t = (double) done / c.sampleRate;
                 script.beforeBlock (buffer, n / c.sampleRate);
             }
+
+            if (c.bypassToggles && (done + n) / bypassPeriod != done / bypassPeriod)
+                setParameter (processor, ParameterIds::globalBypass, ((done + n) / bypassPeriod) % 2 == 1 ? 1.0f : 0.0f);
 
             processor.processBlock (buffer, midi);
 
@@ -248,29 +260,36 @@ TEST (OutputHash, EveryScenarioAtEveryBlockSizeSoundsAsPinned)
         { liveRandom, 512, 2, 48000.0, 0x2e66fe74ec1bbdffull },
         { liveRandom, 2048, 2, 48000.0, 0xf91db65631bc021full },
         { liveRandom, mixed, 2, 48000.0, 0x87d572f252f3d3bdull },
-        { edges, 32, 2, 48000.0, 0x77f192444cb330fcull },
-        { edges, 97, 2, 48000.0, 0xdb47c458aaa4ef0eull },
-        { edges, 128, 2, 48000.0, 0x0b3416509619e85bull },
-        { edges, 512, 2, 48000.0, 0x31852459b9c1a6e0ull },
-        { edges, 2048, 2, 48000.0, 0x994b8e223fd667a7ull },
-        { edges, mixed, 2, 48000.0, 0x392230102ccbc64full },
+        { edges, 32, 2, 48000.0, 0xd2f77f6c4daff599ull },
+        { edges, 97, 2, 48000.0, 0x436d9bbe69728908ull },
+        { edges, 128, 2, 48000.0, 0xed86026cd2708944ull },
+        { edges, 512, 2, 48000.0, 0x99454e6bc031a7c3ull },
+        { edges, 2048, 2, 48000.0, 0x94ef02d131170222ull },
+        { edges, mixed, 2, 48000.0, 0x0587a86e947e8b82ull },
         { everything, 128, 1, 48000.0, 0x91b005ab5b3be7b8ull },
         { everything, mixed, 1, 48000.0, 0x4d467aab9e57ccf6ull },
-        { edges, 128, 1, 48000.0, 0x04c948ba54ccb3bdull },
-        { edges, mixed, 1, 48000.0, 0xb4fe0d8d840514aaull },
+        { edges, 128, 1, 48000.0, 0xf29ec89298de92d5ull },
+        { edges, mixed, 1, 48000.0, 0xd2bd5471cffb85b7ull },
         { neutral, 128, 2, 44100.0, 0xb7652c46cf1e031cull },
         { neutral, 128, 2, 96000.0, 0x4204502b442b6a4dull },
         { everything, 128, 2, 44100.0, 0xa502c3603dd5ab28ull },
         { everything, 128, 2, 96000.0, 0x04ecd0834ecf9cf0ull },
-        { edges, 128, 2, 44100.0, 0xbd7a402edde42b07ull },
-        { edges, 128, 2, 96000.0, 0xd254dce011e2b2a6ull },
+        { edges, 128, 2, 44100.0, 0x2e6ec83921e4a26bull },
+        { edges, 128, 2, 96000.0, 0xb31a5780db08ddc1ull },
+        { neutral, 512, 2, 48000.0, 0x83aa17f492137577ull, true },
+        { pitchUp7, 128, 2, 48000.0, 0x6861c2a9cb06de57ull, true },
+        { timeFull, 97, 2, 48000.0, 0xf881df2fe37c6730ull, true },
+        { grainFull, mixed, 2, 48000.0, 0xd0c2f75f812e7626ull, true },
+        { liveRandom, 128, 2, 48000.0, 0x3820405e02478c50ull, true },
+        { edges, 32, 1, 48000.0, 0xe73787a683a18356ull, true },
     };
 
     for (const auto& c : cases)
     {
         const auto actual = renderHash (c);
         EXPECT_EQ (actual, c.expected) << label (c.scenario) << ", block " << (c.blockSize == mixed ? "mixed" : std::to_string (c.blockSize))
-                                       << ", " << c.channels << " ch, " << c.sampleRate << " Hz: " << hex (actual);
+                                       << ", " << c.channels << " ch, " << c.sampleRate << " Hz"
+                                       << (c.bypassToggles ? ", bypass toggles" : "") << ": " << hex (actual);
     }
 }
 
