@@ -48,6 +48,16 @@ float finiteOr (float value, float fallback) noexcept
 
 // Non-finite settings fall back to the lane defaults so that one bad value can
 // neither poison the smoothed levels nor stall the spawn loop.
+// Every cell the lane reads (laneValueAt) gives an amount of 0.
+bool laneSilent (const LaneSnapshot& snapshot) noexcept
+{
+    const int cells = std::clamp ((int) snapshot.stepCount, 1, LaneSnapshot::maxSteps);
+    bool silent = true;
+    for (int cell = 0; cell < cells; ++cell)
+        silent = silent && ! (snapshot.grain[cell] > 0.0f);
+    return silent;
+}
+
 GrainParams sanitise (const GrainParams& p) noexcept
 {
     const GrainParams d;
@@ -505,6 +515,13 @@ void GrainEngine::renderLane (float* left, float* right, int numSamples, const P
     if (! valid && right != nullptr)
     {
         process (left, right, left, right, numSamples);
+        return;
+    }
+
+    // A lane of zeros on an idle engine only records: one write for the block.
+    if (valid && isIdle() && laneSilent (*player.snapshot))
+    {
+        writeInput (left, right, numSamples);
         return;
     }
 

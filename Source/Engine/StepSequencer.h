@@ -94,7 +94,7 @@ class StepSequencer
 public:
     static constexpr int numPlayers = 8;
 
-    StepSequencer() noexcept = default;
+    StepSequencer() noexcept;
 
     // Stores and returns the samples per beat at the current tempo and rate
     // (0, storing nothing, when the rate is not positive).
@@ -130,7 +130,8 @@ public:
     float getPhase (int player) const noexcept;
     float getCycleLength (int player) const noexcept;
 
-    // Makes each player's last written snapshot current; once per block.
+    // Makes each player's last written snapshot current; once per block and after
+    // the audio thread's own pushes (nothing to do when none was written since).
     void commitMailboxes() noexcept;
 
     bool getPlayerState (int player, PlayerState& state) const noexcept;
@@ -144,6 +145,7 @@ public:
 
 private:
     StepPlayer players[numPlayers];
+    MailboxWrites playerWrites;
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<double> tempo { 120.0 };
     const bool tempoSynced = true;

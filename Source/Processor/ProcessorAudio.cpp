@@ -122,8 +122,9 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     library.commitSnapshots();
     sequencer.commitMailboxes();
-    for (auto& preview : pendingEditMailboxes)
-        preview.mailbox.commit();
+    if (pendingEditWrites.takeNew())
+        for (auto& preview : pendingEditMailboxes)
+            preview.mailbox.commit();
 
     const auto sampleRate = cachedSampleRate > 0.0 ? cachedSampleRate : getSampleRate();
     const auto inputs = cachedInputChannels > 0 ? cachedInputChannels : getTotalNumInputChannels();

@@ -35,6 +35,8 @@ TrellumAudioProcessor::TrellumAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, StateKeys::parametersType, Parameters::createParameterLayout())
 {
+    for (auto& preview : pendingEditMailboxes)
+        preview.mailbox.countWritesIn (pendingEditWrites);
     for (auto& slot : pendingStepSlots)
         slot.store (-1, std::memory_order_relaxed);
     for (auto& slot : stepSlots)

@@ -275,6 +275,7 @@ private:
 
     // 18: pattern-edit previews and unsaved edits.
     std::array<PendingEditMailbox, 32> pendingEditMailboxes;
+    MailboxWrites pendingEditWrites;
     std::array<PendingPatternEdit, 32> pendingEdits;
 
     // 19: step hand-over between the message and the audio thread.
