@@ -154,6 +154,7 @@ void TrellumAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     historyRing.setSize (channels, dryLength + 16384, false, true, false);
     historyRing.clear();
     historyWritePos = 0;
+    historyOwed = 0;
     bypassCoefficient = (float) (1.0 - std::exp (-1.0 / juce::jmax (sampleRate * 0.005, 1.0)));
 
     resetTransportTracking();
