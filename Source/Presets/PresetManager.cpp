@@ -343,8 +343,8 @@ bool PresetManager::writeFavoritesLocked()
     if (! Platform::writeFileAtomically (file, text))
         return false;
 
-    favorites = list;
-    favoritesOnDisk = FavoritesFile::clean (list);
+    favorites = std::move (list);
+    favoritesOnDisk = favorites;
 
     // The text is the one written, even if another writer has replaced the
     // file since: a difference then shows up at the next reload.
@@ -389,12 +389,18 @@ juce::String PresetManager::getFavoritesCsv() const
 
 void PresetManager::mergeFavoritesCsv (const juce::String& csv)
 {
+    // Its JSON form is longer still, so no list this long could ever have been
+    // saved to the favourites file: not a list of ours.
+    if (csv.getNumBytesAsUTF8() > (size_t) FavoritesFile::maxFileBytes)
+        return;
+
     const juce::ScopedLock sl (lock);
 
+    FavoritesFile::IdSet seen (favorites.begin(), favorites.end());
     juce::StringArray taken;
 
     for (const auto& id : FavoritesFile::fromStateText (csv))
-        if (isFavoritableId (id) && ! taken.contains (id) && ! favorites.contains (id))
+        if (isFavoritableId (id) && seen.insert (id).second)
             taken.add (id);
 
     if (taken.isEmpty())

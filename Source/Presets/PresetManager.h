@@ -91,6 +91,7 @@ public:
     // The cleaned list in the state's comma-separated form (FavoritesFile::toStateText).
     juce::String getFavoritesCsv() const;
     // Adds the ids of a list in that form that are new, and saves when any were.
+    // A list longer than the favourites file may be is ignored.
     void mergeFavoritesCsv (const juce::String& csv);
     juce::StringArray getFavorites() const;
 

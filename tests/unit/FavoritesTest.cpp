@@ -3,6 +3,7 @@
 #include "Presets/PresetManager.h"
 
 #include "NamedPipe.h"
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,42 @@ TEST (Favorites, APipeInPlaceOfTheFileIsNeverWaitedOn)
     EXPECT_TRUE (pipe.returnsPromptly ([&] { manager.setFavorite ("new", true); }));
     EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept", "new"));
     EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"kept\", \"new\"]}");
+}
+
+// Files built to be slow, within the size limit: many short ids, or 6,000
+// long ones that share a prefix. Reading them and saving a star are quick.
+TEST (Favorites, LargeFilesAreReadAndMergedQuickly)
+{
+    juce::MemoryOutputStream many, wide;
+    many << "{\"version\": 1, \"ids\": [";
+    int count = 0;
+    for (; many.getDataSize() < (size_t) FavoritesFile::maxFileBytes - 100; ++count)
+        many << (count > 0 ? ", " : "") << "\"f" << count << "\"";
+    many << "]}";
+
+    const auto prefix = juce::String::repeatedString ("p", 160);
+    wide << "{\"version\": 1, \"ids\": [";
+    for (int i = 0; i < 6000; ++i)
+        wide << (i > 0 ? ", " : "") << "\"" << prefix << i << "\"";
+    wide << "]}";
+
+    const std::pair<juce::String, int> files[] = { { many.toString(), count }, { wide.toString(), 6000 } };
+
+    for (const auto& [text, ids] : files)
+    {
+        TemporaryDataRoot data;
+        writeFavoritesFile (text);
+
+        std::unique_ptr<PresetManager> manager;
+        EXPECT_LT (secondsToRun ([&] { manager = std::make_unique<PresetManager>(); }), hostileInputSeconds) << ids;
+        EXPECT_EQ (manager->getFavorites().size(), ids);
+
+        writeFavoritesFile (text.replace ("[", "[\"other\", "), juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+        EXPECT_LT (secondsToRun ([&] { manager->setFavorite ("new", true); }), hostileInputSeconds) << ids;
+        EXPECT_EQ (manager->getFavorites().size(), ids + 2);
+        EXPECT_LT (secondsToRun ([&] { manager->mergeFavoritesCsv (manager->getFavoritesCsv() + ",merged"); }), hostileInputSeconds) << ids;
+        EXPECT_EQ (manager->getFavorites().size(), ids + 3);
+    }
 }
 
 TEST (Favorites, ChangeDetectionWithCoarseFileTimes)

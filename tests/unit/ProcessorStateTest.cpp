@@ -1,5 +1,8 @@
+#include "HostileXml.h"
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
+#include "Presets/FavoritesFile.h"
 #include "Presets/PresetFolders.h"
 #include "Processor/TrellumAudioProcessor.h"
 
@@ -304,6 +307,54 @@ TEST_F (ProcessorState, MalformedBlobsChangeNothing)
         EXPECT_EQ (processor.getLibraryRevision(), revision) << c.name;
         EXPECT_EQ (processor.getShuffleBars(), 3) << c.name;
     }
+}
+
+// States built to be slow, each within the size limit, are restored or
+// refused quickly, and the state saved afterwards is too.
+TEST_F (ProcessorState, HostileStatesAreHandledQuickly)
+{
+    const auto idList = [] (const char* prefix, size_t bytes)
+    {
+        juce::MemoryOutputStream list;
+        for (int i = 0; list.getDataSize() < bytes; ++i)
+            list << (i > 0 ? "," : "") << prefix << i;
+        return list.toString();
+    };
+    const auto longIds = idList (juce::String::repeatedString ("p", 160).toRawUTF8(), 6000 * 165);
+
+    TrellumAudioProcessor processor;
+    const auto withFavourites = [&processor] (const juce::String& ids)
+    {
+        auto tree = processor.createStateTree();
+        tree.setProperty ("favoritePresetIds", ids, nullptr);
+        return xmlTextOf (tree).toStdString();
+    };
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "30,000 root attributes", HostileXml::rootWithAttributes ("x", 30000) },
+        { "root attributes filling the state", HostileXml::rootWithAttributes ("x", 270000) },
+        { "at the caps", HostileXml::documentAtTheCaps ("x") },
+        { "favourites as long as the favourites file may be", withFavourites (idList ("f", FavoritesFile::maxFileBytes - 16)) },
+        { "favourites filling the state", withFavourites (idList ("g", 4000000)) },
+        { "6,000 long favourites", withFavourites (longIds) },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        const auto blob = makeBlob (text.data(), text.size(), (juce::uint32) text.size());
+        juce::MemoryBlock saved;
+        const auto seconds = secondsToRun ([&]
+        {
+            setState (processor, blob);
+            processor.getStateInformation (saved);
+        });
+        EXPECT_LT (seconds, hostileInputSeconds) << what;
+    }
+
+    auto& presets = processor.getPresetManager();
+    EXPECT_TRUE (presets.isFavorite ("f12345"));
+    EXPECT_FALSE (presets.isFavorite ("g12345")) << "no list of ours is that long";
+    EXPECT_TRUE (presets.isFavorite (juce::String::repeatedString ("p", 160) + "5999"));
 }
 
 TEST_F (ProcessorState, LengthPastTheEndReadsUpToTheEndOfTheData)
