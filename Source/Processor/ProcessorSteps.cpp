@@ -31,19 +31,11 @@ const LaneSnapshot& TrellumAudioProcessor::resolveSlotSnapshot (int slot) const
     return library.getSnapshot (slot);
 }
 
-
-void TrellumAudioProcessor::setPlayerCycleLength (int step) noexcept
-{
-    const auto samplesPerBeat = sequencer.getSamplesPerBeat();
-    sequencer.getPlayer (step).cycleLength.store ((float) sequencer.getCycleBeats() * samplesPerBeat, std::memory_order_release);
-}
-
 void TrellumAudioProcessor::pushStepPattern (int step, int slot, const LaneSnapshot& snapshot)
 {
     if (step < 0 || step >= numSteps)
         return;
     sequencer.assignSnapshot (step, snapshot);
-    setPlayerCycleLength (step);
     stepSlots[(size_t) step].store (slot, std::memory_order_release);
 }
 
@@ -188,7 +180,6 @@ bool TrellumAudioProcessor::tryPushSnapshot (int step, int slot, const LaneSnaps
         return true;
     if (step < 0 || ! sequencer.tryAssignSnapshot (step, snapshot))
         return false;
-    setPlayerCycleLength (step);
     stepSlots[(size_t) step].store (slot, std::memory_order_release);
     return true;
 }

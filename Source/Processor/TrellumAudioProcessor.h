@@ -201,7 +201,6 @@ private:
     bool resyncSteps (bool sequencerOn) noexcept;
     void flushPendingSteps() noexcept;
     void applyDeferredStep (int step) noexcept;
-    void setPlayerCycleLength (int step) noexcept;
     int slotFromRaw (const std::atomic<float>* raw) const noexcept;
 
     // 1-2: undo history and parameters.
