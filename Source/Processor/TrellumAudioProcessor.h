@@ -13,6 +13,7 @@
 #include "Engine/TimeEngine.h"
 #include "Patterns/PatternLibrary.h"
 #include "Patterns/PatternSlotBank.h"
+#include "Patterns/SignalChainSnapshot.h"
 #include "Patterns/SnapshotMailbox.h"
 #include "Presets/PresetManager.h"
 #include "Shared/ParameterIds.h"
@@ -127,6 +128,13 @@ public:
     // ---- Live random (ProcessorLiveRandom.cpp)
     void pollLiveRandom();
     int getBarsUntilLiveChange (int slot) const;
+
+    // ---- What plays now, for the editor's views (message thread)
+    // The cell the player the audio callback played last is at (unswung), its
+    // pattern's step count and lane values there, and the global mix.
+    SignalChainSnapshot getSignalChainSnapshot() const;
+    VolumePattern getLivePattern (int slot) const { return slotBank.getLivePattern (slot); }
+    bool isSlotLiveRandomActive (int slot) const noexcept { return slotBank.isLiveRandomActive (slot); }
 
     // ---- Counters and flags polled by the editor
     int getLiveChangeCount() const noexcept { return liveChangeCount.load (std::memory_order_acquire); }
