@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include <cstdlib>
+
 namespace GuiTest
 {
 
@@ -141,6 +143,12 @@ juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::functi
     if (right < 0)
         return {};
     return { left, top, right - left + 1, bottom - top + 1 };
+}
+
+bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 bool sameImage (const juce::Image& a, const juce::Image& b)

@@ -10,11 +10,13 @@
 // real components.
 namespace GuiTest
 {
-    // Lets a test open real windows (addToDesktop) under Xvfb: makes Xlib
-    // thread-safe and turns X errors into no-ops, as JUCE only does for a
-    // JUCEApplication (without a window manager some requests fail, and Xlib's
-    // default handler ends the process). Then initialises JUCE's GUI. Make it the
-    // first member of a fixture that uses windows.
+    // Call before putting a component on the desktop (addToDesktop) under xvfb-run.
+    // JUCE installs its X error handlers only in a standalone app; without one the
+    // first X error (Xvfb runs no window manager) ends the test process.
+    void allowDesktopWindows();
+
+    // allowDesktopWindows, then JUCE's GUI initialised: the first member of a
+    // fixture whose tests open windows, so that X is ready before JUCE opens it.
     class ScopedDesktopGui
     {
     public:
@@ -73,6 +75,9 @@ namespace GuiTest
     // The smallest rectangle holding every pixel for which the predicate holds;
     // empty when there is none.
     juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate);
+
+    // True when every channel (alpha included) differs by at most `tolerance`.
+    bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 2);
 
     // True when the images have the same size and the same pixels.
     bool sameImage (const juce::Image& a, const juce::Image& b);
