@@ -33,6 +33,20 @@ juce::Image snapshotAndWrite (juce::Component& component, const juce::String& na
     return image;
 }
 
+juce::Image snapshotOverBackground (juce::Component& component, juce::Colour background, const juce::String& name,
+                                   float scale)
+{
+    const auto front = snapshot (component, scale);
+    juce::Image image (juce::Image::ARGB, front.getWidth(), front.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (background);
+        g.drawImageAt (front, 0, 0);
+    }
+    writePngIfRequested (image, name);
+    return image;
+}
+
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     auto* mm = juce::MessageManager::getInstance();

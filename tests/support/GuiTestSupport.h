@@ -40,6 +40,11 @@ namespace GuiTest
     // Renders and, on request, writes the component in one go.
     juce::Image snapshotAndWrite (juce::Component& component, const juce::String& name, float scale = 1.0f);
 
+    // Renders the component over an opaque background (what shows through a
+    // translucent panel in the editor) and, on request, writes it.
+    juce::Image snapshotOverBackground (juce::Component& component, juce::Colour background, const juce::String& name,
+                                        float scale = 1.0f);
+
     // Runs the message loop until the condition holds or the time-out passes;
     // returns the condition's last answer.
     bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
