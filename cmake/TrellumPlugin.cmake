@@ -19,6 +19,8 @@ juce_add_plugin(Trellum
     NEEDS_CURL TRUE
     NEEDS_WEB_BROWSER FALSE)
 
+include(${CMAKE_CURRENT_LIST_DIR}/TrellumResources.cmake)
+
 file(GLOB_RECURSE TRELLUM_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp"
     "${PROJECT_SOURCE_DIR}/Source/*.h")
@@ -39,6 +41,7 @@ target_link_libraries(Trellum
     PRIVATE
         juce::juce_audio_utils
         juce::juce_dsp
+        TrellumResources
     PUBLIC
         juce::juce_recommended_config_flags)
 
