@@ -51,4 +51,11 @@ namespace GuiTest
 
     // The colour of one pixel of an image, as ARGB.
     juce::uint32 pixel (const juce::Image& image, int x, int y);
+
+    // The smallest rectangle holding every pixel for which the predicate holds;
+    // empty when there is none.
+    juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate);
+
+    // True when the images have the same size and the same pixels.
+    bool sameImage (const juce::Image& a, const juce::Image& b);
 }
