@@ -249,3 +249,41 @@ TEST (ComparablePresetState, NonFiniteParameterStaysUnrounded)
     EXPECT_TRUE (std::isnan ((double) form.getChild (0).getProperty ("value")));
     EXPECT_FLOAT_EQ ((float) (double) makeComparableState (makeState()).getChild (0).getProperty ("value"), 0.8f);
 }
+
+TEST (ComparablePresetState, UnsavedPatternEditsReplaceTheirSlots)
+{
+    const auto withPending = [] (std::function<void (juce::ValueTree&)> makeEdits)
+    {
+        auto state = makeState();
+        juce::ValueTree pending ("PendingPatternEdits");
+        makeEdits (pending);
+        state.appendChild (pending, nullptr);
+        return comparableStatesMatch (makeComparableState (makeState()), makeComparableState (state));
+    };
+
+    const auto editOf = [] (int slot, float step1)
+    {
+        VolumePattern pattern (16, "PAT " + juce::String (slot + 1));
+        pattern.steps.set (1, step1);
+        pattern.pitchSteps.set (2, 3.0f);
+        pattern.liveRandom.locked[0] = defaultLockedStepMask (slot, 16);
+        auto node = pattern.toValueTree();
+        node.setProperty ("index", slot, nullptr);
+        return node;
+    };
+
+    EXPECT_TRUE (withPending ([] (juce::ValueTree&) {}));
+    EXPECT_TRUE (withPending ([&] (juce::ValueTree& p) { p.appendChild (editOf (1, 0.25f), nullptr); }));
+    EXPECT_FALSE (withPending ([&] (juce::ValueTree& p) { p.appendChild (editOf (1, 0.75f), nullptr); }));
+    EXPECT_FALSE (withPending ([&] (juce::ValueTree& p)
+    {
+        p.appendChild (editOf (0, 0.25f), nullptr);
+        p.appendChild (editOf (2, 0.0f), nullptr);
+    }));
+    EXPECT_TRUE (withPending ([&] (juce::ValueTree& p) { p.appendChild (editOf (7, 0.75f), nullptr); }));
+
+    auto notAPattern = editOf (1, 0.75f);
+    juce::ValueTree other ("Other");
+    other.copyPropertiesFrom (notAPattern, nullptr);
+    EXPECT_TRUE (withPending ([&] (juce::ValueTree& p) { p.appendChild (other, nullptr); }));
+}

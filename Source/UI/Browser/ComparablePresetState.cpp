@@ -186,6 +186,26 @@ namespace
             node.removeProperty (key, nullptr);
     }
 
+    // Unsaved pattern edits, the optional "PendingPatternEdits" child of the
+    // plug-in state, stand in for the library patterns of their slots: the
+    // state compared is the one the user hears and sees.
+    void applyPendingEdits (juce::ValueTree& state)
+    {
+        const auto pending = state.getChildWithName (StateKeys::pendingPatternEdits);
+        if (! pending.isValid())
+            return;
+
+        auto library = state.getChildWithName (Keys::libraryType);
+        for (const auto& edit : pending)
+        {
+            const auto slot = (int) edit.getProperty (Keys::index, -1);
+            if (library.isValid() && edit.hasType (Keys::patternType) && juce::isPositiveAndBelow (slot, library.getNumChildren()))
+                library.getChild (slot).copyPropertiesFrom (edit, nullptr);
+        }
+
+        state.removeChild (pending, nullptr);
+    }
+
     void roundParameterValues (juce::ValueTree& state)
     {
         for (auto child : state)
@@ -211,6 +231,8 @@ juce::ValueTree makeComparableState (const juce::ValueTree& state)
 
     for (const auto* key : droppedRootKeys)
         copy.removeProperty (key, nullptr);
+
+    applyPendingEdits (copy);
 
     auto library = copy.getChildWithName (Keys::libraryType);
     if (library.isValid())

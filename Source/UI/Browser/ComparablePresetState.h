@@ -9,6 +9,8 @@
 // four decimals (pitch to whole semitones), whether it came as an array or as
 // comma-separated text; the live-random settings become one text without the
 // volume lane's default beat locks; parameter values are rounded to 0.0001.
+// Unsaved pattern edits that the plug-in state carries replace the library
+// patterns of their slots.
 // An invalid state gives an invalid tree.
 juce::ValueTree makeComparableState (const juce::ValueTree& state);
 
