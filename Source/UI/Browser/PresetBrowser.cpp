@@ -386,8 +386,9 @@ void PresetBrowser::mouseMove (const juce::MouseEvent& e)
     updateHover (e.getEventRelativeTo (&presetList).getPosition());
 }
 
-void PresetBrowser::mouseExit (const juce::MouseEvent&)
+void PresetBrowser::mouseExit (const juce::MouseEvent& e)
 {
+    lastMouse = e.getEventRelativeTo (&presetList).getPosition();
     repaintRow (hoverRow);
     hoverRow = -1;
     updateListMouseCursor();

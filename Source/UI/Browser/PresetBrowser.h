@@ -105,6 +105,20 @@ public:
     void syncToProcessorPreset();
 
     //==============================================================================
+    // The browser's questions, shown in modalHost (PresetBrowserDialogs.cpp).
+    // Without a modal host an alert shows nothing, a confirmation answers false
+    // and a name prompt an empty name, at once.
+
+    // One "OK" button; Escape and Return both close it.
+    void showAlert (const juce::String& title, const juce::String& message);
+    // "Cancel" and "OK": true only for OK or Return.
+    void showConfirm (const juce::String& title, const juce::String& message, std::function<void (bool)> answer);
+    // One name field of at most 30 characters: the trimmed name for OK or Return,
+    // an empty text otherwise.
+    void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                         std::function<void (const juce::String&)> answer, const juce::String& fieldLabel);
+
+    //==============================================================================
     // State read by the editor and by tests.
     const PresetInfo& getCurrentPreset() const noexcept { return currentPreset; }
     const juce::Array<PresetInfo>& getAllPresets() const noexcept { return allPresets; }
@@ -197,12 +211,6 @@ private:
     void searchTextChanged();
     void searchEscapePressed();
     void searchReturnPressed();
-
-    // Dialogs (PresetBrowserDialogs.cpp)
-    void showAlert (const juce::String& title, const juce::String& message);
-    void showConfirm (const juce::String& title, const juce::String& message, std::function<void (bool)> answer);
-    void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
-                         std::function<void (const juce::String&)> answer, const juce::String& fieldLabel);
 
     // Loading and favourites (PresetBrowserLoading.cpp)
     void requestLoadPreset (const PresetInfo& entry, bool closeAfterLoad, bool force);
