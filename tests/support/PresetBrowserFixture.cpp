@@ -71,7 +71,7 @@ void PresetBrowserFixture::showOnDesktop()
 {
     host->addToDesktop (0);
     host->setVisible (true);
-    GuiTest::pumpUntil ([this] { return browser->isShowing(); });
+    GuiTest::pumpUntil ([this] { return host->isShowing(); });
 }
 
 int PresetBrowserFixture::rowOf (const juce::String& id) const
