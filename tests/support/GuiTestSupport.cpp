@@ -1,38 +1,10 @@
 #include "GuiTestSupport.h"
 
-#include <dlfcn.h>
-
-namespace
-{
-    // Tests that put a window on an X server without a window manager
-    // (xvfb-run) meet X errors, which Xlib's default handler turns into an
-    // exit; JUCE installs a quiet handler only for stand-alone applications.
-    // Xlib's thread support and a quiet handler are set up here, before
-    // anything opens the display. Xlib is loaded the way JUCE loads it.
-    struct QuietXErrors
-    {
-        QuietXErrors()
-        {
-            auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-            if (xlib == nullptr)
-                return;
-
-            using InitThreads = int (*)();
-            using ErrorHandler = int (*) (void*, void*);
-            using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-            if (auto initThreads = reinterpret_cast<InitThreads> (dlsym (xlib, "XInitThreads")))
-                initThreads();
-            if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (xlib, "XSetErrorHandler")))
-                setErrorHandler ([] (void*, void*) { return 0; });
-        }
-    };
-
-    const QuietXErrors quietXErrors;
-}
+#include <cstdlib>
 
 namespace GuiTest
 {
+
 juce::Image snapshot (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
@@ -57,6 +29,20 @@ juce::File writePngIfRequested (const juce::Image& image, const juce::String& na
 juce::Image snapshotAndWrite (juce::Component& component, const juce::String& name, float scale)
 {
     auto image = snapshot (component, scale);
+    writePngIfRequested (image, name);
+    return image;
+}
+
+juce::Image snapshotOverBackground (juce::Component& component, juce::Colour background, const juce::String& name,
+                                   float scale)
+{
+    const auto front = snapshot (component, scale);
+    juce::Image image (juce::Image::ARGB, front.getWidth(), front.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (background);
+        g.drawImageAt (front, 0, 0);
+    }
     writePngIfRequested (image, name);
     return image;
 }
@@ -172,6 +158,12 @@ juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::functi
     if (right < 0)
         return {};
     return { left, top, right - left + 1, bottom - top + 1 };
+}
+
+bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 bool sameImage (const juce::Image& a, const juce::Image& b)

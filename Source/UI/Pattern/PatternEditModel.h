@@ -39,9 +39,7 @@ public:
     bool clearLiveView();
 
     const VolumePattern& getFactoryPattern() const noexcept { return factoryPattern; }
-    const VolumePattern& getBaselinePattern() const noexcept { return baselinePattern; }
     const VolumePattern& getPendingEdit() const noexcept { return pendingEdit; }
-    const VolumePattern& getLiveView() const noexcept { return liveView; }
     // What the grid draws: the live view while it shows, else the pending edit.
     const VolumePattern& getShownPattern() const noexcept { return showingLive ? liveView : pendingEdit; }
     bool isShowingLive() const noexcept { return showingLive; }

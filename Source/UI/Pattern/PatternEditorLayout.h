@@ -74,7 +74,7 @@ namespace PatternEditorLayout
     };
 
     // Half-open containment, as every hit test of the editor uses it.
-    inline bool contains (juce::Rectangle<int> r, juce::Point<float> p) noexcept
+    inline bool containsPoint (juce::Rectangle<int> r, juce::Point<float> p) noexcept
     {
         return p.x >= (float) r.getX() && p.x < (float) r.getRight() && p.y >= (float) r.getY() && p.y < (float) r.getBottom();
     }
