@@ -2,6 +2,7 @@
 
 #include "Platform/RegularFileRead.h"
 #include "Presets/PresetTags.h"
+#include "Shared/JsonNesting.h"
 
 namespace FavoritesFile
 {
@@ -9,49 +10,6 @@ namespace FavoritesFile
     {
         // The format nests two levels; JUCE's JSON parser recurses per level.
         constexpr int maxJsonDepth = 8;
-
-        // Counts brackets as JUCE's parser sees them: outside strings, which it
-        // opens with either quote character and in which a backslash escapes the
-        // next character. Wherever this walk and the parser could part ways the
-        // parser stops with an error, so the depth it reaches is never more
-        // than the depth counted here. A close below the top level is damage.
-        bool jsonNestingWithinLimit (const juce::String& text)
-        {
-            int depth = 0;
-            juce::juce_wchar quote = 0;
-            bool escaped = false;
-
-            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-            {
-                const auto c = *p;
-
-                if (quote != 0)
-                {
-                    if (escaped)
-                        escaped = false;
-                    else if (c == '\\')
-                        escaped = true;
-                    else if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '{' || c == '[')
-                {
-                    if (++depth > maxJsonDepth)
-                        return false;
-                }
-                else if (c == '}' || c == ']')
-                {
-                    if (--depth < 0)
-                        return false;
-                }
-            }
-
-            return true;
-        }
 
         // Every escape starts at a "%", so one pass undoes them exactly.
         juce::String unescapeStateId (const juce::String& escaped)
@@ -132,7 +90,7 @@ namespace FavoritesFile
             return ParseResult::ids;
         }
 
-        if (! jsonNestingWithinLimit (trimmed))
+        if (! isJsonNestingWithin (trimmed, maxJsonDepth))
             return ParseResult::damaged;
 
         juce::var parsed;
