@@ -47,11 +47,16 @@ namespace
     };
 }
 
-ScopedDesktopGui::XSetup::XSetup()
+void allowDesktopWindows()
 {
     static const bool threadsReady = XInitThreads() != 0;
     juce::ignoreUnused (threadsReady);
     XSetErrorHandler (ignoreXError);
+}
+
+ScopedDesktopGui::XSetup::XSetup()
+{
+    allowDesktopWindows();
 }
 
 ScopedDesktopGui::ScopedDesktopGui() = default;
