@@ -1,9 +1,9 @@
 #include "UI/Browser/PresetBrowser.h"
 
 #include "Processor/TrellumAudioProcessor.h"
+#include "Shared/ParameterIds.h"
 #include "UI/Browser/PresetIdentity.h"
 #include "UI/Browser/PresetListFilter.h"
-#include "Shared/ParameterIds.h"
 
 void PresetBrowser::requestLoadPreset (const PresetInfo& entry, bool closeAfterLoad, bool force)
 {
