@@ -1,5 +1,5 @@
-// The helpers that talk to the X server, kept apart from the others: Xlib's
-// header defines macros (None, Bool, Status) that clash with JUCE names.
+// Real windows driven through the X server, kept apart from the other helpers:
+// Xlib's header defines macros (None, Bool, Status) that clash with JUCE names.
 #include "GuiTestSupport.h"
 
 #include <X11/Xlib.h>
@@ -11,11 +11,6 @@ namespace GuiTest
 {
 namespace
 {
-    int ignoreXError (Display*, XErrorEvent*)
-    {
-        return 0;
-    }
-
     // The tests' own connection, for input and window queries; lives until the process ends.
     Display* testDisplay()
     {
@@ -49,9 +44,7 @@ namespace
 
 void allowDesktopWindows()
 {
-    static const bool threadsReady = XInitThreads() != 0;
-    juce::ignoreUnused (threadsReady);
-    XSetErrorHandler (ignoreXError);
+    allowDesktopWindows();
 }
 
 ScopedDesktopGui::XSetup::XSetup()
