@@ -11,6 +11,11 @@ namespace GuiTest
 {
 namespace
 {
+    int ignoreXError (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+
     // The tests' own connection, for input and window queries; lives until the process ends.
     Display* testDisplay()
     {
@@ -44,7 +49,9 @@ namespace
 
 void allowDesktopWindows()
 {
-    allowDesktopWindows();
+    static const bool threadsReady = XInitThreads() != 0;
+    juce::ignoreUnused (threadsReady);
+    XSetErrorHandler (ignoreXError);
 }
 
 ScopedDesktopGui::XSetup::XSetup()
