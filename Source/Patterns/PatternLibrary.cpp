@@ -105,6 +105,11 @@ const LaneSnapshot& PatternLibrary::getCurrentSnapshot (int slot) const
     return inRange (slot) ? snapshots[(size_t) slot].current() : flatCurrent;
 }
 
+const LaneSnapshot& PatternLibrary::acquireLatestSnapshot (int slot) noexcept
+{
+    return inRange (slot) ? snapshots[(size_t) slot].acquireLatest() : flatCurrent;
+}
+
 void PatternLibrary::commitSnapshots() noexcept
 {
     for (auto& mailbox : snapshots)
@@ -157,21 +162,13 @@ void PatternLibrary::buildFactoryPatterns()
 
 void normalizeLibraryPattern (VolumePattern& pattern)
 {
-    const int count = pattern.length >= 32 ? 32 : 16;
+    // The pattern model's own snapping, so that a stored pattern reads back with
+    // the step count it was stored with, and live-random settings that fit it.
+    pattern.snapStepCount();
 
     for (int lane = 0; lane < PatternLanes::count; ++lane)
-    {
-        auto& values = pattern.getLane (lane);
-
-        if (values.size() > count)
-            values.removeRange (count, values.size() - count);
-
-        while (values.size() < count)
-            values.add (PatternLanes::padding[lane]);
-
-        for (auto& value : values)
+        for (auto& value : pattern.getLane (lane))
             value = std::isfinite (value) ? PatternLanes::clampToRange (lane, value) : PatternLanes::padding[lane];
-    }
 
-    pattern.length = pattern.steps.size();
+    pattern.liveRandom.sanitise (pattern.length);
 }

@@ -49,6 +49,11 @@ public:
     // Audio thread: the snapshot made current by the last commitSnapshots; a flat snapshot outside 0..31.
     const LaneSnapshot& getCurrentSnapshot (int slot) const;
 
+    // Audio thread: commits the slot's mailbox and returns its snapshot written
+    // last, so a push that follows a store finished mid-block plays the store.
+    // A flat snapshot outside 0..31.
+    const LaneSnapshot& acquireLatestSnapshot (int slot) noexcept;
+
     // Audio thread, start of every block: makes every slot's latest snapshot current.
     void commitSnapshots() noexcept;
 
@@ -62,7 +67,8 @@ private:
     std::array<SnapshotMailbox, numSlots> snapshots;
 };
 
-// Brings a pattern to the library's form: 16 or 32 steps (any count but 16 and
-// 32-or-more means 16), lanes sized and padded, non-finite values replaced and
-// every value clamped. The name and live-random settings are left alone.
+// Brings a pattern to the library's form: snapped to 16 or 32 steps as
+// VolumePattern::snapStepCount does (lanes sized and padded), non-finite values
+// replaced, every value clamped and the live-random settings sanitised for the
+// step count. The name is left alone.
 void normalizeLibraryPattern (VolumePattern& pattern);

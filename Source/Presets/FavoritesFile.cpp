@@ -1,6 +1,8 @@
 #include "Presets/FavoritesFile.h"
 
+#include "Platform/RegularFileRead.h"
 #include "Presets/PresetTags.h"
+#include "Shared/JsonNesting.h"
 
 namespace FavoritesFile
 {
@@ -9,47 +11,38 @@ namespace FavoritesFile
         // The format nests two levels; JUCE's JSON parser recurses per level.
         constexpr int maxJsonDepth = 8;
 
-        bool jsonNestingWithinLimit (const juce::String& text)
+        // Every escape starts at a "%", so one pass undoes them exactly.
+        juce::String unescapeStateId (const juce::String& escaped)
         {
-            int depth = 0;
-            bool inString = false;
-            bool escaped = false;
+            juce::String id;
+            id.preallocateBytes (escaped.getNumBytesAsUTF8());
 
-            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            for (auto p = escaped.getCharPointer(); ! p.isEmpty();)
             {
-                const auto c = *p;
-
-                if (inString)
+                if (p.compareUpTo (juce::CharPointer_ASCII ("%2C"), 3) == 0)
                 {
-                    if (escaped)
-                        escaped = false;
-                    else if (c == '\\')
-                        escaped = true;
-                    else if (c == '"')
-                        inString = false;
+                    id << ',';
+                    p += 3;
                 }
-                else if (c == '"')
+                else if (p.compareUpTo (juce::CharPointer_ASCII ("%25"), 3) == 0)
                 {
-                    inString = true;
+                    id << '%';
+                    p += 3;
                 }
-                else if (c == '{' || c == '[')
+                else
                 {
-                    if (++depth > maxJsonDepth)
-                        return false;
-                }
-                else if (c == '}' || c == ']')
-                {
-                    --depth;
+                    id << p.getAndAdvance();
                 }
             }
 
-            return true;
+            return id;
         }
     }
 
     bool Snapshot::sameAs (const Snapshot& other) const
     {
-        return exists == other.exists && timeMs == other.timeMs && size == other.size && text == other.text;
+        return exists == other.exists && timeMs == other.timeMs && size == other.size && text == other.text
+            && readable == other.readable;
     }
 
     Snapshot read (const juce::File& file)
@@ -63,16 +56,14 @@ namespace FavoritesFile
         snapshot.timeMs = file.getLastModificationTime().toMilliseconds();
         snapshot.size = file.getSize();
 
-        if (snapshot.size <= maxFileBytes)
+        juce::MemoryBlock data;
+        snapshot.readable = Platform::readRegularFile (file, maxFileBytes, data) == Platform::FileReadResult::ok;
+        const auto* bytes = static_cast<const char*> (data.getData());
+
+        if (snapshot.readable && data.getSize() > 0)
         {
-            juce::MemoryBlock data;
-            juce::FileInputStream in (file);
-
-            if (in.openedOk())
-                in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes);
-
-            const auto* bytes = static_cast<const char*> (data.getData());
-            if (data.getSize() > 0 && juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
+            snapshot.readable = juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize());
+            if (snapshot.readable)
                 snapshot.text = juce::String::fromUTF8 (bytes, (int) data.getSize());
         }
 
@@ -99,7 +90,7 @@ namespace FavoritesFile
             return ParseResult::ids;
         }
 
-        if (! jsonNestingWithinLimit (trimmed))
+        if (! isJsonNestingWithin (trimmed, maxJsonDepth))
             return ParseResult::damaged;
 
         juce::var parsed;
@@ -117,15 +108,54 @@ namespace FavoritesFile
     juce::StringArray clean (const juce::StringArray& ids)
     {
         juce::StringArray result;
+        IdSet taken;
+        taken.reserve ((size_t) ids.size());
 
         for (const auto& id : ids)
         {
             const auto trimmed = id.trim();
-            if (isFavoritableId (trimmed) && ! result.contains (trimmed))
+            if (isFavoritableId (trimmed) && taken.insert (trimmed).second)
                 result.add (trimmed);
         }
 
         return result;
+    }
+
+    juce::String toStateText (const juce::StringArray& ids)
+    {
+        juce::StringArray escaped;
+        escaped.ensureStorageAllocated (ids.size());
+        for (const auto& id : ids)
+            escaped.add (id.containsAnyOf ("%,") ? id.replace ("%", "%25").replace (",", "%2C") : id);
+
+        return escaped.joinIntoString (",");
+    }
+
+    juce::StringArray fromStateText (const juce::String& text)
+    {
+        juce::StringArray ids;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            auto start = p;
+            while (! p.isEmpty() && *p != ',')
+                ++p;
+            auto end = p;
+            if (! p.isEmpty())
+                ++p;
+
+            while (start.getAddress() < end.getAddress() && start.isWhitespace())
+                ++start;
+            while (end.getAddress() > start.getAddress() && (end - 1).isWhitespace())
+                --end;
+            if (start.getAddress() == end.getAddress())
+                continue;
+
+            const juce::String piece (start, end);
+            ids.add (piece.containsChar ('%') ? unescapeStateId (piece) : piece);
+        }
+
+        return ids;
     }
 
     juce::String toJson (const juce::StringArray& ids)
@@ -142,14 +172,23 @@ namespace FavoritesFile
 
     juce::StringArray merge (const juce::StringArray& base, const juce::StringArray& local, const juce::StringArray& disk)
     {
+        const IdSet inBase (base.begin(), base.end());
+        const IdSet onDisk (disk.begin(), disk.end());
         juce::StringArray result;
+        IdSet taken;
+        taken.reserve ((size_t) (local.size() + disk.size()));
 
         for (const auto& id : local)
-            if (! (base.contains (id) && ! disk.contains (id)))
+        {
+            if (! (inBase.count (id) > 0 && onDisk.count (id) == 0))
+            {
                 result.add (id);
+                taken.insert (id);
+            }
+        }
 
         for (const auto& id : disk)
-            if (! base.contains (id) && ! result.contains (id))
+            if (inBase.count (id) == 0 && taken.insert (id).second)
                 result.add (id);
 
         return result;

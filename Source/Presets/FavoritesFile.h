@@ -2,26 +2,39 @@
 
 #include <juce_core/juce_core.h>
 
+#include <unordered_set>
+
 // The favourites file's text form and the merge that keeps stars set by other
 // plug-in instances that share the file.
 namespace FavoritesFile
 {
+    // Ids looked up by hash: lists may hold many thousands, and a search of the
+    // list for each of them would take quadratic time.
+    struct IdHash
+    {
+        size_t operator() (const juce::String& id) const noexcept { return (size_t) id.hashCode64(); }
+    };
+    using IdSet = std::unordered_set<juce::String, IdHash>;
+
     // The file is a one-line JSON object; anything much larger is not ours.
     inline constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
     // What the file held when it was last read or written. File times may
     // have one-second resolution, so the size and the text are kept as well.
+    // readable is false when something is there but its text is not known:
+    // not a regular file, unreadable, over maxFileBytes or not UTF-8.
     struct Snapshot
     {
         bool exists = false;
         juce::int64 timeMs = 0;
         juce::int64 size = 0;
         juce::String text;
+        bool readable = true;
 
         bool sameAs (const Snapshot& other) const;
     };
 
-    // A regular file's time, size and text (no text when larger than maxFileBytes).
+    // The time, size and text of what is at the path; never waits on a pipe.
     Snapshot read (const juce::File& file);
 
     enum class ParseResult
@@ -38,6 +51,13 @@ namespace FavoritesFile
     // Trimmed; empty ids, "factory.default" in any letter case and later
     // duplicates dropped.
     juce::StringArray clean (const juce::StringArray& ids);
+
+    // The form the plug-in state keeps the list in: ids joined with ",", where
+    // a "%" or "," inside an id is written "%25" or "%2C". An older state,
+    // written without escapes, reads as before unless an id held "%25" or "%2C".
+    juce::String toStateText (const juce::StringArray& ids);
+    // Pieces trimmed, blank ones dropped, escapes undone.
+    juce::StringArray fromStateText (const juce::String& text);
 
     // {"version": 1, "ids": [...]} on one line.
     juce::String toJson (const juce::StringArray& ids);

@@ -14,6 +14,12 @@ bool writePresetFile (const juce::File& target, const juce::ValueTree& tree)
 
     juce::MemoryOutputStream text;
     xml->writeTo (text, juce::XmlElement::TextFormat());
+
+    // The written form can be much larger than what was read (attributes are
+    // wrapped and indented): a file the reader would refuse is never written.
+    if (SafeXml::parse (text.getData(), text.getDataSize()) == nullptr)
+        return false;
+
     return Platform::writeFileAtomically (target, text.getData(), text.getDataSize());
 }
 

@@ -8,7 +8,8 @@
 // the scans share these checks, so every listed preset can be loaded.
 
 // XML with the default declaration, wrap length 60 and "\r\n" line ends,
-// written through a temporary file. False when the write failed.
+// written through a temporary file. False, with nothing written, when the
+// text would be refused by readPresetTree, or when the write failed.
 bool writePresetFile (const juce::File& target, const juce::ValueTree& tree);
 
 // The file through the safe XML reader as a value tree; invalid when refused.

@@ -18,19 +18,6 @@ namespace
     {
         return juce::isPositiveAndBelow (index, column.size()) ? column.getUnchecked (index) : Element();
     }
-
-    juce::StringArray splitCsv (const juce::String& csv)
-    {
-        juce::StringArray pieces;
-        pieces.addTokens (csv, ",", {});
-
-        juce::StringArray result;
-        for (const auto& piece : pieces)
-            if (piece.trim().isNotEmpty())
-                result.add (piece.trim());
-
-        return result;
-    }
 }
 
 PresetManager::PresetManager()
@@ -349,11 +336,13 @@ bool PresetManager::writeFavoritesLocked()
     if (file == juce::File() || (! folder.isDirectory() && folder.createDirectory().failed()))
         return false;
 
-    // Another instance may have written since this one last read: keep its changes.
+    // Another instance may have written since this one last read: keep its
+    // changes. A file whose text cannot be read is taken to hold what it held
+    // last: merging it as an empty list would drop every id seen there.
     auto list = favorites;
     const auto onDisk = FavoritesFile::read (file);
 
-    if (! onDisk.sameAs (favoritesSnapshot))
+    if (onDisk.readable && ! onDisk.sameAs (favoritesSnapshot))
     {
         juce::StringArray diskIds;
         if (FavoritesFile::parse (onDisk.text, diskIds) == FavoritesFile::ParseResult::ids)
@@ -364,8 +353,8 @@ bool PresetManager::writeFavoritesLocked()
     if (! Platform::writeFileAtomically (file, text))
         return false;
 
-    favorites = list;
-    favoritesOnDisk = FavoritesFile::clean (list);
+    favorites = std::move (list);
+    favoritesOnDisk = favorites;
 
     // The text is the one written, even if another writer has replaced the
     // file since: a difference then shows up at the next reload.
@@ -386,15 +375,11 @@ bool PresetManager::reloadFavorites (bool force)
 
     favoritesSnapshot = snapshot;
 
+    // Text that cannot be read, or JSON that is not our object, is left alone:
+    // the list keeps what it holds rather than adopting junk.
     juce::StringArray ids;
-
-    if (snapshot.exists && snapshot.size > 0)
-    {
-        // Text that cannot be read, or JSON that is not our object, is left
-        // alone: the list keeps what it holds rather than adopting junk.
-        if (snapshot.text.isEmpty() || FavoritesFile::parse (snapshot.text, ids) == FavoritesFile::ParseResult::damaged)
-            return false;
-    }
+    if (! snapshot.readable || FavoritesFile::parse (snapshot.text, ids) == FavoritesFile::ParseResult::damaged)
+        return false;
 
     const auto cleaned = FavoritesFile::clean (ids);
     favoritesOnDisk = cleaned;
@@ -409,17 +394,23 @@ bool PresetManager::reloadFavorites (bool force)
 juce::String PresetManager::getFavoritesCsv() const
 {
     const juce::ScopedLock sl (lock);
-    return FavoritesFile::clean (favorites).joinIntoString (",");
+    return FavoritesFile::toStateText (FavoritesFile::clean (favorites));
 }
 
 void PresetManager::mergeFavoritesCsv (const juce::String& csv)
 {
+    // Its JSON form is longer still, so no list this long could ever have been
+    // saved to the favourites file: not a list of ours.
+    if (csv.getNumBytesAsUTF8() > (size_t) FavoritesFile::maxFileBytes)
+        return;
+
     const juce::ScopedLock sl (lock);
 
+    FavoritesFile::IdSet seen (favorites.begin(), favorites.end());
     juce::StringArray taken;
 
-    for (const auto& id : splitCsv (csv))
-        if (isFavoritableId (id) && ! taken.contains (id) && ! favorites.contains (id))
+    for (const auto& id : FavoritesFile::fromStateText (csv))
+        if (isFavoritableId (id) && seen.insert (id).second)
             taken.add (id);
 
     if (taken.isEmpty())

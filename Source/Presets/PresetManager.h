@@ -89,8 +89,10 @@ public:
     bool saveFavorites();
     // Re-reads the file when forced or when it changed; true when the list changed.
     bool reloadFavorites (bool force);
+    // The cleaned list in the state's comma-separated form (FavoritesFile::toStateText).
     juce::String getFavoritesCsv() const;
-    // Adds the ids of a comma-separated list that are new, and saves when any were.
+    // Adds the ids of a list in that form that are new, and saves when any were.
+    // A list longer than the favourites file may be is ignored.
     void mergeFavoritesCsv (const juce::String& csv);
     juce::StringArray getFavorites() const;
 

@@ -206,7 +206,8 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto p = resolvePosition (t, started, blockSeconds, sampleRate);
     const auto barLength = juce::jmax (t.numerator * 4.0 / juce::jmax (t.denominator, 1) * 60.0 / juce::jmax (t.bpm, 1.0), 0.000001);
     const auto bar = (int) juce::jlimit (-2.0e9, 2.0e9, std::floor (p / barLength));
-    const auto phaseInBar = (float) (p / barLength - bar);
+    // Just before a bar line the fraction rounds to 1 as a float.
+    const auto phaseInBar = juce::jlimit (0.0f, 0.9999f, (float) (p / barLength - bar));
 
     if (seekBar >= 0 && std::abs ((juce::int64) bar - seekBar) >= 3)
     {

@@ -13,6 +13,7 @@
 #include "Engine/TimeEngine.h"
 #include "Patterns/PatternLibrary.h"
 #include "Patterns/PatternSlotBank.h"
+#include "Patterns/SignalChainSnapshot.h"
 #include "Patterns/SnapshotMailbox.h"
 #include "Presets/PresetManager.h"
 #include "Shared/ParameterIds.h"
@@ -135,6 +136,13 @@ public:
     void pollLiveRandom();
     int getBarsUntilLiveChange (int slot) const;
 
+    // ---- What plays now, for the editor's views (message thread)
+    // The cell the player the audio callback played last is at (unswung), its
+    // pattern's step count and lane values there, and the global mix.
+    SignalChainSnapshot getSignalChainSnapshot() const;
+    VolumePattern getLivePattern (int slot) const { return slotBank.getLivePattern (slot); }
+    bool isSlotLiveRandomActive (int slot) const noexcept { return slotBank.isLiveRandomActive (slot); }
+
     // ---- Counters and flags polled by the editor
     int getLiveChangeCount() const noexcept { return liveChangeCount.load (std::memory_order_acquire); }
     int getLibraryRevision() const noexcept { return libraryRevision.load (std::memory_order_acquire); }
@@ -211,7 +219,6 @@ private:
     bool resyncSteps (bool sequencerOn) noexcept;
     void flushPendingSteps() noexcept;
     void applyDeferredStep (int step) noexcept;
-    void setPlayerCycleLength (int step) noexcept;
     int slotFromRaw (const std::atomic<float>* raw) const noexcept;
 
     // 1-2: undo history and parameters.

@@ -2,12 +2,16 @@
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
 
+#include "NamedPipe.h"
 #include "ReadOnlyFolder.h"
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
@@ -144,6 +148,104 @@ TEST (Favorites, DamagedFilesGiveNoJunk)
     EXPECT_TRUE (deep.getFavorites().isEmpty());
 }
 
+// JUCE's JSON parser recurses once per level and also reads single-quoted
+// strings: nesting hidden from a check that knows only double quotes would
+// overflow the stack in the constructor.
+TEST (Favorites, NestingHiddenInsideQuotesIsRefused)
+{
+    const auto opens = juce::String::repeatedString ("[", 200000);
+    const juce::String hostile[] = {
+        "{\"ids\": ['\"', " + opens,
+        "{\"ids\": [\"'\", '\\'', " + opens,
+        "['" + juce::String::repeatedString ("]", 100000) + opens,
+        "{\"ids\": [\"a\"]" + juce::String::repeatedString ("]", 100000) + opens,
+    };
+
+    for (const auto& text : hostile)
+    {
+        TemporaryDataRoot data;
+        writeFavoritesFile (text);
+        PresetManager manager;
+        EXPECT_TRUE (manager.getFavorites().isEmpty()) << text.substring (0, 24);
+
+        ASSERT_TRUE (manager.setFavorite ("kept", true));
+        writeFavoritesFile (text, juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+        EXPECT_FALSE (manager.reloadFavorites (false));
+        EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept"));
+    }
+
+    // Brackets inside either kind of string are text, not nesting.
+    TemporaryDataRoot data;
+    writeFavoritesFile ("{\"version\": 1, \"ids\": [\"" + opens.substring (0, 20) + "\", '" + opens.substring (0, 20) + "', \"b\"]}");
+    PresetManager manager;
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray (opens.substring (0, 20), "b"));
+}
+
+// A pipe in place of the favourites file never blocks the constructor, a
+// reload or a save; it is read as unreadable, and a save replaces it.
+TEST (Favorites, APipeInPlaceOfTheFileIsNeverWaitedOn)
+{
+    TemporaryDataRoot data;
+    {
+        const NamedPipe pipe (getFavoritesFile());
+        ASSERT_TRUE (pipe.wasCreated());
+        std::unique_ptr<PresetManager> fresh;
+        EXPECT_TRUE (pipe.returnsPromptly ([&] { fresh = std::make_unique<PresetManager>(); }));
+        EXPECT_TRUE (fresh->getFavorites().isEmpty());
+    }
+
+    PresetManager manager;
+    ASSERT_TRUE (manager.setFavorite ("kept", true));
+    ASSERT_TRUE (getFavoritesFile().deleteFile());
+    const NamedPipe pipe (getFavoritesFile());
+    ASSERT_TRUE (pipe.wasCreated());
+
+    bool changed = true;
+    EXPECT_TRUE (pipe.returnsPromptly ([&] { changed = manager.reloadFavorites (true); }));
+    EXPECT_FALSE (changed);
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept"));
+
+    EXPECT_TRUE (pipe.returnsPromptly ([&] { manager.setFavorite ("new", true); }));
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept", "new"));
+    EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"kept\", \"new\"]}");
+}
+
+// Files built to be slow, within the size limit: many short ids, or 6,000
+// long ones that share a prefix. Reading them and saving a star are quick.
+TEST (Favorites, LargeFilesAreReadAndMergedQuickly)
+{
+    juce::MemoryOutputStream many, wide;
+    many << "{\"version\": 1, \"ids\": [";
+    int count = 0;
+    for (; many.getDataSize() < (size_t) FavoritesFile::maxFileBytes - 100; ++count)
+        many << (count > 0 ? ", " : "") << "\"f" << count << "\"";
+    many << "]}";
+
+    const auto prefix = juce::String::repeatedString ("p", 160);
+    wide << "{\"version\": 1, \"ids\": [";
+    for (int i = 0; i < 6000; ++i)
+        wide << (i > 0 ? ", " : "") << "\"" << prefix << i << "\"";
+    wide << "]}";
+
+    const std::pair<juce::String, int> files[] = { { many.toString(), count }, { wide.toString(), 6000 } };
+
+    for (const auto& [text, ids] : files)
+    {
+        TemporaryDataRoot data;
+        writeFavoritesFile (text);
+
+        std::unique_ptr<PresetManager> manager;
+        EXPECT_LT (secondsToRun ([&] { manager = std::make_unique<PresetManager>(); }), hostileInputSeconds) << ids;
+        EXPECT_EQ (manager->getFavorites().size(), ids);
+
+        writeFavoritesFile (text.replace ("[", "[\"other\", "), juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+        EXPECT_LT (secondsToRun ([&] { manager->setFavorite ("new", true); }), hostileInputSeconds) << ids;
+        EXPECT_EQ (manager->getFavorites().size(), ids + 2);
+        EXPECT_LT (secondsToRun ([&] { manager->mergeFavoritesCsv (manager->getFavoritesCsv() + ",merged"); }), hostileInputSeconds) << ids;
+        EXPECT_EQ (manager->getFavorites().size(), ids + 3);
+    }
+}
+
 TEST (Favorites, ChangeDetectionWithCoarseFileTimes)
 {
     TemporaryDataRoot data;
@@ -198,6 +300,41 @@ TEST (Favorites, SavesKeepChangesMadeByAnotherInstance)
     ASSERT_TRUE (first.reloadFavorites (false));
     EXPECT_EQ (first.getFavorites(), juce::StringArray ("b", "c"));
     EXPECT_FALSE (first.isFavorite ("a"));
+}
+
+// When the file cannot be read at save time, the save keeps every id this
+// instance last saw there rather than merging with an empty list.
+TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
+{
+    for (const juce::String what : { "not UTF-8", "over the size cap", "a pipe" })
+    {
+        TemporaryDataRoot data;
+        PresetManager manager;
+        ASSERT_TRUE (manager.setFavorite ("a", true));
+        ASSERT_TRUE (manager.setFavorite ("b", true));
+
+        const auto file = getFavoritesFile();
+        std::unique_ptr<NamedPipe> pipe;
+        if (what == "not UTF-8")
+        {
+            ASSERT_TRUE (file.replaceWithData ("{\"ids\": [\"\xff\xfe\"]}", 15));
+        }
+        else if (what == "over the size cap")
+        {
+            ASSERT_TRUE (file.replaceWithText ("{\"version\": 1, \"ids\": [\"a\"]}"));
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), FavoritesFile::maxFileBytes + 1), 0);
+        }
+        else
+        {
+            ASSERT_TRUE (file.deleteFile());
+            pipe = std::make_unique<NamedPipe> (file);
+            ASSERT_TRUE (pipe->wasCreated());
+        }
+
+        ASSERT_TRUE (manager.setFavorite ("c", true));
+        EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c")) << what;
+        EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"a\", \"b\", \"c\"]}") << what;
+    }
 }
 
 TEST (Favorites, MergeFromState)

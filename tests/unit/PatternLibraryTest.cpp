@@ -240,7 +240,8 @@ TEST (PatternLibrary, SetPatternNormalises)
     const Case cases[] = {
         { "24 steps cut to 16", 24, 24, 0, 15, 0.7f, 16, 0.7f },
         { "40 steps cut to 32", 40, 40, 0, 31, 0.3f, 32, 0.3f },
-        { "25 steps to 16, unlike snapping", 25, 25, 0, 3, 0.2f, 16, 0.2f },
+        { "25 steps snapped to 32", 25, 25, 0, 3, 0.2f, 32, 0.2f },
+        { "25 steps padded with silent steps", 25, 25, 0, 30, 0.2f, 32, 0.0f },
         { "length 0 to 16", 0, 16, 0, 3, 0.2f, 16, 0.2f },
         { "infinite width to 1", 16, 16, 1, 5, inf, 16, 1.0f },
         { "NaN time to 0.5", 16, 16, 4, 2, nan, 16, 0.5f },
@@ -294,22 +295,28 @@ TEST (PatternLibrary, ShortPatternsPaddedWithSilentSteps)
     EXPECT_EQ (snapshot.gate[8], 0.0f);
 }
 
-TEST (PatternLibrary, SetPatternKeepsLiveRandomAndLockAsGiven)
+TEST (PatternLibrary, SetPatternSanitisesLiveRandomForTheStoredCountAndKeepsTheLock)
 {
     PatternLibrary library;
-    VolumePattern p (16, "mine");
+    VolumePattern p (20, "mine");
     p.locked = true;
     p.liveRandom.enabled[2] = true;
-    p.liveRandom.intervalBars = 0; // stored unchanged: only the reader and the panel sanitise it
+    p.liveRandom.intervalBars = 0;
     p.liveRandom.min[0] = 0.8f;
     p.liveRandom.max[0] = 0.2f;
+    p.liveRandom.locked[3] = 0xfffff; // steps 0 to 19
     p.liveRandom.seed = 77;
     library.setPattern (31, p);
 
+    auto expected = p.liveRandom;
+    expected.sanitise (16);
     const auto stored = library.getPattern (31);
     EXPECT_EQ (stored.name, "PAT 32");
     EXPECT_TRUE (stored.locked);
-    EXPECT_TRUE (stored.liveRandom == p.liveRandom);
+    EXPECT_TRUE (stored.liveRandom == expected);
+    EXPECT_EQ (stored.liveRandom.locked[3], 0xffffu);
+    EXPECT_EQ (stored.liveRandom.intervalBars, 1);
+    EXPECT_EQ (stored.liveRandom.seed, 77u);
 }
 
 TEST (PatternLibrary, SnapshotsReachTheAudioSideAtCommit)
@@ -376,10 +383,10 @@ TEST (PatternLibrary, ToValueTreeAppendsLibraryNodeLast)
     }
 }
 
-TEST (NormalizeLibraryPattern, CountsDifferFromSnapping)
+TEST (NormalizeLibraryPattern, CountsFollowSnapping)
 {
-    const std::pair<int, int> cases[] = { { 16, 16 }, { 32, 32 }, { 33, 32 }, { 25, 16 }, { 31, 16 },
-                                          { 1, 16 }, { 0, 16 }, { -4, 16 }, { 1000, 32 } };
+    const std::pair<int, int> cases[] = { { 16, 16 }, { 32, 32 }, { 33, 32 }, { 17, 16 }, { 24, 16 }, { 25, 32 },
+                                          { 31, 32 }, { 1, 16 }, { 0, 16 }, { -4, 16 }, { 1000, 32 } };
 
     for (auto [length, expected] : cases)
     {

@@ -51,6 +51,13 @@ namespace
         return file.getLastModificationTime().getYear() != 2001;
     }
 
+    juce::ValueTree readPresetTreeOf (const juce::File& file)
+    {
+        juce::ValueTree tree;
+        PresetManager().readUserPresetFile (file, tree);
+        return tree;
+    }
+
     const juce::String legacyUserFile =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<PARAMETERS presetId=\"user.legacy\" presetPack=\"User\" presetName=\"Old\">\n"
@@ -130,6 +137,49 @@ TEST (PresetFiles, LegacyUserFileIsRewrittenOnceThenStable)
     EXPECT_FALSE (wasRewritten (file));
     EXPECT_EQ (bytesOf (file), firstBytes);
     EXPECT_TRUE (again.isEquivalentTo (tree));
+}
+
+// The canonical form is written with wrapped, indented attributes, so it can be
+// far larger than a compact file. A rewrite that the reader would refuse is
+// skipped: the file stays readable and listed.
+TEST (PresetFiles, NoRewriteIntoAFileTheReaderRefuses)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+
+    juce::MemoryOutputStream text;
+    text << "<PARAMETERS presetId=\"user.wide\" presetPack=\"User\">";
+    const auto longName = juce::String::repeatedString ("x", 1000);
+    const auto longValue = juce::String::repeatedString ("v", 55);
+    for (int element = 0; element < 60; ++element)
+    {
+        text << "<E" << element << longName;
+        for (int attribute = 0; attribute < 100; ++attribute)
+            text << " a" << attribute << "=\"" << longValue << "\"";
+        text << "/>";
+    }
+    text << "</PARAMETERS>";
+    const auto file = writeText (getUserPresetsFolder().getChildFile ("Wide.preset"), text.toString());
+    ageFile (file);
+    const auto before = bytesOf (file);
+
+    for (int read = 0; read < 2; ++read)
+    {
+        juce::ValueTree tree;
+        ASSERT_TRUE (manager.readUserPresetFile (file, tree)) << read;
+        EXPECT_EQ (tree.getNumChildren(), 13 + 60) << read;
+    }
+    EXPECT_FALSE (wasRewritten (file));
+    EXPECT_EQ (bytesOf (file), before);
+    ASSERT_EQ (manager.scanUserPresets().size(), 1);
+    EXPECT_EQ (manager.scanUserPresets()[0].id, "user.wide");
+
+    // Nor does a save write a file that could not be read back.
+    auto state = makeState ("user.too.wide");
+    for (const auto& child : readPresetTreeOf (file))
+        state.appendChild (child.createCopy(), nullptr);
+    EXPECT_FALSE (manager.saveUserPreset ("Too Wide", state));
+    EXPECT_FALSE (manager.getPresetFile ("Too Wide", "User").exists());
 }
 
 TEST (PresetFiles, UserFileWithLibraryFirstIsReordered)

@@ -1,7 +1,11 @@
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetScanner.h"
+#include "Presets/SafeXml.h"
 
+#include "HostileXml.h"
+#include "NamedPipe.h"
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +58,67 @@ TEST (PresetScan, UserFolderInPathOrderSkippingBrokenFiles)
     EXPECT_EQ (list[2].name, "My.Preset");
     EXPECT_EQ (list[2].pack, "User");
     EXPECT_EQ (list[2].source, PresetSource::user);
+}
+
+// A pipe named like a preset, in the user folder or a pack, is skipped without
+// waiting for a writer, and the loaders refuse it the same way.
+TEST (PresetScan, PipesNamedLikePresetsAreSkippedWithoutWaiting)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    const auto user = getUserPresetsFolder();
+    const auto pack = getPacksFolder().getChildFile ("Trance");
+    writePreset (user.getChildFile ("a.preset"), "id.a", "User");
+    writePreset (pack.getChildFile ("b.preset"), "id.b", "Trance");
+    const NamedPipe userPipe (user.getChildFile ("x.preset"));
+    const NamedPipe packPipe (pack.getChildFile ("y.preset"));
+    ASSERT_TRUE (userPipe.wasCreated() && packPipe.wasCreated());
+
+    juce::Array<PresetInfo> users, packs;
+    EXPECT_TRUE (userPipe.returnsPromptly ([&] { users = manager.scanUserPresets(); }));
+    EXPECT_TRUE (packPipe.returnsPromptly ([&] { packs = manager.scanPackPresets(); }));
+    EXPECT_EQ (idsOf (users), juce::StringArray ("id.a"));
+    EXPECT_EQ (idsOf (packs), juce::StringArray ("id.b"));
+
+    juce::ValueTree tree;
+    bool read = true;
+    EXPECT_TRUE (userPipe.returnsPromptly ([&] { read = manager.readUserPresetFile (userPipe.getFile(), tree); }));
+    EXPECT_FALSE (read);
+    EXPECT_TRUE (packPipe.returnsPromptly ([&] { read = manager.readPackPresetFile (packPipe.getFile(), tree); }));
+    EXPECT_FALSE (read);
+}
+
+// Preset files built to be slow, each within the size limit, are listed or
+// skipped quickly, and reading one is quick too.
+TEST (PresetScan, HostileFilesAreScannedAndReadQuickly)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    const auto user = getUserPresetsFolder();
+    const auto pack = getPacksFolder().getChildFile ("Trance");
+    ASSERT_TRUE (user.createDirectory() && pack.createDirectory());
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "30,000 root attributes", HostileXml::rootWithAttributes ("user.wide", 30000) },
+        { "root attributes filling the file", HostileXml::rootWithAttributes ("user.full", 270000) },
+        { "at the caps", HostileXml::documentAtTheCaps ("user.caps") },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        ASSERT_LE (text.size(), (size_t) SafeXml::maxDocumentBytes) << what;
+        const auto file = user.getChildFile (juce::String (what) + ".preset");
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        auto packText = juce::String (text).replace ("presetPack=\"User\"", "presetPack=\"Trance\"");
+        ASSERT_TRUE (pack.getChildFile (file.getFileName()).replaceWithText (packText));
+
+        juce::ValueTree tree;
+        EXPECT_LT (secondsToRun ([&, &file = file] { manager.readUserPresetFile (file, tree); }), hostileInputSeconds) << what;
+    }
+
+    EXPECT_LT (secondsToRun ([&] { manager.scanUserPresets(); }), hostileInputSeconds);
+    EXPECT_LT (secondsToRun ([&] { manager.scanPackPresets(); }), hostileInputSeconds);
+    EXPECT_EQ (idsOf (manager.scanUserPresets()), juce::StringArray ("user.caps"));
 }
 
 TEST (PresetScan, PackFoldersAtAnyDepth)

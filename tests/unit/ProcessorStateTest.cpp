@@ -1,5 +1,8 @@
+#include "HostileXml.h"
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
+#include "Presets/FavoritesFile.h"
 #include "Presets/PresetFolders.h"
 #include "Processor/TrellumAudioProcessor.h"
 
@@ -178,6 +181,72 @@ TEST_F (ProcessorState, SaveRestoreSaveIsByteIdentical)
     EXPECT_EQ (restored.getPresetManager().getCurrentId(), "factory.hybrid_max.opening");
 }
 
+// Patterns of 17 to 31 steps are snapped as the pattern model snaps them, and
+// their live-random locks follow: a second round trip changes nothing.
+TEST_F (ProcessorState, OddPatternLengthsSettleOnTheFirstRestore)
+{
+    TrellumAudioProcessor source;
+    auto state = source.createStateTree();
+    auto library = state.getChildWithName ("PatternLibrary");
+
+    const std::pair<int, int> lengths[] = { { 17, 16 }, { 20, 16 }, { 24, 16 }, { 25, 32 }, { 28, 32 }, { 31, 32 } };
+    for (int i = 0; i < (int) std::size (lengths); ++i)
+    {
+        VolumePattern pattern (lengths[i].first, "odd");
+        pattern.liveRandom.enabled[1] = true;
+        for (auto& mask : pattern.liveRandom.locked)
+            mask = ((juce::uint64) 1 << lengths[i].first) - 1;
+        auto node = pattern.toValueTree();
+        node.setProperty ("index", i, nullptr);
+        library.removeChild (library.getChild (i), nullptr);
+        library.addChild (node, i, nullptr);
+    }
+
+    TrellumAudioProcessor first;
+    setState (first, makeBlob (xmlTextOf (state)));
+    const auto once = blobOf (first);
+
+    TrellumAudioProcessor second;
+    setState (second, once);
+    EXPECT_EQ (blobOf (second), once);
+
+    for (int i = 0; i < (int) std::size (lengths); ++i)
+    {
+        const auto stored = second.getPatternLibrary().getPattern (i);
+        const auto expected = lengths[i].second;
+        EXPECT_TRUE (stored.isValidForCount (expected)) << lengths[i].first;
+        for (const auto mask : stored.liveRandom.locked)
+            EXPECT_EQ (mask, ((juce::uint64) 1 << juce::jmin (lengths[i].first, expected)) - 1) << lengths[i].first;
+        EXPECT_TRUE (stored.equals (first.getPatternLibrary().getPattern (i))) << lengths[i].first;
+    }
+}
+
+// Ids holding the list's separator or its escape come back whole from the
+// state, and nothing is added to the favourites file.
+TEST_F (ProcessorState, FavouriteIdsWithCommasSurviveTheState)
+{
+    TrellumAudioProcessor processor;
+    auto& presets = processor.getPresetManager();
+    ASSERT_TRUE (presets.setFavorite ("user.drums, heavy", true));
+    ASSERT_TRUE (presets.setFavorite ("user.50%2C off", true));
+    ASSERT_TRUE (presets.setFavorite ("user.plain", true));
+    const juce::StringArray expected { "user.drums, heavy", "user.50%2C off", "user.plain" };
+    const auto file = getFavoritesFile().loadFileAsString();
+
+    const auto blob = blobOf (processor);
+    setState (processor, blob);
+    EXPECT_EQ (presets.getFavorites(), expected);
+    EXPECT_EQ (getFavoritesFile().loadFileAsString(), file);
+    EXPECT_EQ (blobOf (processor), blob);
+
+    // An older state's list is read as it always was.
+    ASSERT_TRUE (presets.setFavorite ("user.drums, heavy", false));
+    auto older = processor.createStateTree();
+    older.setProperty ("favoritePresetIds", "user.plain, user.x,user.y", nullptr);
+    setState (processor, makeBlob (xmlTextOf (older)));
+    EXPECT_EQ (presets.getFavorites(), juce::StringArray ("user.50%2C off", "user.plain", "user.x", "user.y"));
+}
+
 TEST_F (ProcessorState, MalformedBlobsChangeNothing)
 {
     TrellumAudioProcessor processor;
@@ -238,6 +307,54 @@ TEST_F (ProcessorState, MalformedBlobsChangeNothing)
         EXPECT_EQ (processor.getLibraryRevision(), revision) << c.name;
         EXPECT_EQ (processor.getShuffleBars(), 3) << c.name;
     }
+}
+
+// States built to be slow, each within the size limit, are restored or
+// refused quickly, and the state saved afterwards is too.
+TEST_F (ProcessorState, HostileStatesAreHandledQuickly)
+{
+    const auto idList = [] (const char* prefix, size_t bytes)
+    {
+        juce::MemoryOutputStream list;
+        for (int i = 0; list.getDataSize() < bytes; ++i)
+            list << (i > 0 ? "," : "") << prefix << i;
+        return list.toString();
+    };
+    const auto longIds = idList (juce::String::repeatedString ("p", 160).toRawUTF8(), 6000 * 165);
+
+    TrellumAudioProcessor processor;
+    const auto withFavourites = [&processor] (const juce::String& ids)
+    {
+        auto tree = processor.createStateTree();
+        tree.setProperty ("favoritePresetIds", ids, nullptr);
+        return xmlTextOf (tree).toStdString();
+    };
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "30,000 root attributes", HostileXml::rootWithAttributes ("x", 30000) },
+        { "root attributes filling the state", HostileXml::rootWithAttributes ("x", 270000) },
+        { "at the caps", HostileXml::documentAtTheCaps ("x") },
+        { "favourites as long as the favourites file may be", withFavourites (idList ("f", FavoritesFile::maxFileBytes - 16)) },
+        { "favourites filling the state", withFavourites (idList ("g", 4000000)) },
+        { "6,000 long favourites", withFavourites (longIds) },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        const auto blob = makeBlob (text.data(), text.size(), (juce::uint32) text.size());
+        juce::MemoryBlock saved;
+        const auto seconds = secondsToRun ([&]
+        {
+            setState (processor, blob);
+            processor.getStateInformation (saved);
+        });
+        EXPECT_LT (seconds, hostileInputSeconds) << what;
+    }
+
+    auto& presets = processor.getPresetManager();
+    EXPECT_TRUE (presets.isFavorite ("f12345"));
+    EXPECT_FALSE (presets.isFavorite ("g12345")) << "no list of ours is that long";
+    EXPECT_TRUE (presets.isFavorite (juce::String::repeatedString ("p", 160) + "5999"));
 }
 
 TEST_F (ProcessorState, LengthPastTheEndReadsUpToTheEndOfTheData)

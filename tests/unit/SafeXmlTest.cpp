@@ -1,5 +1,10 @@
 #include "Presets/SafeXml.h"
 
+#include "HostileXml.h"
+#include "NamedPipe.h"
+#include "Stopwatch.h"
+#include "TemporaryDataRoot.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,6 +81,90 @@ TEST (SafeXml, RefusesHostileOrBrokenText)
         expectQuickRefusal ([&] { return SafeXml::parse (text); }, text.substring (0, 60).toRawUTF8());
 
     EXPECT_NE (SafeXml::parse ("<a><b><c><d><e><f><g><h/></g></f></e></d></c></b></a>"), nullptr);
+}
+
+// A pipe named like a preset would block a plain open until some writer came;
+// links to regular files are still read.
+TEST (SafeXml, ReadsOnlyRegularFilesWithoutWaiting)
+{
+    const TemporaryDataRoot folder;
+    const auto dir = folder.root();
+
+    const NamedPipe pipe (dir.getChildFile ("pipe.preset"));
+    ASSERT_TRUE (pipe.wasCreated());
+    const auto regular = dir.getChildFile ("real.preset");
+    ASSERT_TRUE (regular.replaceWithText ("<PARAMETERS presetId=\"x\"/>"));
+    const auto linkToRegular = dir.getChildFile ("link.preset");
+    const auto linkToPipe = dir.getChildFile ("pipe-link.preset");
+    ASSERT_TRUE (regular.createSymbolicLink (linkToRegular, true));
+    ASSERT_TRUE (pipe.getFile().createSymbolicLink (linkToPipe, true));
+
+    for (const auto& path : { pipe.getFile(), linkToPipe })
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        EXPECT_TRUE (pipe.returnsPromptly ([&] { xml = SafeXml::readFile (path); })) << path.getFileName();
+        EXPECT_EQ (xml, nullptr) << path.getFileName();
+    }
+
+    const auto viaLink = SafeXml::readFile (linkToRegular);
+    ASSERT_NE (viaLink, nullptr);
+    EXPECT_EQ (viaLink->getStringAttribute ("presetId"), "x");
+}
+
+TEST (SafeXml, AttributesPerElementAndNamesPerDocumentAreCapped)
+{
+    const auto withAttributes = [] (int count)
+    {
+        juce::String text ("<PARAMETERS");
+        for (int i = 0; i < count; ++i)
+            text << " a" << i << "=\"v\"";
+        return text + "/>";
+    };
+    const auto withNames = [] (int count)
+    {
+        return "<PARAMETERS>" + juce::String::repeatedString ("<c/>", count - 1) + "</PARAMETERS>";
+    };
+
+    EXPECT_NE (SafeXml::parse (withAttributes (SafeXml::maxAttributesPerElement)), nullptr);
+    EXPECT_EQ (SafeXml::parse (withAttributes (SafeXml::maxAttributesPerElement + 1)), nullptr);
+    EXPECT_NE (SafeXml::parse (withNames (SafeXml::maxNamesPerDocument)), nullptr);
+    EXPECT_EQ (SafeXml::parse (withNames (SafeXml::maxNamesPerDocument + 1)), nullptr);
+
+    // A repeated attribute would leave two properties of one name in the tree.
+    EXPECT_NE (SafeXml::parse ("<PARAMETERS a = \"1\" ab='=' b=\"a=\"/>"), nullptr);
+    EXPECT_EQ (SafeXml::parse ("<PARAMETERS a=\"1\" b=\"2\" a=\"3\"/>"), nullptr);
+    EXPECT_EQ (SafeXml::parse ("<PARAMETERS><c x='1' x ='1'/></PARAMETERS>"), nullptr);
+}
+
+// New names and long property lists are what make JUCE's XML and tree code
+// slow: within the size limit no document takes long, accepted or not.
+TEST (SafeXml, HostileDocumentsWithinTheSizeLimitAreHandledQuickly)
+{
+    std::string spread ("<PARAMETERS>");
+    for (int element = 0; spread.size() < (size_t) SafeXml::maxDocumentBytes - 200; ++element)
+        spread += "<e" + std::to_string (element) + " a=\"\" b=\"\"/>";
+    spread += "</PARAMETERS>";
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "30,000 attributes on the root", HostileXml::rootWithAttributes ("x", 30000) },
+        { "attributes on the root filling the document", HostileXml::rootWithAttributes ("x", 270000) },
+        { "names spread over elements", spread },
+        { "at the caps", HostileXml::documentAtTheCaps ("x") },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        ASSERT_LE (text.size(), (size_t) SafeXml::maxDocumentBytes) << what;
+        const auto seconds = secondsToRun ([&text = text]
+        {
+            if (const auto xml = SafeXml::parse (text.data(), text.size()))
+                juce::ValueTree::fromXml (*xml).createXml();
+        });
+        EXPECT_LT (seconds, hostileInputSeconds) << what;
+    }
+
+    const auto atTheCaps = HostileXml::documentAtTheCaps ("x");
+    EXPECT_NE (SafeXml::parse (atTheCaps.data(), atTheCaps.size()), nullptr);
 }
 
 TEST (SafeXml, RefusesDeepNestingWithoutRecursing)
