@@ -65,14 +65,6 @@ namespace
         return processor.getParameterState().getRawParameterValue (id)->load();
     }
 
-    PresetInfo factoryInfo (TrellumAudioProcessor& processor, const juce::String& id)
-    {
-        for (const auto& info : processor.getPresetManager().getAllPresets())
-            if (info.source == PresetSource::factory && info.id == id)
-                return info;
-        return {};
-    }
-
     PresetInfo anotherFactoryPreset (TrellumAudioProcessor& processor)
     {
         for (const auto& info : processor.getPresetManager().getAllPresets())
