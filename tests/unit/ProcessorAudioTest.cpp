@@ -12,6 +12,10 @@ namespace
     constexpr int cell = 6000;
     constexpr int ramp = 48;
 
+    // The clock the processor dates its blocks with in the playback test.
+    std::atomic<juce::uint32> manualNow { 0 };
+    juce::uint32 manualClock() noexcept { return manualNow.load(); }
+
     std::vector<float> sine (int numSamples, double frequency = 441.0)
     {
         std::vector<float> v ((size_t) numSamples);
@@ -229,11 +233,28 @@ TEST_F (ProcessorAudio, PrepareAtZeroHertzChangesNothing)
 
 TEST_F (ProcessorAudio, PlaybackActiveOnlyWhileBlocksArrive)
 {
+    processor->setMillisecondClock (&manualClock);
+    manualNow = 5000;
     EXPECT_FALSE (processor->isPlaybackActive());
-    renderConstant (0.1f, 512, 512);
-    EXPECT_TRUE (processor->isPlaybackActive());
-    juce::Thread::sleep (130);
-    EXPECT_FALSE (processor->isPlaybackActive());
+
+    struct Case { bool playing; juce::uint32 blockAt; juce::uint32 askedAt; bool active; };
+    const Case cases[] = {
+        { true, 1000, 1000, true },
+        { true, 1000, 1099, true },
+        { true, 1000, 1100, false },
+        { true, 0xffffffc0u, 0x23u, true },  // the counter wrapped 99 ms after the block
+        { true, 0xffffffc0u, 0x24u, false },
+        { false, 1000, 1000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        playHead.playing = c.playing;
+        manualNow = c.blockAt;
+        renderConstant (0.1f, 512, 512);
+        manualNow = c.askedAt;
+        EXPECT_EQ (processor->isPlaybackActive(), c.active) << c.blockAt << " " << c.askedAt << " " << c.playing;
+    }
 }
 
 TEST_F (ProcessorAudio, OddBlockSizesLargerBlocksAndNonFiniteParametersStayFinite)
