@@ -2,6 +2,7 @@
 #include "Presets/PresetManager.h"
 #include "Presets/PresetParameters.h"
 
+#include "SparseFile.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -245,25 +246,19 @@ TEST (PresetFiles, HostileFilesAreRefusedAndNothingElseIsLost)
     juce::Random (99).fillBitsRandomly (noise.getData(), noise.getSize());
     folder.getChildFile ("Binary.preset").replaceWithData (noise.getData(), noise.getSize());
 
-    {
-        juce::FileOutputStream out (folder.getChildFile ("Huge.preset"));
-        out << "<PARAMETERS presetId=\"h\" presetPack=\"User\">";
-        const auto block = juce::String::repeatedString ("<PARAM id=\"swing\" value=\"0.5\"/>", 32768);
-        while (out.getPosition() < 100 * 1024 * 1024)
-            out << block;
-        out << "</PARAMETERS>";
-    }
+    ASSERT_TRUE (writeSparseFile (folder.getChildFile ("Huge.preset"), "<PARAMETERS presetId=\"h\" presetPack=\"User\">",
+                                  100 * 1024 * 1024, "</PARAMETERS>"));
 
     for (const auto* name : { "Laughs", "System", "Deep", "Empty", "Binary", "Huge" })
     {
         const auto file = folder.getChildFile (juce::String (name) + ".preset");
-        const auto before = bytesOf (file).getSize();
+        const auto before = file.getSize();
         const auto start = std::chrono::steady_clock::now();
 
         juce::ValueTree tree;
         EXPECT_FALSE (manager.readUserPresetFile (file, tree)) << name;
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1)) << name;
-        EXPECT_EQ (file.getSize(), (juce::int64) before) << name;
+        EXPECT_EQ (file.getSize(), before) << name;
     }
 
     const auto start = std::chrono::steady_clock::now();

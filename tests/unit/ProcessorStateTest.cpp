@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "TemporaryDataRoot.h"
 
 #include "Presets/PresetFolders.h"
@@ -448,9 +449,6 @@ TEST_F (ProcessorState, ARestoreOffTheMessageThreadLeavesTheSlotBankToThePoll)
     EXPECT_TRUE (restored.getPatternLibrary().getPattern (9).isEquivalentTo (pattern));
     EXPECT_FALSE (restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern));
 
-    for (int round = 0; round < 10 && ! restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern); ++round)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    EXPECT_TRUE (restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern));
+    EXPECT_TRUE (GuiTest::pumpUntil ([&] { return restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern); }));
     EXPECT_EQ (blobOf (restored), blob);
 }

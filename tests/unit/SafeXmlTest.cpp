@@ -1,5 +1,7 @@
 #include "Presets/SafeXml.h"
 
+#include "SparseFile.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,16 +98,9 @@ TEST (SafeXml, RefusesBinaryAndOversizedFiles)
     empty.getFile().replaceWithData ("", 0);
     zeroByte.getFile().replaceWithData ("<a>\0</a>", 8);
 
-    // 100 MB of a valid-looking document: refused from its size alone.
-    {
-        juce::FileOutputStream out (huge.getFile());
-        ASSERT_TRUE (out.openedOk());
-        out << "<PARAMETERS presetId=\"x\" presetPack=\"User\">";
-        const juce::String block = juce::String::repeatedString ("<PARAM id=\"swing\" value=\"0.5\"/>", 32768);
-        while (out.getPosition() < 100 * 1024 * 1024)
-            out << block;
-        out << "</PARAMETERS>";
-    }
+    // A 100 MB document: refused from its size alone.
+    ASSERT_TRUE (writeSparseFile (huge.getFile(), "<PARAMETERS presetId=\"x\" presetPack=\"User\">", 100 * 1024 * 1024,
+                                  "</PARAMETERS>"));
 
     expectQuickRefusal ([&] { return SafeXml::readFile (garbage.getFile()); }, "binary garbage");
     expectQuickRefusal ([&] { return SafeXml::readFile (empty.getFile()); }, "empty file");
