@@ -48,6 +48,26 @@ TEST (Favorites, RoundTripAndFileFormat)
     EXPECT_FALSE (manager.isFavorite ("factory.pan.fine_sweep"));
 }
 
+// A star set twice (or cleared where there is none) changes nothing, and the
+// file is not written again: its time stays where the test put it.
+TEST (Favorites, SettingTheSameStarTwiceWritesTheFileOnce)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    ASSERT_TRUE (manager.setFavorite ("a", true));
+    const auto written = fileText();
+    const auto file = getFavoritesFile();
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time (2020, 1, 1, 0, 0)));
+
+    EXPECT_FALSE (manager.setFavorite ("a", true));
+    EXPECT_FALSE (manager.setFavorite (" a ", true));
+    EXPECT_FALSE (manager.setFavorite ("b", false));
+
+    EXPECT_EQ (file.getLastModificationTime().getYear(), 2020);
+    EXPECT_EQ (fileText(), written);
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a"));
+}
+
 TEST (Favorites, DefaultPresetAndBlankIdsAreNeverFavourites)
 {
     TemporaryDataRoot data;
