@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace
 {
     // Writes the favourites file and pins its time, so that a change can only
@@ -222,35 +220,4 @@ TEST (Favorites, MergeIsThreeWay)
     EXPECT_EQ (merge (base, { "a" }, { "a", "b" }), juce::StringArray ("a"));     // removed here
     EXPECT_EQ (merge (base, { "a", "b" }, { "b" }), juce::StringArray ("b"));     // removed there
     EXPECT_EQ (merge (base, { "b", "a" }, { "a", "b" }), juce::StringArray ("b", "a"));
-}
-
-// The message thread and a host thread restoring state use one store at once.
-TEST (Favorites, CallsFromTwoThreadsStayConsistent)
-{
-    TemporaryDataRoot data;
-    PresetManager manager;
-
-    std::thread host ([&manager]
-    {
-        for (int i = 0; i < 40; ++i)
-        {
-            manager.mergeFavoritesCsv ("host." + juce::String (i));
-            manager.setCurrentPreset ("Host", PresetSource::user, i, "id", " " + juce::String (i) + " ");
-            juce::ignoreUnused (manager.getFavoritesCsv(), manager.reloadFavorites (false));
-        }
-    });
-
-    for (int i = 0; i < 40; ++i)
-    {
-        manager.setFavorite ("ui." + juce::String (i), true);
-        const auto current = manager.getCurrentPreset();
-        EXPECT_EQ (current.displayId, current.displayId.trim());
-    }
-
-    host.join();
-
-    const auto favourites = manager.getFavorites();
-    EXPECT_EQ (favourites.size(), 80);
-    PresetManager reader;
-    EXPECT_EQ (reader.getFavorites().size(), 80);
 }

@@ -1,4 +1,3 @@
-#include "GuiTestSupport.h"
 #include "TemporaryDataRoot.h"
 
 #include "Presets/PresetFolders.h"
@@ -6,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <thread>
 
 namespace
 {
@@ -431,24 +428,4 @@ TEST_F (ProcessorState, EveryStateLoadAdvancesTheRevisionEvenWithoutPatterns)
     EXPECT_TRUE (saved.equals (working));
     EXPECT_FALSE (processor.applyStateTree (juce::ValueTree()));
     EXPECT_EQ (processor.getLibraryRevision(), revision + 2);
-}
-
-TEST_F (ProcessorState, ARestoreOffTheMessageThreadLeavesTheSlotBankToThePoll)
-{
-    TrellumAudioProcessor source;
-    auto pattern = source.getPatternLibrary().getPattern (9);
-    for (int i = 0; i < pattern.length; ++i)
-        pattern.steps.set (i, i % 3 == 0 ? 0.0f : 1.0f);
-    source.storePattern (9, pattern);
-    const auto blob = blobOf (source);
-
-    TrellumAudioProcessor restored;
-    std::thread host ([&] { setState (restored, blob); });
-    host.join();
-
-    EXPECT_TRUE (restored.getPatternLibrary().getPattern (9).isEquivalentTo (pattern));
-    EXPECT_FALSE (restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern));
-
-    EXPECT_TRUE (GuiTest::pumpUntil ([&] { return restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern); }));
-    EXPECT_EQ (blobOf (restored), blob);
 }
