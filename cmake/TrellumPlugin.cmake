@@ -19,6 +19,8 @@ juce_add_plugin(Trellum
     NEEDS_CURL TRUE
     NEEDS_WEB_BROWSER FALSE)
 
+include(${CMAKE_CURRENT_LIST_DIR}/TrellumResources.cmake)
+
 file(GLOB_RECURSE TRELLUM_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp"
     "${PROJECT_SOURCE_DIR}/Source/*.h")
@@ -39,6 +41,7 @@ target_link_libraries(Trellum
     PRIVATE
         juce::juce_audio_utils
         juce::juce_dsp
+        TrellumResources
     PUBLIC
         juce::juce_recommended_config_flags)
 
@@ -54,3 +57,13 @@ target_compile_definitions(Trellum
 # warnings from JUCE's ListenerList, so that one warning is silenced for JUCE.
 target_compile_options(Trellum PRIVATE -Wno-dangling-pointer)
 set_source_files_properties(${TRELLUM_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow")
+
+# Host name of the maker's web site: the header's link and the update check's server.
+# The default is a reserved name that never reaches anyone's server. Only the one
+# source that reads it is recompiled when it changes.
+set(TRELLUM_MAKER_HOST "dorvane.example" CACHE STRING "Host name of the maker's web site")
+if(NOT TRELLUM_MAKER_HOST MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")
+    message(FATAL_ERROR "TRELLUM_MAKER_HOST must be a plain host name, got '${TRELLUM_MAKER_HOST}'")
+endif()
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/Source/Shared/MakerSite.cpp"
+    APPEND PROPERTY COMPILE_DEFINITIONS "TRELLUM_MAKER_HOST=\"${TRELLUM_MAKER_HOST}\"")

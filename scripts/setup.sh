@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config juce-modules-source
           libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev libasound2-dev
           libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
           libpng-dev libjpeg-dev zlib1g-dev
-          xvfb xauth ccache)
+          xvfb xauth ccache fonts-jetbrains-mono)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,12 @@
 #include "GuiTestSupport.h"
 
+#include "UI/Theme/ThemePalette.h"
+
+#include <cstdlib>
+
 namespace GuiTest
 {
+
 juce::Image snapshot (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
@@ -13,12 +18,21 @@ juce::File writePngIfRequested (const juce::Image& image, const juce::String& na
     if (folderPath.isEmpty() || ! juce::File::isAbsolutePath (folderPath))
         return {};
 
+    // Widgets draw translucent panels over the editor's background: flatten
+    // onto it so the picture looks as it does in the window.
+    juce::Image flat (juce::Image::RGB, image.getWidth(), image.getHeight(), false);
+    {
+        juce::Graphics g (flat);
+        g.fillAll (Theme::getPalette()[Theme::Palette::background]);
+        g.drawImageAt (image, 0, 0);
+    }
+
     const juce::File folder (folderPath);
     folder.createDirectory();
     auto file = folder.getChildFile (juce::File::createLegalFileName (name) + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (flat, out))
         return {};
     return file;
 }
@@ -26,6 +40,20 @@ juce::File writePngIfRequested (const juce::Image& image, const juce::String& na
 juce::Image snapshotAndWrite (juce::Component& component, const juce::String& name, float scale)
 {
     auto image = snapshot (component, scale);
+    writePngIfRequested (image, name);
+    return image;
+}
+
+juce::Image snapshotOverBackground (juce::Component& component, juce::Colour background, const juce::String& name,
+                                   float scale)
+{
+    const auto front = snapshot (component, scale);
+    juce::Image image (juce::Image::ARGB, front.getWidth(), front.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (background);
+        g.drawImageAt (front, 0, 0);
+    }
     writePngIfRequested (image, name);
     return image;
 }
@@ -120,5 +148,42 @@ bool pressKey (juce::Component& component, const juce::KeyPress& key)
 juce::uint32 pixel (const juce::Image& image, int x, int y)
 {
     return image.getPixelAt (x, y).getARGB();
+}
+
+juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate)
+{
+    int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            if (! predicate (image.getPixelAt (x, y)))
+                continue;
+            left = juce::jmin (left, x);
+            right = juce::jmax (right, x);
+            top = juce::jmin (top, y);
+            bottom = juce::jmax (bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return { left, top, right - left + 1, bottom - top + 1 };
+}
+
+bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
 }
 }

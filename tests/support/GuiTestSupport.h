@@ -10,15 +10,44 @@
 // real components.
 namespace GuiTest
 {
+    // Call before putting a component on the desktop (addToDesktop) under xvfb-run
+    // when JUCE is already initialised: makes Xlib thread-safe and turns X errors
+    // into no-ops (ScopedDesktopGui below does this and initialises JUCE).
+    void allowDesktopWindows();
+
+    // Lets a test open real windows (addToDesktop) under Xvfb: makes Xlib
+    // thread-safe and turns X errors into no-ops, as JUCE only does for a
+    // JUCEApplication (without a window manager some requests fail, and Xlib's
+    // default handler ends the process). Then initialises JUCE's GUI. Make it the
+    // first member of a fixture that uses windows.
+    class ScopedDesktopGui
+    {
+    public:
+        ScopedDesktopGui();
+
+    private:
+        struct XSetup
+        {
+            XSetup();
+        } xSetup;
+        juce::ScopedJuceInitialiser_GUI gui;
+    };
+
     // Renders the component's whole area at the given pixel scale.
     juce::Image snapshot (juce::Component& component, float scale = 1.0f);
 
-    // Writes the image as <name>.png into $TRELLUM_TEST_PNG_DIR when that is set;
-    // returns the file written, or an empty file.
+    // Writes the image as <name>.png into $TRELLUM_TEST_PNG_DIR when that is set,
+    // flattened onto the editor's background; returns the file written, or an
+    // empty file.
     juce::File writePngIfRequested (const juce::Image& image, const juce::String& name);
 
     // Renders and, on request, writes the component in one go.
     juce::Image snapshotAndWrite (juce::Component& component, const juce::String& name, float scale = 1.0f);
+
+    // Renders the component over an opaque background (what shows through a
+    // translucent panel in the editor) and, on request, writes it.
+    juce::Image snapshotOverBackground (juce::Component& component, juce::Colour background, const juce::String& name,
+                                        float scale = 1.0f);
 
     // Runs the message loop until the condition holds or the time-out passes;
     // returns the condition's last answer.
@@ -51,4 +80,26 @@ namespace GuiTest
 
     // The colour of one pixel of an image, as ARGB.
     juce::uint32 pixel (const juce::Image& image, int x, int y);
+
+    // The smallest rectangle holding every pixel for which the predicate holds;
+    // empty when there is none.
+    juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate);
+
+    // True when every channel (alpha included) differs by at most `tolerance`.
+    bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 2);
+
+    // True when the images have the same size and the same pixels.
+    bool sameImage (const juce::Image& a, const juce::Image& b);
+
+    // Puts the component on the desktop at (0, 0) as a window of its own and waits
+    // until the X server shows it (needs a ScopedDesktopGui and xvfb-run).
+    bool showOnDesktop (juce::Component& component);
+
+    // Moves the X pointer to a point of a component shown with showOnDesktop and
+    // presses or releases the mouse buttons to match `modifiers`, through the X
+    // server's test extension, then pumps until JUCE has dispatched the events: the
+    // components get enter, move, down, drag, up and exit in the real order, and
+    // mouse listeners of their parents hear them too. False when that did not happen.
+    bool windowMouseEvent (juce::Component& component, juce::Point<float> position,
+                           juce::ModifierKeys modifiers = {});
 }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace Theme
+{
+// The only source of fonts: the embedded "JetBrains Mono" at a height in pixels.
+// Both typefaces are made once per process and shared by every font returned.
+juce::Font getFont (float height, bool bold);
+}
