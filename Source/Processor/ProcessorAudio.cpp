@@ -175,7 +175,7 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto t = readTransport (sampleRate);
     hostPlaying.store (t.playing, std::memory_order_release);
-    lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
+    lastBlockMs.store (millisecondClock.load (std::memory_order_acquire)(), std::memory_order_release);
 
     const bool seqOn = Parameters::readBool (raw.stepSequencerEnabled, false);
     const bool seqToggled = seqOn != lastSequencerEnabled;

@@ -212,8 +212,13 @@ bool TrellumAudioProcessor::isPlaybackActive() const noexcept
 {
     if (! hostPlaying.load (std::memory_order_acquire))
         return false;
-    const auto age = juce::Time::getMillisecondCounter() - lastBlockMs.load (std::memory_order_acquire);
+    const auto age = millisecondClock.load (std::memory_order_acquire)() - lastBlockMs.load (std::memory_order_acquire);
     return age < 100u;
+}
+
+void TrellumAudioProcessor::setMillisecondClock (MillisecondClock clock) noexcept
+{
+    millisecondClock.store (clock != nullptr ? clock : &juce::Time::getMillisecondCounter, std::memory_order_release);
 }
 
 int TrellumAudioProcessor::getBypassLatencySamples() const noexcept

@@ -70,6 +70,12 @@ public:
     // True while the host plays and blocks arrived within the last 100 ms; any thread.
     bool isPlaybackActive() const noexcept;
 
+    // The millisecond counter that dates each block for isPlaybackActive: JUCE's
+    // own unless replaced (tests pass a clock they move themselves); null
+    // restores JUCE's. Set it before blocks are processed.
+    using MillisecondClock = juce::uint32 (*)() noexcept;
+    void setMillisecondClock (MillisecondClock clock) noexcept;
+
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     PatternLibrary& getPatternLibrary() noexcept { return library; }
@@ -251,6 +257,7 @@ private:
     std::atomic<bool> grainResetRequest { false };
     std::atomic<bool> transportResetRequest { false };
     std::atomic<juce::uint32> lastBlockMs { 0 };
+    std::atomic<MillisecondClock> millisecondClock { &juce::Time::getMillisecondCounter };
     std::atomic<double> hostTempo { 120.0 };
     std::atomic<int> timeSigNumerator { 4 };
     std::atomic<int> timeSigDenominator { 4 };

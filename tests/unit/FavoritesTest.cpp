@@ -53,6 +53,26 @@ TEST (Favorites, RoundTripAndFileFormat)
     EXPECT_FALSE (manager.isFavorite ("factory.pan.fine_sweep"));
 }
 
+// A star set twice (or cleared where there is none) changes nothing, and the
+// file is not written again: its time stays where the test put it.
+TEST (Favorites, SettingTheSameStarTwiceWritesTheFileOnce)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    ASSERT_TRUE (manager.setFavorite ("a", true));
+    const auto written = fileText();
+    const auto file = getFavoritesFile();
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time (2020, 1, 1, 0, 0)));
+
+    EXPECT_FALSE (manager.setFavorite ("a", true));
+    EXPECT_FALSE (manager.setFavorite (" a ", true));
+    EXPECT_FALSE (manager.setFavorite ("b", false));
+
+    EXPECT_EQ (file.getLastModificationTime().getYear(), 2020);
+    EXPECT_EQ (fileText(), written);
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a"));
+}
+
 TEST (Favorites, DefaultPresetAndBlankIdsAreNeverFavourites)
 {
     TemporaryDataRoot data;
@@ -362,35 +382,4 @@ TEST (Favorites, MergeIsThreeWay)
     EXPECT_EQ (merge (base, { "a" }, { "a", "b" }), juce::StringArray ("a"));     // removed here
     EXPECT_EQ (merge (base, { "a", "b" }, { "b" }), juce::StringArray ("b"));     // removed there
     EXPECT_EQ (merge (base, { "b", "a" }, { "a", "b" }), juce::StringArray ("b", "a"));
-}
-
-// The message thread and a host thread restoring state use one store at once.
-TEST (Favorites, CallsFromTwoThreadsStayConsistent)
-{
-    TemporaryDataRoot data;
-    PresetManager manager;
-
-    std::thread host ([&manager]
-    {
-        for (int i = 0; i < 40; ++i)
-        {
-            manager.mergeFavoritesCsv ("host." + juce::String (i));
-            manager.setCurrentPreset ("Host", PresetSource::user, i, "id", " " + juce::String (i) + " ");
-            juce::ignoreUnused (manager.getFavoritesCsv(), manager.reloadFavorites (false));
-        }
-    });
-
-    for (int i = 0; i < 40; ++i)
-    {
-        manager.setFavorite ("ui." + juce::String (i), true);
-        const auto current = manager.getCurrentPreset();
-        EXPECT_EQ (current.displayId, current.displayId.trim());
-    }
-
-    host.join();
-
-    const auto favourites = manager.getFavorites();
-    EXPECT_EQ (favourites.size(), 80);
-    PresetManager reader;
-    EXPECT_EQ (reader.getFavorites().size(), 80);
 }

@@ -167,7 +167,9 @@ TEST (PresetScan, AllPresetsFactoryThenPacksThenUser)
         EXPECT_TRUE (list[i].file.isEmpty());
         EXPECT_EQ (manager.getFactoryPresetName (list[i].index), list[i].name);
         if (i > 0)
+        {
             EXPECT_FALSE (comparePresetInfoByDisplayOrder (list[i], list[i - 1]));
+        }
     }
 
     EXPECT_EQ (list[numFactory].id, "id.b");

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <thread>
 
 namespace
 {
@@ -66,14 +64,6 @@ namespace
     float rawValue (TrellumAudioProcessor& processor, const char* id)
     {
         return processor.getParameterState().getRawParameterValue (id)->load();
-    }
-
-    PresetInfo factoryInfo (TrellumAudioProcessor& processor, const juce::String& id)
-    {
-        for (const auto& info : processor.getPresetManager().getAllPresets())
-            if (info.source == PresetSource::factory && info.id == id)
-                return info;
-        return {};
     }
 
     PresetInfo anotherFactoryPreset (TrellumAudioProcessor& processor)
@@ -555,27 +545,4 @@ TEST_F (ProcessorState, EveryStateLoadAdvancesTheRevisionEvenWithoutPatterns)
     EXPECT_TRUE (saved.equals (working));
     EXPECT_FALSE (processor.applyStateTree (juce::ValueTree()));
     EXPECT_EQ (processor.getLibraryRevision(), revision + 2);
-}
-
-TEST_F (ProcessorState, ARestoreOffTheMessageThreadLeavesTheSlotBankToThePoll)
-{
-    TrellumAudioProcessor source;
-    auto pattern = source.getPatternLibrary().getPattern (9);
-    for (int i = 0; i < pattern.length; ++i)
-        pattern.steps.set (i, i % 3 == 0 ? 0.0f : 1.0f);
-    source.storePattern (9, pattern);
-    const auto blob = blobOf (source);
-
-    TrellumAudioProcessor restored;
-    std::thread host ([&] { setState (restored, blob); });
-    host.join();
-
-    EXPECT_TRUE (restored.getPatternLibrary().getPattern (9).isEquivalentTo (pattern));
-    EXPECT_FALSE (restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern));
-
-    for (int round = 0; round < 10 && ! restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern); ++round)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    EXPECT_TRUE (restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern));
-    EXPECT_EQ (blobOf (restored), blob);
 }

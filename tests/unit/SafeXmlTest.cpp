@@ -2,6 +2,7 @@
 
 #include "HostileXml.h"
 #include "NamedPipe.h"
+#include "SparseFile.h"
 #include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
@@ -185,16 +186,9 @@ TEST (SafeXml, RefusesBinaryAndOversizedFiles)
     empty.getFile().replaceWithData ("", 0);
     zeroByte.getFile().replaceWithData ("<a>\0</a>", 8);
 
-    // 100 MB of a valid-looking document: refused from its size alone.
-    {
-        juce::FileOutputStream out (huge.getFile());
-        ASSERT_TRUE (out.openedOk());
-        out << "<PARAMETERS presetId=\"x\" presetPack=\"User\">";
-        const juce::String block = juce::String::repeatedString ("<PARAM id=\"swing\" value=\"0.5\"/>", 32768);
-        while (out.getPosition() < 100 * 1024 * 1024)
-            out << block;
-        out << "</PARAMETERS>";
-    }
+    // A 100 MB document: refused from its size alone.
+    ASSERT_TRUE (writeSparseFile (huge.getFile(), "<PARAMETERS presetId=\"x\" presetPack=\"User\">", 100 * 1024 * 1024,
+                                  "</PARAMETERS>"));
 
     expectQuickRefusal ([&] { return SafeXml::readFile (garbage.getFile()); }, "binary garbage");
     expectQuickRefusal ([&] { return SafeXml::readFile (empty.getFile()); }, "empty file");
