@@ -57,3 +57,13 @@ target_compile_definitions(Trellum
 # warnings from JUCE's ListenerList, so that one warning is silenced for JUCE.
 target_compile_options(Trellum PRIVATE -Wno-dangling-pointer)
 set_source_files_properties(${TRELLUM_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow")
+
+# Host name of the maker's web site: the header's link and the update check's server.
+# The default is a reserved name that never reaches anyone's server. Only the one
+# source that reads it is recompiled when it changes.
+set(TRELLUM_MAKER_HOST "dorvane.example" CACHE STRING "Host name of the maker's web site")
+if(NOT TRELLUM_MAKER_HOST MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")
+    message(FATAL_ERROR "TRELLUM_MAKER_HOST must be a plain host name, got '${TRELLUM_MAKER_HOST}'")
+endif()
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/Source/Shared/MakerSite.cpp"
+    APPEND PROPERTY COMPILE_DEFINITIONS "TRELLUM_MAKER_HOST=\"${TRELLUM_MAKER_HOST}\"")

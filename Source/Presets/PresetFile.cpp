@@ -69,6 +69,7 @@ juce::ValueTree preparePresetTree (const juce::ValueTree& state, const juce::Str
                              ParameterIds::limiterEnabled, ParameterIds::sequencerLiveEnabled,
                              StateKeys::sequencerShuffleBars, StateKeys::sequencerLockedSteps })
         tree.removeProperty (key, nullptr);
+    tree.removeChild (tree.getChildWithName (StateKeys::pendingPatternEdits), nullptr);
 
     const auto displayId = state.getProperty (PresetKeys::presetDisplayId).toString().trim();
     const int storedOrder = state.hasProperty (PresetKeys::presetDisplayOrder) ? (int) state.getProperty (PresetKeys::presetDisplayOrder) : -1;

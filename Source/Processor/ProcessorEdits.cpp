@@ -135,6 +135,57 @@ bool TrellumAudioProcessor::hasPendingEdit (int slot) const
     return isSlot (slot) && pendingEdits[(size_t) slot].pending;
 }
 
+juce::ValueTree TrellumAudioProcessor::writePendingEdits() const
+{
+    juce::ValueTree node;
+    for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
+    {
+        const auto& edit = pendingEdits[(size_t) slot];
+        if (! edit.pending)
+            continue;
+        if (! node.isValid())
+            node = juce::ValueTree (StateKeys::pendingPatternEdits);
+        auto child = edit.pattern.toValueTree();
+        child.setProperty (PatternNodeKeys::index, slot, nullptr);
+        node.appendChild (child, nullptr);
+    }
+    return node;
+}
+
+void TrellumAudioProcessor::restorePendingEdits (const juce::ValueTree& node)
+{
+    if (! node.hasType (StateKeys::pendingPatternEdits))
+        return;
+
+    // After a restore on a host thread the live-random poll refills the slot
+    // bank; it takes these edits from their previews then.
+    const bool fillSlotBank = ! messageLoopExists() || juce::MessageManager::getInstance()->isThisTheMessageThread();
+
+    for (const auto& child : node)
+    {
+        const auto slot = (int) child.getProperty (PatternNodeKeys::index, -1);
+        if (! isSlot (slot) || ! child.hasType (PatternNodeKeys::patternType))
+            continue;
+
+        auto pattern = VolumePattern::fromValueTree (child);
+        if (! pattern.isValid())
+            continue;
+        pattern.sanitise();
+
+        setPendingEdit (slot, pattern);
+        auto& preview = pendingEditMailboxes[(size_t) slot];
+        preview.mailbox.write (makeLaneSnapshot (pattern));
+        preview.previewActive.store (true, std::memory_order_release);
+        if (fillSlotBank)
+            slotBank.setPattern (slot, pattern);
+    }
+
+    if (! fillSlotBank)
+        deferredSlotSync.store (1, std::memory_order_release);
+    // The audio thread re-reads every step, previews first, at its next block.
+    repushRequest.store (true, std::memory_order_release);
+}
+
 //==============================================================================
 void TrellumAudioProcessor::beginUndoTransaction (const juce::String& name)
 {

@@ -95,7 +95,13 @@ juce::ValueTree TrellumAudioProcessor::createStateTree()
 
 void TrellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = createStateTree().createXml())
+    // Unsaved pattern edits keep playing after the editor closes, so the project
+    // keeps them too; presets are built from createStateTree and never carry them.
+    auto tree = createStateTree();
+    if (const auto pending = writePendingEdits(); pending.isValid())
+        tree.appendChild (pending, nullptr);
+
+    if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -129,6 +135,7 @@ void TrellumAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     resetPendingEdits();
+    restorePendingEdits (tree.getChildWithName (StateKeys::pendingPatternEdits));
     updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 

@@ -5,6 +5,7 @@
 #include "Processor/TrellumAudioProcessor.h"
 
 #include "Processor/Parameters.h"
+#include "Processor/SequencerSettingsAction.h"
 
 namespace
 {
@@ -97,8 +98,13 @@ void TrellumAudioProcessor::applyStepPatternParameters()
 
 void TrellumAudioProcessor::syncSlotBankFromLibrary()
 {
+    // A slot whose unsaved edit plays keeps playing that edit.
     for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
-        slotBank.replacePattern (slot, library.getPattern (slot));
+    {
+        const bool previewing = pendingEditMailboxes[(size_t) slot].previewActive.load (std::memory_order_acquire);
+        slotBank.replacePattern (slot, previewing && hasPendingEdit (slot) ? pendingEdits[(size_t) slot].pattern
+                                                                            : library.getPattern (slot));
+    }
 }
 
 void TrellumAudioProcessor::randomizeStepPatterns()
@@ -146,8 +152,12 @@ void TrellumAudioProcessor::setLockedStep (int step, bool locked)
     if (step < 0 || step >= numSteps)
         return;
     const auto bit = 1 << step;
-    auto mask = sequencerLockedSteps.load (std::memory_order_acquire);
-    sequencerLockedSteps.store (locked ? (mask | bit) : (mask & ~bit), std::memory_order_release);
+    const auto mask = sequencerLockedSteps.load (std::memory_order_acquire);
+    const auto changed = locked ? (mask | bit) : (mask & ~bit);
+    if (changed == mask)
+        return;
+    sequencerLockedSteps.store (changed, std::memory_order_release);
+    notifyHostOfStateChange();
 }
 
 bool TrellumAudioProcessor::isStepLocked (int step) const noexcept
@@ -157,12 +167,35 @@ bool TrellumAudioProcessor::isStepLocked (int step) const noexcept
 
 void TrellumAudioProcessor::clearLockedSteps()
 {
-    sequencerLockedSteps.store (0, std::memory_order_release);
+    setLockedStepMask (0);
+}
+
+void TrellumAudioProcessor::setLockedStepMask (int mask)
+{
+    const auto masked = mask & ((1 << numSteps) - 1);
+    if (sequencerLockedSteps.exchange (masked, std::memory_order_acq_rel) != masked)
+        notifyHostOfStateChange();
 }
 
 void TrellumAudioProcessor::setShuffleBars (int bars)
 {
-    sequencerShuffleBars.store (juce::jlimit (1, 8, bars), std::memory_order_release);
+    const auto clamped = juce::jlimit (1, 8, bars);
+    if (sequencerShuffleBars.exchange (clamped, std::memory_order_acq_rel) != clamped)
+        notifyHostOfStateChange();
+}
+
+void TrellumAudioProcessor::performSequencerSettingsChange (int shuffleBars, int lockedMask)
+{
+    const SequencerSettingsAction::Settings before { getShuffleBars(), getLockedStepMask() };
+    const SequencerSettingsAction::Settings after { juce::jlimit (1, 8, shuffleBars), lockedMask & ((1 << numSteps) - 1) };
+    undoManager.perform (new SequencerSettingsAction (*this, before, after));
+}
+
+void TrellumAudioProcessor::notifyHostOfStateChange()
+{
+    // Locks and the shuffle interval are no host parameters: without this the
+    // host would not know the project has something new to save.
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 int TrellumAudioProcessor::getShuffleBars() const noexcept

@@ -96,7 +96,10 @@ public:
     void setLockedStep (int step, bool locked);
     bool isStepLocked (int step) const noexcept;
     void clearLockedSteps();
+    void setLockedStepMask (int mask);
     void setShuffleBars (int bars);
+    // Sets the interval and the lock mask as one undoable action of the current transaction.
+    void performSequencerSettingsChange (int shuffleBars, int lockedMask);
     int getShuffleBars() const noexcept;
     int getLockedStepMask() const noexcept { return sequencerLockedSteps.load (std::memory_order_acquire); }
     int getStepSlot (int step) const noexcept;
@@ -114,6 +117,10 @@ public:
     void clearPendingEdit (int slot);
     VolumePattern getPendingEdit (int slot) const;
     bool hasPendingEdit (int slot) const;
+    // The pending edits as a "PendingPatternEdits" node; invalid when there are none.
+    juce::ValueTree writePendingEdits() const;
+    // Makes every valid pattern of such a node a pending edit that plays at once.
+    void restorePendingEdits (const juce::ValueTree& node);
     void beginUndoTransaction (const juce::String& name);
     void undo();
     void redo();
@@ -135,6 +142,8 @@ public:
     int getCurrentStep() const noexcept { return currentStep.load (std::memory_order_acquire); }
     int getBarIndex() const noexcept { return barIndex.load (std::memory_order_acquire); }
     float getBarPhase() const noexcept { return barPhase.load (std::memory_order_acquire); }
+    int getTimeSigNumerator() const noexcept { return timeSigNumerator.load (std::memory_order_acquire); }
+    int getTimeSigDenominator() const noexcept { return timeSigDenominator.load (std::memory_order_acquire); }
     double getHostTempo() const noexcept { return hostTempo.load (std::memory_order_acquire); }
     int getAppliedActiveSlot() const noexcept { return appliedActiveSlot.load (std::memory_order_acquire); }
     int getPrepareCount() const noexcept { return prepareCount; }
@@ -183,6 +192,7 @@ private:
     void rebuildLibraryFrom (const juce::ValueTree& libraryNode);
     void refillSlotBankAfterLoad();
     bool isSequencerOnFromParameter() const;
+    void notifyHostOfStateChange();
     void resetTransportTracking() noexcept;
 
     // Audio thread (ProcessorAudio.cpp, ProcessorSteps.cpp).

@@ -29,6 +29,9 @@ namespace StateKeys
     inline constexpr const char* parametersType = "PARAMETERS";
     inline constexpr const char* sequencerShuffleBars = "sequencerShuffleBars";
     inline constexpr const char* sequencerLockedSteps = "sequencerLockedSteps";
+    // Optional child of the plug-in state (never of presets): the editor's unsaved
+    // pattern edits, as "Pattern" nodes carrying their slot as "index".
+    inline constexpr const char* pendingPatternEdits = "PendingPatternEdits";
 }
 
 // Root keys of preset state trees and preset files.

@@ -4,6 +4,7 @@
 
 namespace GuiTest
 {
+
 juce::Image snapshot (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);

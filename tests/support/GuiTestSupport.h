@@ -15,6 +15,24 @@ namespace GuiTest
     // first X error (Xvfb runs no window manager) ends the test process.
     void allowDesktopWindows();
 
+    // Lets a test open real windows (addToDesktop) under Xvfb: makes Xlib
+    // thread-safe and turns X errors into no-ops, as JUCE only does for a
+    // JUCEApplication (without a window manager some requests fail, and Xlib's
+    // default handler ends the process). Then initialises JUCE's GUI. Make it the
+    // first member of a fixture that uses windows.
+    class ScopedDesktopGui
+    {
+    public:
+        ScopedDesktopGui();
+
+    private:
+        struct XSetup
+        {
+            XSetup();
+        } xSetup;
+        juce::ScopedJuceInitialiser_GUI gui;
+    };
+
     // Renders the component's whole area at the given pixel scale.
     juce::Image snapshot (juce::Component& component, float scale = 1.0f);
 
@@ -71,4 +89,16 @@ namespace GuiTest
 
     // True when the images have the same size and the same pixels.
     bool sameImage (const juce::Image& a, const juce::Image& b);
+
+    // Puts the component on the desktop at (0, 0) as a window of its own and waits
+    // until the X server shows it (needs a ScopedDesktopGui and xvfb-run).
+    bool showOnDesktop (juce::Component& component);
+
+    // Moves the X pointer to a point of a component shown with showOnDesktop and
+    // presses or releases the mouse buttons to match `modifiers`, through the X
+    // server's test extension, then pumps until JUCE has dispatched the events: the
+    // components get enter, move, down, drag, up and exit in the real order, and
+    // mouse listeners of their parents hear them too. False when that did not happen.
+    bool windowMouseEvent (juce::Component& component, juce::Point<float> position,
+                           juce::ModifierKeys modifiers = {});
 }

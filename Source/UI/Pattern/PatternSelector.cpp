@@ -75,7 +75,10 @@ bool PatternSelector::isSlotLocked (int slot) const noexcept
 
 bool PatternSelector::isSlotEdited (const VolumePattern& working, const VolumePattern& saved, const PatternLaneDiff& lanes)
 {
-    return working.length != saved.length || working.locked != saved.locked || lanes.any;
+    // Live-random settings count too: every refresh of the edited mark uses this
+    // one rule, so a slot is never marked by one refresh and unmarked by the next.
+    return working.length != saved.length || working.locked != saved.locked || lanes.any
+           || working.liveRandom != saved.liveRandom;
 }
 
 void PatternSelector::applyLibraryState (int slot)

@@ -1,0 +1,27 @@
+#include "UI/Layout/LeftOnlyTextButton.h"
+
+LeftOnlyTextButton::LeftOnlyTextButton (const juce::String& caption)
+    : juce::TextButton (caption)
+{
+}
+
+void LeftOnlyTextButton::mouseDown (const juce::MouseEvent& e)
+{
+    pressedWithLeftButton = e.mods.isLeftButtonDown();
+    if (pressedWithLeftButton)
+        juce::TextButton::mouseDown (e);
+}
+
+void LeftOnlyTextButton::mouseDrag (const juce::MouseEvent& e)
+{
+    if (pressedWithLeftButton && e.mods.isLeftButtonDown())
+        juce::TextButton::mouseDrag (e);
+}
+
+void LeftOnlyTextButton::mouseUp (const juce::MouseEvent& e)
+{
+    // Cleared first: the click below may delete this button.
+    const bool wasPressedWithLeftButton = std::exchange (pressedWithLeftButton, false);
+    if (wasPressedWithLeftButton)
+        juce::TextButton::mouseUp (e);
+}

@@ -1,0 +1,120 @@
+// The helpers that talk to the X server, kept apart from the others: Xlib's
+// header defines macros (None, Bool, Status) that clash with JUCE names.
+#include "GuiTestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <array>
+
+namespace GuiTest
+{
+namespace
+{
+    int ignoreXError (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+
+    // The tests' own connection, for input and window queries; lives until the process ends.
+    Display* testDisplay()
+    {
+        static Display* const display = XOpenDisplay (nullptr);
+        return display;
+    }
+
+    // X button numbers of the left, middle and right buttons, and whether the tests hold them.
+    constexpr std::array<unsigned int, 3> xButtons { 1, 2, 3 };
+    std::array<bool, 3> heldButtons {};
+
+    // Hears what JUCE dispatches in a window, to know when the events have arrived.
+    struct DispatchWatcher : juce::MouseListener
+    {
+        void note (const juce::MouseEvent& e, bool buttonsDown)
+        {
+            lastScreenPosition = e.getScreenPosition();
+            lastButtonsDown = buttonsDown;
+        }
+        void mouseEnter (const juce::MouseEvent& e) override { note (e, e.mods.isAnyMouseButtonDown()); }
+        void mouseExit (const juce::MouseEvent& e) override { note (e, e.mods.isAnyMouseButtonDown()); }
+        void mouseMove (const juce::MouseEvent& e) override { note (e, false); }
+        void mouseDown (const juce::MouseEvent& e) override { note (e, true); }
+        void mouseDrag (const juce::MouseEvent& e) override { note (e, true); }
+        void mouseUp (const juce::MouseEvent& e) override { note (e, false); }
+
+        juce::Point<int> lastScreenPosition { -1, -1 };
+        bool lastButtonsDown = false;
+    };
+}
+
+ScopedDesktopGui::XSetup::XSetup()
+{
+    static const bool threadsReady = XInitThreads() != 0;
+    juce::ignoreUnused (threadsReady);
+    XSetErrorHandler (ignoreXError);
+}
+
+ScopedDesktopGui::ScopedDesktopGui() = default;
+
+bool showOnDesktop (juce::Component& component)
+{
+    component.setTopLeftPosition (0, 0);
+    component.addToDesktop (0);
+    component.setVisible (true);
+
+    auto* display = testDisplay();
+    auto* peer = component.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return false;
+    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    return pumpUntil ([display, window]
+                      {
+                          XWindowAttributes attributes {};
+                          return XGetWindowAttributes (display, window, &attributes) != 0
+                                 && attributes.map_state == IsViewable;
+                      });
+}
+
+bool windowMouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    auto* display = testDisplay();
+    if (display == nullptr || component.getPeer() == nullptr)
+        return false;
+
+    const auto screen = component.localPointToGlobal (position).roundToInt();
+    const bool anyDown = modifiers.isAnyMouseButtonDown();
+    static juce::Point<int> lastScreen { -1, -1 };
+    static bool lastAnyDown = false;
+    const bool changes = screen != lastScreen || anyDown != lastAnyDown;
+    lastScreen = screen;
+    lastAnyDown = anyDown;
+
+    auto& window = component.getPeer()->getComponent();
+    DispatchWatcher watcher;
+    window.addMouseListener (&watcher, true);
+
+    XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+
+    const std::array<bool, 3> wanted { modifiers.isLeftButtonDown(), modifiers.isMiddleButtonDown(),
+                                       modifiers.isRightButtonDown() };
+    for (size_t i = 0; i < xButtons.size(); ++i)
+    {
+        if (wanted[i] != heldButtons[i])
+        {
+            XTestFakeButtonEvent (display, xButtons[i], wanted[i] ? True : False, CurrentTime);
+            heldButtons[i] = wanted[i];
+        }
+    }
+    XSync (display, False);
+
+    // Done once JUCE has read the events from its own connection and dispatched them
+    // (nothing arrives when nothing changed).
+    const bool arrived = ! changes || pumpUntil ([&watcher, screen, anyDown]
+                                                 {
+                                                     return watcher.lastScreenPosition == screen
+                                                            && watcher.lastButtonsDown == anyDown;
+                                                 });
+    window.removeMouseListener (&watcher);
+    return arrived;
+}
+}
