@@ -5,7 +5,6 @@
 #include "UI/Theme/ThemePalette.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -30,19 +29,6 @@ namespace
     juce::Font bodyFont() { return Theme::getFont (12.0f, false); }
     juce::Font tabFont() { return Theme::getFont (11.0f, true); }
     juce::Font buttonFont() { return Theme::getFont (13.0f, false); }
-
-    // Height of the text wrapped at `width`, to the next whole pixel; 0 when empty.
-    int wrappedTextHeight (const juce::String& text, const juce::Font& font, int width)
-    {
-        if (text.isEmpty())
-            return 0;
-        juce::AttributedString attributed;
-        attributed.setWordWrap (juce::AttributedString::byWord);
-        attributed.append (text, font);
-        juce::TextLayout layout;
-        layout.createLayout (attributed, (float) width);
-        return (int) std::ceil (layout.getHeight());
-    }
 
     int lineWidth (const juce::String& text, const juce::Font& font)
     {
@@ -301,9 +287,9 @@ void EmbeddedModal::resized()
     const int maxCardHeight = juce::jmax (120, H - 96);
     const int textWidth = juce::jmax (1, cardWidth - 2 * padding);
 
-    const int titleHeight = wrappedTextHeight (options.title, titleFont(), textWidth);
-    const int messageHeight = wrappedTextHeight (options.message, bodyFont(), textWidth);
-    const int detailHeight = wrappedTextHeight (options.detail, bodyFont(), textWidth);
+    const int titleHeight = WrappedLabel::measureHeight (options.title, titleFont(), textWidth);
+    const int messageHeight = WrappedLabel::measureHeight (options.message, bodyFont(), textWidth);
+    const int detailHeight = WrappedLabel::measureHeight (options.detail, bodyFont(), textWidth);
     const int numFields = fieldEditors.size();
     const int fieldsHeight = numFields > 0 ? fieldPitch * numFields - gap : 0;
     const bool hasContent = content != nullptr;
