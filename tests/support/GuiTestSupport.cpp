@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "UI/Theme/ThemePalette.h"
+
 #include <cstdlib>
 
 namespace GuiTest
@@ -16,12 +18,21 @@ juce::File writePngIfRequested (const juce::Image& image, const juce::String& na
     if (folderPath.isEmpty() || ! juce::File::isAbsolutePath (folderPath))
         return {};
 
+    // Widgets draw translucent panels over the editor's background: flatten
+    // onto it so the picture looks as it does in the window.
+    juce::Image flat (juce::Image::RGB, image.getWidth(), image.getHeight(), false);
+    {
+        juce::Graphics g (flat);
+        g.fillAll (Theme::getPalette()[Theme::Palette::background]);
+        g.drawImageAt (image, 0, 0);
+    }
+
     const juce::File folder (folderPath);
     folder.createDirectory();
     auto file = folder.getChildFile (juce::File::createLegalFileName (name) + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (flat, out))
         return {};
     return file;
 }

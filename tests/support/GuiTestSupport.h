@@ -36,8 +36,9 @@ namespace GuiTest
     // Renders the component's whole area at the given pixel scale.
     juce::Image snapshot (juce::Component& component, float scale = 1.0f);
 
-    // Writes the image as <name>.png into $TRELLUM_TEST_PNG_DIR when that is set;
-    // returns the file written, or an empty file.
+    // Writes the image as <name>.png into $TRELLUM_TEST_PNG_DIR when that is set,
+    // flattened onto the editor's background; returns the file written, or an
+    // empty file.
     juce::File writePngIfRequested (const juce::Image& image, const juce::String& name);
 
     // Renders and, on request, writes the component in one go.

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+class TrellumAudioProcessor;
+
+// A mid/side vectorscope of the plug-in's output: side across, mid up. It
+// pulls short windows from the processor's stereo capture, scales them with an
+// automatic gain, soft-clips them into the unit circle and draws the newest
+// window over a fading trail of the three before it.
+class FrequencyVisualizer : public juce::Component,
+                            public juce::SettableTooltipClient
+{
+public:
+    static constexpr int bufferSize = 8192;
+    static constexpr float silenceLevel = 2.0e-4f;
+    static constexpr double staleAfterMs = 150.0;
+
+    explicit FrequencyVisualizer (TrellumAudioProcessor& processor);
+
+    // Polls the capture; the editor calls it at most every 33 ms.
+    void updateFromProcessor();
+    // The same with the clock given, for tests.
+    void updateFromProcessor (double nowMs);
+
+    struct Geometry
+    {
+        juce::Rectangle<float> plot;
+        float cx = 0.0f, cy = 0.0f, rx = 0.0f, ry = 0.0f;
+        bool valid = false;
+    };
+    Geometry geometry() const;
+
+    float getGain() const noexcept { return gain; }
+    bool hasWindow() const noexcept { return hasData; }
+    int getSampleCount() const noexcept { return sampleCount; }
+    const juce::Path& getCurrentPath() const noexcept { return currentPath; }
+    bool hasPicture() const;
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    void reset();
+    bool copyFromCapture();
+    float frontLevel (int count) const;
+    void buildPath (const Geometry& geo);
+    void clearPicture();
+
+    TrellumAudioProcessor& processor;
+    std::array<std::array<float, bufferSize>, 2> leftBuffers {};
+    std::array<std::array<float, bufferSize>, 2> rightBuffers {};
+    int front = 0;
+    int sampleCount = 0;
+    int lastPublication = 0;
+    double lastDataTime = 0.0;
+    bool hasData = false;
+    bool wasPlaying = false;
+    float gain = 1.0f;
+    juce::Path currentPath;
+    std::array<juce::Path, 3> trail;
+    int trailIndex = 2;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyVisualizer)
+};

@@ -1,0 +1,157 @@
+#include "GuiTestSupport.h"
+#include "ProcessorFixture.h"
+
+#include "UI/Chain/FrequencyVisualizer.h"
+
+#include <cmath>
+
+namespace
+{
+// The stereo display on a real window, fed by a processor whose stereo
+// capture runs as it does while an editor shows.
+class StereoDisplayTest : public ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::allowDesktopWindows();
+        ProcessorFixture::SetUp();
+        makeNeutral();
+        processor->setAnalysisEnabled (true);
+        display = std::make_unique<FrequencyVisualizer> (*processor);
+        display->setBounds (0, 0, 232, 132);
+        display->addToDesktop (0);
+        display->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        display.reset();
+        ProcessorFixture::TearDown();
+    }
+
+    // Renders blocks of a stereo signal given per channel as functions of the sample index.
+    void renderStereo (float (*left) (int), float (*right) (int), int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int start = 0; start < numSamples; start += 256)
+        {
+            for (int i = 0; i < 256; ++i)
+            {
+                buffer.setSample (0, i, left (start + i));
+                buffer.setSample (1, i, right (start + i));
+            }
+            processOneBlock (buffer);
+        }
+    }
+
+    std::vector<juce::Point<float>> pathPoints() const
+    {
+        std::vector<juce::Point<float>> points;
+        juce::Path::Iterator it (display->getCurrentPath());
+        while (it.next())
+            if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+                points.emplace_back (it.x1, it.y1);
+        return points;
+    }
+
+    std::unique_ptr<FrequencyVisualizer> display;
+};
+
+float sine (int i) { return 0.9f * std::sin ((float) i * 0.05f); }
+float silence (int) { return 0.0f; }
+}
+
+TEST_F (StereoDisplayTest, MonoSignalDrawsTheCentreLineInsideThePlot)
+{
+    playHead.playing = true;
+    renderStereo (sine, sine, 8192);
+    display->updateFromProcessor (1000.0);
+
+    const auto geo = display->geometry();
+    const auto points = pathPoints();
+    ASSERT_GT (points.size(), 100u);
+    float lowest = geo.cy, highest = geo.cy;
+    for (const auto& p : points)
+    {
+        EXPECT_NEAR (p.x, geo.cx, 1.0e-3f);
+        lowest = juce::jmax (lowest, p.y);
+        highest = juce::jmin (highest, p.y);
+    }
+    // Full scale stays inside the unit circle, and the line has height.
+    EXPECT_LE (lowest, geo.cy + geo.ry + 1.0e-3f);
+    EXPECT_GE (highest, geo.cy - geo.ry - 1.0e-3f);
+    EXPECT_GT (lowest - highest, geo.ry * 0.5f);
+
+    GuiTest::snapshotAndWrite (*display, "stereo-display-mono");
+}
+
+TEST_F (StereoDisplayTest, OneChannelDrawsADiagonal)
+{
+    playHead.playing = true;
+    renderStereo (sine, silence, 8192);
+    display->updateFromProcessor (1000.0);
+    const auto geo = display->geometry();
+    const auto points = pathPoints();
+    ASSERT_GT (points.size(), 100u);
+    // Left only: side and mid have the same sign, lower left to upper right.
+    for (const auto& p : points)
+        EXPECT_NEAR (p.x - geo.cx, -(p.y - geo.cy) * geo.rx / geo.ry, 0.05f);
+    GuiTest::snapshotAndWrite (*display, "stereo-display-left");
+}
+
+TEST_F (StereoDisplayTest, ACounterGoingBackwardsReadsTheCaptureAfresh)
+{
+    playHead.playing = false;
+    renderStereo (sine, sine, 4096);
+    display->updateFromProcessor (1000.0);
+    ASSERT_TRUE (display->hasWindow());
+
+    // A restarted capture: its counter is behind the one last read.
+    processor->getAnalysisEngine().reset();
+    display->updateFromProcessor (1010.0);
+    EXPECT_FALSE (display->hasWindow());
+
+    renderStereo (sine, silence, 4096);
+    display->updateFromProcessor (1020.0);
+    EXPECT_TRUE (display->hasWindow());
+    EXPECT_FALSE (display->getCurrentPath().isEmpty());
+}
+
+TEST_F (StereoDisplayTest, StalePictureFadesAfter150Milliseconds)
+{
+    // Stopped transport: an audible window is still drawn.
+    playHead.playing = false;
+    renderStereo (sine, sine, 4096);
+    display->updateFromProcessor (1000.0);
+    ASSERT_TRUE (display->hasPicture());
+
+    display->updateFromProcessor (1100.0);
+    EXPECT_TRUE (display->hasPicture()) << "within 150 ms the picture stays";
+    display->updateFromProcessor (1151.0);
+    EXPECT_FALSE (display->hasPicture());
+}
+
+TEST_F (StereoDisplayTest, SilentStoppedAudioClearsAtOnceAndTheGainRelaxes)
+{
+    playHead.playing = false;
+    renderStereo (sine, sine, 4096);
+    display->updateFromProcessor (1000.0);
+    ASSERT_TRUE (display->hasPicture());
+    const float raisedGain = display->getGain();
+
+    renderStereo (silence, silence, 8192);
+    display->updateFromProcessor (1010.0);
+    EXPECT_FALSE (display->hasPicture());
+    EXPECT_NEAR (display->getGain(), raisedGain + (1.0f - raisedGain) * 0.1f, 1.0e-5f);
+}
+
+TEST_F (StereoDisplayTest, TinyPlotDrawsOnlyBackgroundAndOutline)
+{
+    playHead.playing = false;
+    renderStereo (sine, sine, 4096);
+    display->setSize (40, 42);
+    EXPECT_FALSE (display->geometry().valid);
+    display->updateFromProcessor (1000.0);
+    EXPECT_TRUE (display->getCurrentPath().isEmpty());
+}
