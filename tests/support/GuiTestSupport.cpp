@@ -3,6 +3,36 @@
 #include "UI/Theme/ThemePalette.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
+
+namespace
+{
+    // Tests that put a window on an X server without a window manager
+    // (xvfb-run) meet X errors, which Xlib's default handler turns into an
+    // exit; JUCE installs a quiet handler only for stand-alone applications.
+    // Xlib's thread support and a quiet handler are set up here, before
+    // anything opens the display. Xlib is loaded the way JUCE loads it.
+    struct QuietXErrors
+    {
+        QuietXErrors()
+        {
+            auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+            if (xlib == nullptr)
+                return;
+
+            using InitThreads = int (*)();
+            using ErrorHandler = int (*) (void*, void*);
+            using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+            if (auto initThreads = reinterpret_cast<InitThreads> (dlsym (xlib, "XInitThreads")))
+                initThreads();
+            if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (xlib, "XSetErrorHandler")))
+                setErrorHandler ([] (void*, void*) { return 0; });
+        }
+    };
+
+    const QuietXErrors quietXErrors;
+}
 
 namespace GuiTest
 {
@@ -101,7 +131,8 @@ void click (juce::Component& component, juce::Point<float> position, juce::Modif
             safe->mouseDoubleClick (mouseEvent (*safe, position, modifiers, i));
         if (safe == nullptr)
             return;
-        safe->mouseUp (mouseEvent (*safe, position, modifiers.withoutMouseButtons(), i));
+        // As JUCE delivers it: mouseUp carries the buttons held until the release.
+        safe->mouseUp (mouseEvent (*safe, position, modifiers, i));
     }
 }
 
@@ -129,7 +160,7 @@ void drag (juce::Component& component, juce::Point<float> from, std::initializer
         last = point;
     }
     if (safe != nullptr)
-        safe->mouseUp (mouseEvent (*safe, last, modifiers.withoutMouseButtons(), 1, from, last != from));
+        safe->mouseUp (mouseEvent (*safe, last, modifiers, 1, from, last != from));
 }
 
 void mouseMove (juce::Component& component, juce::Point<float> position)

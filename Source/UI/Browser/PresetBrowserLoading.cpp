@@ -1,0 +1,116 @@
+#include "UI/Browser/PresetBrowser.h"
+
+#include "Processor/TrellumAudioProcessor.h"
+#include "UI/Browser/PresetIdentity.h"
+#include "UI/Browser/PresetListFilter.h"
+
+void PresetBrowser::requestLoadPreset (const PresetInfo& entry, bool closeAfterLoad, bool force)
+{
+    const bool edited = currentPresetEdited.load();
+    const bool isCurrent = hasCurrentPreset.load() && entry.source == currentPreset.source
+                           && currentPreset.id.isNotEmpty() && currentPreset.id == entry.id;
+
+    if (! force && isCurrent && ! edited)
+    {
+        refreshList();
+    }
+    else if (edited)
+    {
+        showConfirm ("Unsaved Changes", "Current preset has unsaved changes. Load the new preset and discard changes?",
+                     [this, entry, closeAfterLoad] (bool ok) { onUnsavedChangesAnswered (entry, closeAfterLoad, ok); });
+        return;
+    }
+    else if (! loadPreset (entry))
+    {
+        showLoadFailed();
+        return;
+    }
+
+    if (closeAfterLoad && onClose != nullptr)
+        onClose();
+}
+
+void PresetBrowser::onUnsavedChangesAnswered (const PresetInfo& entry, bool closeAfterLoad, bool ok)
+{
+    if (! ok)
+    {
+        adoptLiveStateAsBaseline = false;
+        refreshList();
+        return;
+    }
+
+    if (! loadPreset (entry))
+    {
+        showLoadFailed();
+        return;
+    }
+
+    if (closeAfterLoad && onClose != nullptr)
+        onClose();
+}
+
+bool PresetBrowser::loadPreset (const PresetInfo& entry)
+{
+    if (! processor.loadPreset (entry))
+    {
+        adoptLiveStateAsBaseline = false;
+        return false;
+    }
+
+    currentPreset = entry;
+    hasCurrentPreset.exchange (true);
+    copyTagsFromCurrentPreset();
+    currentPresetEdited.store (false);
+    refreshList();
+
+    const auto adopt = std::exchange (adoptLiveStateAsBaseline, false);
+    const auto generation = ++loadGeneration;
+    juce::Component::SafePointer<PresetBrowser> safe (this);
+    juce::MessageManager::callAsync ([safe, generation, adopt] { loadSettledCallback (safe, generation, adopt); });
+    return true;
+}
+
+void PresetBrowser::loadSettledCallback (juce::Component::SafePointer<PresetBrowser> browser, juce::int64 generation,
+                                         bool adoptLiveState)
+{
+    // Only the latest of several quick loads sets the baseline.
+    if (browser != nullptr && browser->loadGeneration == generation)
+        browser->rebaselineAfterLoad (adoptLiveState);
+}
+
+void PresetBrowser::showLoadFailed()
+{
+    showAlert ("Load Failed", "The preset could not be loaded. The file may be missing or unreadable.");
+    reloadPresetList();
+    refreshList();
+}
+
+bool PresetBrowser::toggleFavorite (int row)
+{
+    if (! juce::isPositiveAndBelow (row, visiblePresets.size()) || ! isFavoritablePresetId (visiblePresets[row].id))
+        return false;
+
+    const auto id = visiblePresets[row].id.trim();
+    if (id.isEmpty() || id.equalsIgnoreCase (defaultPresetId))
+        return false;
+
+    auto& store = processor.getPresetManager();
+    store.setFavorite (id, ! store.isFavorite (id));
+
+    if (sourceFilter == PresetListFilter::favoritesTab)
+    {
+        applyFilters();
+        refreshList();
+    }
+    else
+    {
+        repaintRow (row);
+    }
+    return true;
+}
+
+void PresetBrowser::loadRandomFactoryPreset()
+{
+    // Filled in with preset navigation: a random factory preset other than the
+    // current one and the default.
+}

@@ -1,0 +1,126 @@
+#include "PresetBrowserFixture.h"
+
+#include "GuiTestSupport.h"
+
+#include "Shared/ParameterIds.h"
+#include "UI/Theme/ThemePalette.h"
+
+namespace
+{
+    // Paints the editor's background, which the browser's translucent panel shows through.
+    struct EditorStandIn : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (Theme::getPalette()[Theme::Palette::background]); }
+    };
+}
+
+void PresetBrowserFixture::SetUp()
+{
+    dataRoot = std::make_unique<TemporaryDataRoot>();
+    processor = std::make_unique<TrellumAudioProcessor>();
+    lookAndFeel = std::make_unique<CustomLookAndFeel>();
+
+    host = std::make_unique<EditorStandIn>();
+    host->setSize (960, 540);
+    host->setLookAndFeel (lookAndFeel.get());
+
+    browser = std::make_unique<PresetBrowser> (*processor);
+    modal = std::make_unique<EmbeddedModal>();
+    browser->modalHost = modal.get();
+    browser->setBounds (216, 16, 728, 360);
+    host->addAndMakeVisible (*browser);
+    modal->setBounds (host->getLocalBounds());
+    host->addChildComponent (*modal);
+}
+
+void PresetBrowserFixture::TearDown()
+{
+    host->removeFromDesktop();
+    browser.reset();
+    modal.reset();
+    host.reset();
+    lookAndFeel.reset();
+    processor.reset();
+    dataRoot.reset();
+}
+
+juce::String PresetBrowserFixture::saveUserPreset (const juce::String& name, const juce::String& description)
+{
+    const auto id = juce::Uuid().toString();
+    auto state = processor->createStateTree();
+    state.setProperty (PresetKeys::presetId, id, nullptr);
+    state.setProperty (PresetKeys::presetDisplayId, "", nullptr);
+    state.setProperty (PresetKeys::presetDisplayOrder, -1, nullptr);
+    state.setProperty (PresetKeys::presetDescription, description, nullptr);
+    EXPECT_TRUE (processor->getPresetManager().saveUserPreset (name, state));
+    return id;
+}
+
+juce::File PresetBrowserFixture::writeUserPresetBehindTheStore (const juce::String& name, const juce::String& id)
+{
+    auto state = processor->createStateTree();
+    state.setProperty (PresetKeys::presetId, id, nullptr);
+    state.setProperty (PresetKeys::presetDisplayId, "", nullptr);
+
+    PresetManager otherInstance;
+    EXPECT_TRUE (otherInstance.saveUserPreset (name, state));
+    return otherInstance.getPresetFile (name, "User");
+}
+
+void PresetBrowserFixture::showOnDesktop()
+{
+    host->addToDesktop (0);
+    host->setVisible (true);
+    GuiTest::pumpUntil ([this] { return browser->isShowing(); });
+}
+
+int PresetBrowserFixture::rowOf (const juce::String& id) const
+{
+    const auto& rows = browser->getVisiblePresets();
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows.getReference (row).id == id)
+            return row;
+    return -1;
+}
+
+void PresetBrowserFixture::clickRow (int row, RowSpot spot, int numberOfClicks, juce::ModifierKeys modifiers)
+{
+    auto& list = browser->getPresetList();
+    list.scrollToEnsureRowIsOnscreen (row);
+
+    const auto rowBounds = browser->getRowBounds (row);
+    const auto inList = spot == RowSpot::star ? rowBounds.getTopRight().translated (-284 + 8, 16)
+                                              : rowBounds.getTopLeft().translated (60, 16);
+
+    auto* target = list.getComponentAt (inList);
+    ASSERT_NE (target, nullptr);
+    ASSERT_NE (target, &list);
+    GuiTest::click (*target, target->getLocalPoint (&list, inList).toFloat(), modifiers, numberOfClicks);
+}
+
+juce::Image PresetBrowserFixture::snapshotBrowser (const juce::String& name)
+{
+    auto image = host->createComponentSnapshot (browser->getBounds(), true);
+    GuiTest::writePngIfRequested (image, name);
+    return image;
+}
+
+void PresetBrowserFixture::typeIntoSearch (const juce::String& text)
+{
+    auto& search = browser->getSearchEditor();
+    for (auto character : text)
+        GuiTest::pressKey (search, juce::KeyPress ((int) character, juce::ModifierKeys(), character));
+    settle();
+}
+
+void PresetBrowserFixture::settle()
+{
+    // Messages are delivered in order: once a marker posted now has run, so
+    // has everything posted before it, and what that posted in turn.
+    for (int round = 0; round < 2; ++round)
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        GuiTest::pumpUntil ([done] { return *done; });
+    }
+}
