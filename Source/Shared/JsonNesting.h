@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// JUCE's JSON parser recurses once per nesting level and overflows the stack
+// on text nested some ten thousands of levels deep, which a damaged file or a
+// hostile server can easily hold. Callers check the depth before parsing.
+
+// True when no object or array in the text (outside strings) is nested deeper
+// than maxDepth levels.
+bool isJsonNestingWithin (const juce::String& text, int maxDepth);

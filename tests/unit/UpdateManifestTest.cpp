@@ -1,0 +1,217 @@
+#include "Network/UpdateManifest.h"
+#include "Network/VersionCompare.h"
+#include "Shared/JsonNesting.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const juce::String maker = "dorvane.example";
+}
+
+TEST (UpdateManifest, CompareVersions)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int expected;
+    };
+
+    const Case cases[] = {
+        { "1.0.60", "1.0.60 Beta", 0 },
+        { "1.0.60 Beta", "1.0.60.0", 0 },
+        { "1.0.61", "1.0.60 Beta", 1 },
+        { "1.0.60.1", "1.0.60 Beta", 1 },
+        { "1.0.59", "1.0.60 Beta", -1 },
+        { "1.2", "1.2.0.0", 0 },
+        { "1.10", "1.9", 1 },
+        { "v2", "1.9", 1 },
+        { "v2", "2", 0 },
+        { "  1.0.61  ", "1.0.61", 0 },
+        { "", "0.0", 0 },
+        { "", "0.1", -1 },
+        { "1..2", "1.0.2", 0 },
+        { "1.x", "1.0", 0 },
+        { "1.2b7", "1.2", 0 },           // the run ends at the first non-digit
+        { "1.b7", "1.7", 0 },            // characters before the run are skipped
+        { "1.99999999999999999999", "1.2147483647", 0 }, // saturates at the largest int
+        { "1.99999999999999999999", "1.2147483646", 1 },
+        { "1.0.60", "1.0.60-rc1", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (compareVersions (c.a, c.b), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ (compareVersions (c.b, c.a), -c.expected) << c.b << " vs " << c.a;
+    }
+}
+
+TEST (UpdateManifest, TrustedDownloadLinks)
+{
+    struct Case
+    {
+        const char* link;
+        bool trusted;
+    };
+
+    const Case cases[] = {
+        { "https://dorvane.example/files/setup.exe", true },
+        { "https://www.dorvane.example/files/setup.exe", true },
+        { "HTTPS://DORVANE.EXAMPLE/files/setup.exe", true },
+        { "https://WWW.Dorvane.Example", true },
+        { "https://dorvane.example:8443/setup.exe", true },
+        { "https://dorvane.example:/setup.exe", true },
+        { "https://dorvane.example?file=@evil.example", true },
+        { "https://dorvane.example#@evil.example", true },
+        // user information: the browser goes to the host after "@"
+        { "https://dorvane.example:x@evil.example/setup.exe", false },
+        { "https://dorvane.example:443@evil.example/setup.exe", false },
+        { "https://dorvane.example@evil.example/setup.exe", false },
+        { "https://user@dorvane.example/setup.exe", false },
+        { "https://@dorvane.example/setup.exe", false },
+        // backslashes end the host for a browser
+        { "https://evil.example\\@dorvane.example/setup.exe", false },
+        { "https://dorvane.example\\.evil.example/setup.exe", false },
+        // other hosts
+        { "https://evil.example/setup.exe", false },
+        { "https://cdn.dorvane.example/setup.exe", false },
+        { "https://wwwdorvane.example/setup.exe", false },
+        { "https://www.www.dorvane.example/setup.exe", false },
+        { "https://dorvane.example.evil.example/setup.exe", false },
+        { "https://evil-dorvane.example/setup.exe", false },
+        { "https://dorvane.example./setup.exe", false },
+        { "https://dorvane.example:https/setup.exe", false },
+        // no host where the browser looks for one
+        { "https:////evil.example/setup.exe", false },
+        { "https:///dorvane.example/setup.exe", false },
+        { "https://", false },
+        // not https
+        { "http://dorvane.example/setup.exe", false },
+        { "ftp://dorvane.example/setup.exe", false },
+        { "javascript:alert(1)//dorvane.example", false },
+        { "dorvane.example/setup.exe", false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isTrustedDownloadUrl (juce::URL (c.link), maker), c.trusted) << c.link;
+
+    EXPECT_FALSE (isTrustedDownloadUrl (juce::URL ("https://dorvane.example/x"), {}));
+}
+
+TEST (UpdateManifest, ResolveDownloadUrl)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "/files/setup.exe", "https://dorvane.example/files/setup.exe" },
+        { "files/setup.exe", "https://dorvane.example/files/setup.exe" },
+        { "  /files/setup.exe \n", "https://dorvane.example/files/setup.exe" },
+        { "https://www.dorvane.example/setup.exe", "https://www.dorvane.example/setup.exe" },
+        { "HTTPS://dorvane.example/setup.exe", "HTTPS://dorvane.example/setup.exe" },
+        { "//evil.example/setup.exe", "https://dorvane.example//evil.example/setup.exe" }, // a path on the maker host
+        { "@evil.example/setup.exe", "https://dorvane.example/@evil.example/setup.exe" },
+        { "https://@evil.example/setup.exe", "" },
+        { "http://dorvane.example/setup.exe", "" },
+        { "https://evil.example/setup.exe", "" },
+        { "https://dorvane.example:x@evil.example/setup.exe", "" },
+        { "", "" },
+        { "   ", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (resolveDownloadUrl (c.text, maker), juce::String (c.expected)) << c.text;
+}
+
+TEST (UpdateManifest, Parse)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String json;
+        bool ok;
+        const char* version;
+        const char* link;
+    };
+
+    const Case cases[] = {
+        { "relative link under artifacts",
+          R"({"latestVersion": "1.0.61", "artifacts": {"linux": "/files/setup.exe"}})", true, "1.0.61",
+          "https://dorvane.example/files/setup.exe" },
+        { "object entry with url",
+          R"({"latestVersion": " 1.0.61 ", "artifacts": {"linux": {"url": "files/trellum.tar.gz"}}})", true, "1.0.61",
+          "https://dorvane.example/files/trellum.tar.gz" },
+        { "artifacts rejected, downloads taken",
+          R"({"latestVersion": "1.0.61", "artifacts": {"linux": "http://dorvane.example/a"},
+              "downloads": {"linux": {"url": "https://www.dorvane.example/b"}}})", true, "1.0.61",
+          "https://www.dorvane.example/b" },
+        { "artifacts on another host, downloads taken",
+          R"({"latestVersion": "1.0.61", "artifacts": {"linux": "https://evil.example/a"},
+              "downloads": {"linux": "/b"}})", true, "1.0.61", "https://dorvane.example/b" },
+        { "artifacts before downloads",
+          R"({"latestVersion": "1.0.61", "downloads": {"linux": "/b"}, "artifacts": {"linux": "/a"}})", true, "1.0.61",
+          "https://dorvane.example/a" },
+        { "only other platforms",
+          R"({"latestVersion": "1.0.61", "artifacts": {"mac": "/m", "win": "/w"}})", true, "1.0.61", "" },
+        { "platform key is exact",
+          R"({"latestVersion": "1.0.61", "artifacts": {"Linux": "/l"}})", true, "1.0.61", "" },
+        { "entry of another type",
+          R"({"latestVersion": "1.0.61", "artifacts": {"linux": 5}, "downloads": {"linux": ["/x"]}})", true, "1.0.61", "" },
+        { "object entry without url",
+          R"({"latestVersion": "1.0.61", "artifacts": {"linux": {"href": "/x"}}})", true, "1.0.61", "" },
+        { "table that is not an object",
+          R"({"latestVersion": "1.0.61", "artifacts": "/x", "downloads": [1]})", true, "1.0.61", "" },
+        { "no tables", R"({"latestVersion": "2"})", true, "2", "" },
+        { "number version", R"({"latestVersion": 1.5})", true, "1.5", "" },
+        { "integer version", R"({"latestVersion": 2})", true, "2", "" },
+        { "blank version", R"({"latestVersion": "  ", "artifacts": {"linux": "/x"}})", false, "", "" },
+        { "missing version", R"({"artifacts": {"linux": "/x"}})", false, "", "" },
+        { "boolean version", R"({"latestVersion": true})", false, "", "" },
+        { "object version", R"({"latestVersion": {"v": "2"}})", false, "", "" },
+        { "array", R"(["latestVersion", "2"])", false, "", "" },
+        { "string", R"("1.0.61")", false, "", "" },
+        { "number", "2", false, "", "" },
+        { "plain text", "Not found", false, "", "" },
+        { "html", "<html><body>1.0.61</body></html>", false, "", "" },
+        { "empty", "", false, "", "" },
+        { "cut off", R"({"latestVersion": "1.0.61", "artifacts": {"linux": "/x)", false, "", "" },
+        { "nested far too deep", juce::String::repeatedString ("[", 200000), false, "", "" },
+        { "deep inside an object", "{\"latestVersion\": \"2\", \"x\": " + juce::String::repeatedString ("[", 100) + "}",
+          false, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto info = parseUpdateManifest (c.json, updatePlatformKey, maker);
+        EXPECT_EQ (info.ok, c.ok) << c.name;
+        EXPECT_EQ (info.latestVersion, juce::String (c.version)) << c.name;
+        EXPECT_EQ (info.downloadUrl, juce::String (c.link)) << c.name;
+    }
+}
+
+TEST (UpdateManifest, PickPlatformDownload)
+{
+    const auto table = juce::JSON::parse (R"({"linux": "/l", "win": "http://dorvane.example/w"})");
+
+    const auto linux = pickPlatformDownload (table, "linux", maker);
+    EXPECT_TRUE (linux.found);
+    EXPECT_EQ (linux.url, "https://dorvane.example/l");
+
+    EXPECT_FALSE (pickPlatformDownload (table, "win", maker).found);
+    EXPECT_FALSE (pickPlatformDownload (table, "mac", maker).found);
+    EXPECT_FALSE (pickPlatformDownload (table, "", maker).found);
+    EXPECT_FALSE (pickPlatformDownload ({}, "linux", maker).found);
+}
+
+TEST (UpdateManifest, JsonNestingLimit)
+{
+    EXPECT_TRUE (isJsonNestingWithin (R"({"a": [[1]]})", 3));
+    EXPECT_FALSE (isJsonNestingWithin (R"({"a": [[1]]})", 2));
+    EXPECT_TRUE (isJsonNestingWithin (R"({"a": "[[[[[[\"[[[["})", 1));
+    EXPECT_TRUE (isJsonNestingWithin ("", 0));
+}
