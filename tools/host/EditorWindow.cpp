@@ -156,6 +156,11 @@ bool EditorWindow::moveTo (juce::Point<int> position)
     return true;
 }
 
+bool EditorWindow::movePointerAway()
+{
+    return moveTo ({ editor->getWidth() + 8, editor->getHeight() + 8 });
+}
+
 bool EditorWindow::button (bool down)
 {
     auto* display = hostDisplay();

@@ -41,6 +41,9 @@ public:
     // Presses at one point, moves through the path and releases at its end.
     bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
 
+    // Moves the pointer just outside the window, so that no hover help shows.
+    bool movePointerAway();
+
     bool writePng (const juce::File& file) const;
 
 private:

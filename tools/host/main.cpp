@@ -159,6 +159,7 @@ namespace
             EditorWindow::pump (100);
         }
 
+        window->movePointerAway();
         EditorWindow::pump (o.settleMs);
         if (! window->writePng (o.editorShot))
         {

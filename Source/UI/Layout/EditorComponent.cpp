@@ -17,6 +17,7 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
       sequencerController (p),
       sidechainBlock (p),
       bypassBlock (p),
+      globalBlock (p),
       presetBrowser (p),
       updateChecker (UpdateSource::forThisBuild())
 {
