@@ -175,6 +175,7 @@ private:
     void answerSavePrompt (int result, const std::function<void()>& continuation);
     void showEditNotSaved();
     void updateUndoRedoEnablement();
+    void flushParameterHistory();
     void refreshAfterUndoOrRedo();
     juce::Point<float> toEditorPoint (juce::Point<float> screenPoint) const;
     bool isSequencerOn() const;

@@ -284,14 +284,24 @@ void EditorComponent::showEditNotSaved()
 //==============================================================================
 void EditorComponent::undo()
 {
+    flushParameterHistory();
     processor.undo();
     refreshAfterUndoOrRedo();
 }
 
 void EditorComponent::redo()
 {
+    flushParameterHistory();
     processor.redo();
     refreshAfterUndoOrRedo();
+}
+
+void EditorComponent::flushParameterHistory()
+{
+    // The parameter state writes changes into the undo history only when it
+    // flushes them, on its own timer: flushed now, a click that was just made
+    // is the step that Undo takes back and the buttons show it at once.
+    processor.getParameterState().copyState();
 }
 
 void EditorComponent::refreshAfterUndoOrRedo()
@@ -306,6 +316,7 @@ void EditorComponent::refreshAfterUndoOrRedo()
 
 void EditorComponent::updateUndoRedoEnablement()
 {
+    flushParameterHistory();
     toolbar.setUndoRedoEnabled (processor.canUndo(), processor.canRedo());
 }
 
