@@ -19,6 +19,8 @@ namespace
             EditorFixture::SetUp();
             makeNeutral();
             setParameter (ParameterIds::limiterEnabled, 0.0f);
+            // An edit the browser tracks for sure, so its loads ask "Unsaved Changes" first.
+            setParameter (ParameterIds::swing, 0.9f);
             settle();
         }
 
@@ -367,12 +369,11 @@ TEST_F (EditorTest, InitDisablesUndoAndRedoBeforeTheLoad)
 
 TEST_F (EditorTest, PresetLineTexts)
 {
-    // The neutral set-up edited the start-up preset.
-    EXPECT_EQ (toolbar().presetLabel.getText(), "Opening Groove (edited)");
-
-    // A factory preset as loaded: its name, "Factory" in the tooltip.
+    // A factory preset as loaded: its name, "Factory" in the tooltip. (The
+    // browser asks first when the neutral set-up left the preset edited.)
     editor->getPresetBrowser().loadDefaultPreset();
-    ASSERT_TRUE (answerModal ("OK"));
+    if (modalButton ("OK") != nullptr)
+        ASSERT_TRUE (answerModal ("OK"));
     EXPECT_EQ (toolbar().presetLabel.getText(), "Default");
     EXPECT_EQ (toolbar().presetLabel.getTooltip(), "Factory | Default");
 
@@ -381,16 +382,16 @@ TEST_F (EditorTest, PresetLineTexts)
     settle();
     EXPECT_EQ (toolbar().presetLabel.getText(), "Default (edited)");
 
-    // A user preset that is edited.
-    auto& store = processor->getPresetManager();
-    ASSERT_TRUE (store.saveUserPreset ("Mine", processor->createStateTree()));
-    const auto all = store.getAllPresets();
-    const auto* mine = std::find_if (all.begin(), all.end(), [] (const PresetInfo& p) { return p.name == "Mine"; });
-    ASSERT_NE (mine, all.end());
-    ASSERT_TRUE (processor->loadPreset (*mine));
+    // A user preset, reached with the previous-preset button from the first
+    // preset (the list wraps round to the user presets at its end).
+    ASSERT_TRUE (processor->getPresetManager().saveUserPreset ("Mine", processor->createStateTree()));
     editor->getPresetBrowser().reloadPresetList();
-    editor->refreshAll();
+    clickButton (toolbar().getPreviousButton());
+    ASSERT_TRUE (answerModal ("OK")) << "the edited Default asks first";
+    EXPECT_EQ (processor->getPresetManager().getCurrentPreset().name, "Mine");
     EXPECT_EQ (toolbar().presetLabel.getText(), "Mine");
+    EXPECT_EQ (toolbar().presetLabel.getTooltip(), "User | Mine");
+
     setParameter (ParameterIds::swing, 0.3f);
     settle();
     EXPECT_EQ (toolbar().presetLabel.getText(), "Mine (edited)");

@@ -17,6 +17,8 @@ namespace
             EditorFixture::SetUp();
             makeNeutral();
             setParameter (ParameterIds::limiterEnabled, 0.0f);
+            // An edit the browser tracks for sure, so its loads ask "Unsaved Changes" first.
+            setParameter (ParameterIds::swing, 0.9f);
             for (int step = 0; step < 8; ++step)
                 setParameter (ParameterIds::stepPattern[step], 0.0f);
             // Slot 3 plays at a quarter of the level, everything else at full level.
