@@ -1,5 +1,5 @@
-// The helpers that talk to the X server, kept apart from the others: Xlib's
-// header defines macros (None, Bool, Status) that clash with JUCE names.
+// Real windows driven through the X server, kept apart from the other helpers:
+// Xlib's header defines macros (None, Bool, Status) that clash with JUCE names.
 #include "GuiTestSupport.h"
 
 #include <X11/Xlib.h>
@@ -47,11 +47,16 @@ namespace
     };
 }
 
-ScopedDesktopGui::XSetup::XSetup()
+void allowDesktopWindows()
 {
     static const bool threadsReady = XInitThreads() != 0;
     juce::ignoreUnused (threadsReady);
     XSetErrorHandler (ignoreXError);
+}
+
+ScopedDesktopGui::XSetup::XSetup()
+{
+    allowDesktopWindows();
 }
 
 ScopedDesktopGui::ScopedDesktopGui() = default;

@@ -6,6 +6,7 @@
 
 void EditorFixture::SetUp()
 {
+    GuiTest::allowDesktopWindows();
     // Nothing listens on the discard port: the check fails at once, on this machine.
     setenv (manifestUrlEnvironmentVariable, "http://127.0.0.1:9/manifest.json", 1);
     ProcessorFixture::SetUp();

@@ -55,7 +55,6 @@ protected:
     // The processor's state blob, as the host saves it.
     juce::MemoryBlock stateBlob();
 
-    GuiTest::ScopedDesktopGui desktop;
     std::unique_ptr<EditorComponent> editor;
     std::unique_ptr<TrellumAudioProcessor> secondProcessor;
     std::unique_ptr<EditorComponent> secondEditor;

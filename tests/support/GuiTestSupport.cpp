@@ -3,36 +3,6 @@
 #include "UI/Theme/ThemePalette.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
-
-namespace
-{
-    // Tests that put a window on an X server without a window manager
-    // (xvfb-run) meet X errors, which Xlib's default handler turns into an
-    // exit; JUCE installs a quiet handler only for stand-alone applications.
-    // Xlib's thread support and a quiet handler are set up here, before
-    // anything opens the display. Xlib is loaded the way JUCE loads it.
-    struct QuietXErrors
-    {
-        QuietXErrors()
-        {
-            auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-            if (xlib == nullptr)
-                return;
-
-            using InitThreads = int (*)();
-            using ErrorHandler = int (*) (void*, void*);
-            using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-            if (auto initThreads = reinterpret_cast<InitThreads> (dlsym (xlib, "XInitThreads")))
-                initThreads();
-            if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (xlib, "XSetErrorHandler")))
-                setErrorHandler ([] (void*, void*) { return 0; });
-        }
-    };
-
-    const QuietXErrors quietXErrors;
-}
 
 namespace GuiTest
 {

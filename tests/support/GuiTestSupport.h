@@ -10,9 +10,9 @@
 // real components.
 namespace GuiTest
 {
-    // Call before putting a component on the desktop (addToDesktop) under xvfb-run.
-    // JUCE installs its X error handlers only in a standalone app; without one the
-    // first X error (Xvfb runs no window manager) ends the test process.
+    // Call before putting a component on the desktop (addToDesktop) under xvfb-run
+    // when JUCE is already initialised: makes Xlib thread-safe and turns X errors
+    // into no-ops (ScopedDesktopGui below does this and initialises JUCE).
     void allowDesktopWindows();
 
     // Lets a test open real windows (addToDesktop) under Xvfb: makes Xlib

@@ -69,9 +69,7 @@ juce::File PresetBrowserFixture::writeUserPresetBehindTheStore (const juce::Stri
 
 void PresetBrowserFixture::showOnDesktop()
 {
-    host->addToDesktop (0);
-    host->setVisible (true);
-    GuiTest::pumpUntil ([this] { return browser->isShowing(); });
+    ASSERT_TRUE (GuiTest::showOnDesktop (*host));
 }
 
 int PresetBrowserFixture::rowOf (const juce::String& id) const

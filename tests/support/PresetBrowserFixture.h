@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuiTestSupport.h"
 #include "TemporaryDataRoot.h"
 
 #include "Processor/TrellumAudioProcessor.h"
@@ -47,7 +48,7 @@ protected:
     // settled loads) and those they post have been delivered.
     void settle();
 
-    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const GuiTest::ScopedDesktopGui desktopGui;
     std::unique_ptr<TemporaryDataRoot> dataRoot;
     std::unique_ptr<TrellumAudioProcessor> processor;
     std::unique_ptr<CustomLookAndFeel> lookAndFeel;

@@ -418,10 +418,44 @@ TEST_F (CustomLookAndFeelTest, DisabledComboBoxOutlineAndArrow)
     EXPECT_FALSE (arrow.isEmpty()) << "arrow in textDisabled";
 }
 
+TEST_F (CustomLookAndFeelTest, LinearSlidersDrawTrackFillAndThumbOtherStylesAreTheBase)
+{
+    Backdrop backdrop (laf, 120, 24);
+    auto& slider = backdrop.add (std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
+                                 { 0, 0, 120, 24 });
+    slider.setRange (0.0, 1.0);
+    slider.setValue (0.5);
+
+    // The 2-pixel line runs along y 11..12 between the thumb indents: filled left of
+    // the thumb, track right of it.
+    auto image = GuiTest::snapshotAndWrite (backdrop, "laf-linear-slider");
+    EXPECT_TRUE (nearColour (image.getPixelAt (20, 11), over ({ 0x99333333, 0xcc5cdcff })));
+    EXPECT_TRUE (nearColour (image.getPixelAt (100, 11), over (0x99333333)));
+    const auto thumb = GuiTest::boundsOfPixels (image, [] (juce::Colour c) { return c == juce::Colour (0xff5cdcff); });
+    EXPECT_NEAR (thumb.getCentreX(), 60, 2);
+    EXPECT_NEAR (thumb.getCentreY(), 12, 1);
+    EXPECT_LE (thumb.getWidth(), 8);
+
+    slider.setEnabled (false);
+    image = GuiTest::snapshot (backdrop);
+    EXPECT_TRUE (nearColour (image.getPixelAt (20, 11), juce::Colour (0xff666666)));
+    EXPECT_TRUE (nearColour (image.getPixelAt (100, 11), over (0x4c333333)));
+
+    // A bar slider is left to LookAndFeel_V4.
+    slider.setEnabled (true);
+    slider.setSliderStyle (juce::Slider::LinearBar);
+    const auto ours = GuiTest::snapshot (backdrop);
+    juce::LookAndFeel_V4 base;
+    backdrop.setLookAndFeel (&base);
+    const auto theirs = GuiTest::snapshot (backdrop);
+    backdrop.setLookAndFeel (&laf);
+    EXPECT_TRUE (GuiTest::sameImage (ours, theirs));
+}
+
 TEST_F (CustomLookAndFeelTest, Gallery)
 {
     // Every role and state, icon layouts, segments and the other controls, for people to look at.
-    Backdrop backdrop (laf, 560, 300);
+    Backdrop backdrop (laf, 720, 300);
     const char* roles[] = { "normal", "primary", "destructive" };
     for (int r = 0; r < 3; ++r)
     {
@@ -489,6 +523,24 @@ TEST_F (CustomLookAndFeelTest, Gallery)
         }
     };
     backdrop.add (std::make_unique<Segments>(), { 10, 190, 200, 52 });
+
+    struct Menu : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            auto& lf = getLookAndFeel();
+            lf.drawPopupMenuBackground (g, getWidth(), getHeight());
+            const auto item = [&] (int y, int h, const char* text, bool separator, bool active, bool highlighted) {
+                lf.drawPopupMenuItem (g, { 1, y, getWidth() - 2, h }, separator, active, highlighted, false, false,
+                                      text, {}, nullptr, nullptr);
+            };
+            item (4, 24, "Settings", false, true, false);
+            item (28, 24, "About", false, true, true);
+            item (52, 9, {}, true, true, false);
+            item (61, 24, "Check for updates", false, false, false);
+        }
+    };
+    backdrop.add (std::make_unique<Menu>(), { 560, 10, 150, 90 });
 
     const auto image = GuiTest::snapshotAndWrite (backdrop, "laf-gallery");
     GuiTest::snapshotAndWrite (backdrop, "laf-gallery-2x", 2.0f);

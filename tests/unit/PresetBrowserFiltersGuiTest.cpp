@@ -1,3 +1,6 @@
+// Some of these tests open a window: the fixture's GuiTest::ScopedDesktopGui
+// prepares Xlib, and such tests hold the X display lock when run in parallel.
+
 #include "GuiTestSupport.h"
 #include "PresetBrowserFixture.h"
 

@@ -1,3 +1,6 @@
+// Some of these tests open a window: the fixture's GuiTest::ScopedDesktopGui
+// prepares Xlib, and such tests hold the X display lock when run in parallel.
+
 #include "GuiTestSupport.h"
 #include "PresetBrowserFixture.h"
 
@@ -274,4 +277,35 @@ TEST_F (PresetBrowserGuiTest, NarrowRowsImage)
 
     browser->setSize (350, 360);
     snapshotBrowser ("browser-350-wide");
+}
+
+TEST_F (PresetBrowserGuiTest, ShowingSelectsTheCurrentRowAndFocusesTheList)
+{
+    browser->setVisible (false);
+    browser->getPresetList().deselectAllRows();
+    showOnDesktop();
+    EXPECT_FALSE (browser->isShowing());
+
+    // A file added while the browser was closed shows when it opens.
+    writeUserPresetBehindTheStore ("While Closed", "closed-1");
+
+    browser->setVisible (true);
+    ASSERT_TRUE (browser->isShowing());
+    const auto current = browser->getCurrentRow();
+    ASSERT_GE (current, 0);
+    EXPECT_TRUE (browser->getPresetList().isRowSelected (current));
+    EXPECT_TRUE (browser->getPresetList().hasKeyboardFocus (true));
+
+    bool found = false;
+    for (const auto& entry : browser->getAllPresets())
+        found = found || entry.id == "closed-1";
+    EXPECT_TRUE (found);
+
+    juce::Array<juce::Rectangle<int>> rects;
+    browser->getDebugRects (rects);
+    ASSERT_GE (rects.size(), 2 + 8);
+    EXPECT_EQ (rects[0], juce::Rectangle<int> (1, 1, 726, 44));
+    EXPECT_EQ (rects[1], juce::Rectangle<int> (17, 1, 694, 44));
+    for (int i = 2; i < rects.size(); ++i)
+        EXPECT_TRUE (browser->getPresetList().getBounds().contains (rects[i])) << rects[i].toString();
 }

@@ -408,6 +408,7 @@ TEST_F (SequencerBlockTest, BarsUntilShuffleWhilePlaying)
 
 TEST_F (SequencerBlockTest, RulerTicksFollowDivisionAndTimeSignature)
 {
+    switchSequencer (true);
     const auto renderBlockIn = [&] (int numerator, int denominator) {
         playHead.numerator = numerator;
         playHead.denominator = denominator;
@@ -438,7 +439,7 @@ TEST_F (SequencerBlockTest, RulerTicksFollowDivisionAndTimeSignature)
     ASSERT_EQ (quarter.size(), 4u);
     EXPECT_NEAR (quarter[1], at (0.375f), 1.0e-3f);
     EXPECT_NEAR (quarter[2], at (0.75f), 1.0e-3f);
-    snapshot ("sequencer-block-off-ruler-3-4");
+    snapshot ("sequencer-block-ruler-3-4-at-quarter");
 }
 
 TEST_F (SequencerBlockTest, PlayingStepIsDrawnInTheAccent)
