@@ -313,16 +313,26 @@ bool PresetManager::setFavorite (const juce::String& id, bool on)
 
     const juce::ScopedLock sl (lock);
 
-    if (on == favorites.contains (trimmed))
+    const auto position = favorites.indexOf (trimmed);
+    if (on == (position >= 0))
         return false;
 
     if (on)
         favorites.add (trimmed);
     else
-        favorites.removeString (trimmed);
+        favorites.remove (position);
 
-    writeFavoritesLocked();
-    return true;
+    if (writeFavoritesLocked())
+        return true;
+
+    // A star that is not in the file would be gone at the next start: keep the
+    // list as the file has it.
+    if (on)
+        favorites.removeString (trimmed);
+    else
+        favorites.insert (position, trimmed);
+
+    return false;
 }
 
 bool PresetManager::saveFavorites()

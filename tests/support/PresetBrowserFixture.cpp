@@ -24,13 +24,55 @@ void PresetBrowserFixture::SetUp()
     host->setSize (960, 540);
     host->setLookAndFeel (lookAndFeel.get());
 
-    browser = std::make_unique<PresetBrowser> (*processor);
     modal = std::make_unique<EmbeddedModal>();
+    modal->setBounds (host->getLocalBounds());
+    host->addChildComponent (*modal);
+    installBrowser (std::make_unique<PresetBrowser> (*processor));
+}
+
+void PresetBrowserFixture::installBrowser (std::unique_ptr<PresetBrowser> replacement)
+{
+    browser = std::move (replacement);
     browser->modalHost = modal.get();
     browser->setBounds (216, 16, 728, 360);
     host->addAndMakeVisible (*browser);
-    modal->setBounds (host->getLocalBounds());
-    host->addChildComponent (*modal);
+    modal->toFront (false);
+}
+
+juce::String PresetBrowserFixture::dialogTitle() const
+{
+    // The modal layer's first label is the title, the second the message.
+    int index = 0;
+    for (auto* child : modal->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && index++ == 0)
+            return modal->isVisible() ? label->getText() : juce::String();
+    return {};
+}
+
+juce::String PresetBrowserFixture::dialogMessage() const
+{
+    int index = 0;
+    for (auto* child : modal->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && index++ == 1)
+            return modal->isVisible() ? label->getText() : juce::String();
+    return {};
+}
+
+juce::TextEditor* PresetBrowserFixture::dialogField() const
+{
+    if (! modal->isVisible())
+        return nullptr;
+
+    for (auto* child : modal->getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            return editor;
+    return nullptr;
+}
+
+void PresetBrowserFixture::pressInDialog (int keyCode)
+{
+    GuiTest::pressKey (*modal, juce::KeyPress (keyCode));
+    settle();
 }
 
 void PresetBrowserFixture::TearDown()
@@ -42,6 +84,36 @@ void PresetBrowserFixture::TearDown()
     lookAndFeel.reset();
     processor.reset();
     dataRoot.reset();
+}
+
+void PresetBrowserFixture::clickHeaderButton (PresetBrowser::HeaderButton which)
+{
+    auto& button = browser->getHeaderButton (which);
+    GuiTest::click (button, button.getLocalBounds().getCentre().toFloat());
+    settle();
+}
+
+void PresetBrowserFixture::setParameterValue (const char* id, float normalised)
+{
+    auto* parameter = processor->getParameterState().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (normalised);
+}
+
+juce::String PresetBrowserFixture::loadNewUserPreset (const juce::String& name)
+{
+    const auto id = saveUserPreset (name);
+    browser->reloadPresetList();
+    if (browser->getSourceFilter() != 2)
+        GuiTest::click (browser->getSourceSwitch(), { 80.0f, 14.0f });
+
+    const auto row = rowOf (id);
+    EXPECT_GE (row, 0) << name;
+    if (row >= 0)
+        clickRow (row, RowSpot::name);
+    settle();
+    EXPECT_EQ (browser->getCurrentPreset().id, id) << name;
+    return id;
 }
 
 juce::String PresetBrowserFixture::saveUserPreset (const juce::String& name, const juce::String& description)

@@ -21,6 +21,24 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Puts this browser in place of the current one, wired and placed the same way.
+    void installBrowser (std::unique_ptr<PresetBrowser> replacement);
+
+    // The dialog that the modal layer shows: empty texts and no field while none is up.
+    juce::String dialogTitle() const;
+    juce::String dialogMessage() const;
+    juce::TextEditor* dialogField() const;
+    // Presses a key in the dialog (Return, Escape) and lets the answer run.
+    void pressInDialog (int keyCode);
+
+    // Clicks one of the browser's header buttons.
+    void clickHeaderButton (PresetBrowser::HeaderButton which);
+    // Sets a processor parameter as the host or a knob would.
+    void setParameterValue (const char* id, float normalised);
+    // Makes a new user preset of that name the current one by a click on its row
+    // on the User tab; returns its id.
+    juce::String loadNewUserPreset (const juce::String& name);
+
     // Saves a user preset through the processor's store; returns its id.
     juce::String saveUserPreset (const juce::String& name, const juce::String& description = {});
     // Writes a user preset file through a second store, as another plug-in

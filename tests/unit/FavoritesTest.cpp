@@ -2,6 +2,7 @@
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
 
+#include "ReadOnlyFolder.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,28 @@ TEST (Favorites, DefaultPresetAndBlankIdsAreNeverFavourites)
     }
 
     EXPECT_FALSE (getFavoritesFile().exists());
+}
+
+// A star or un-star that cannot be written is not kept in memory either, and
+// the file keeps its old content, whole.
+TEST (Favorites, FailedWriteLeavesListAndFileAsTheyWere)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    ASSERT_TRUE (manager.setFavorite ("a", true));
+    ASSERT_TRUE (manager.setFavorite ("b", true));
+    ASSERT_TRUE (manager.setFavorite ("c", true));
+    const auto before = fileText();
+
+    ReadOnlyFolder readOnly (getDataFolder());
+    if (! readOnly.refusesWrites())
+        GTEST_SKIP() << "cannot make a folder refuse writes here";
+
+    EXPECT_FALSE (manager.setFavorite ("d", true));
+    EXPECT_FALSE (manager.setFavorite ("b", false));
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c"));
+    EXPECT_EQ (fileText(), before);
+    EXPECT_EQ (getDataFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
 
 TEST (Favorites, ReadingTheFile)

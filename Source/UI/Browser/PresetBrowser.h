@@ -113,6 +113,22 @@ public:
     // Adopts the store's current preset as the current preset.
     void syncToProcessorPreset();
 
+    // The toolbar's previous (-1) and next (+1): the neighbour of the current
+    // preset among all presets, whatever the tab, filters and search; wraps at
+    // both ends. Asks "Unsaved Changes" first when the current preset is edited.
+    void loadAdjacentPreset (int direction);
+    // The toolbar's Init: the factory preset "factory.default" (catalogue entry 0
+    // when that id is missing), behind the same question. The editor sets
+    // adoptLiveStateAsBaseline first.
+    void loadDefaultPreset();
+
+    // For the editor's preset label.
+    bool isCurrentPresetFavorite() const;
+    // "User", "Factory" (factory and pack presets), or empty without a current preset.
+    juce::String getCurrentSourceName() const;
+    // The current preset's name with " (edited)" while edited; empty without one.
+    juce::String getCurrentPresetDisplayName() const;
+
     //==============================================================================
     // The browser's questions, shown in modalHost (PresetBrowserDialogs.cpp).
     // Without a modal host an alert shows nothing, a confirmation answers false
@@ -168,6 +184,11 @@ public:
 
     // DebugRectProvider
     void getDebugRects (juce::Array<juce::Rectangle<int>>& rects) const override;
+
+protected:
+    // Every load of a preset into the processor passes here. Overridden only
+    // where a load must fail that cannot fail with the real catalogue.
+    virtual bool loadIntoProcessor (const PresetInfo& entry);
 
 private:
     // Delivers, on the message thread, a mark set on another thread.
@@ -230,11 +251,23 @@ private:
     void showLoadFailed();
     bool toggleFavorite (int row);
     void loadRandomFactoryPreset();
+    int indexOfPreset (const PresetInfo& entry) const;
+    PresetInfo makeFactoryEntry (int catalogueIndex) const;
 
     // Save, rename and delete (PresetBrowserSaving.cpp)
     void savePreset (bool saveAs);
+    void showSavePresetDialog (const juce::String& initialName, bool saveAs);
+    void checkReservedNameAndSave (const juce::String& name, bool saveAs);
+    void showNameReserved (const juce::String& typedName, bool saveAs);
+    void savePresetChecked (const juce::String& name, const juce::String& pack, bool saveAs,
+                            std::function<void (bool)> completion);
+    bool writePreset (const juce::String& name, const juce::String& id, const juce::String& pack);
+    void onSaveFinished (bool ok);
     void renameCurrentPreset();
+    void renameNameEntered (const juce::String& newName, const juce::File& oldFile);
+    void renameFinished (bool ok, const juce::File& oldFile);
     void deleteCurrentPreset();
+    void deleteConfirmed (bool ok, const juce::File& file);
 
     //==============================================================================
     TrellumAudioProcessor& processor;

@@ -1,6 +1,7 @@
 #include "UI/Browser/PresetBrowser.h"
 
 #include "Processor/TrellumAudioProcessor.h"
+#include "Shared/ParameterIds.h"
 #include "UI/Browser/PresetIdentity.h"
 #include "UI/Browser/PresetListFilter.h"
 
@@ -49,9 +50,14 @@ void PresetBrowser::onUnsavedChangesAnswered (const PresetInfo& entry, bool clos
         onClose();
 }
 
+bool PresetBrowser::loadIntoProcessor (const PresetInfo& entry)
+{
+    return processor.loadPreset (entry);
+}
+
 bool PresetBrowser::loadPreset (const PresetInfo& entry)
 {
-    if (! processor.loadPreset (entry))
+    if (! loadIntoProcessor (entry))
     {
         adoptLiveStateAsBaseline = false;
         return false;
@@ -94,8 +100,15 @@ bool PresetBrowser::toggleFavorite (int row)
     if (id.isEmpty() || id.equalsIgnoreCase (defaultPresetId))
         return false;
 
+    // A star the file does not hold would be gone at the next start: the store
+    // keeps its list as the file has it, and the user hears of it.
     auto& store = processor.getPresetManager();
-    store.setFavorite (id, ! store.isFavorite (id));
+    if (! store.setFavorite (id, ! store.isFavorite (id)))
+    {
+        repaintRow (row);
+        showAlert ("Favorites Not Saved", "Could not save the favorites. Check file permissions and try again.");
+        return true;
+    }
 
     if (sourceFilter == PresetListFilter::favoritesTab)
     {
@@ -151,6 +164,109 @@ void PresetBrowser::loadDefaultPreset()
 
 void PresetBrowser::loadRandomFactoryPreset()
 {
-    // Filled in with preset navigation: a random factory preset other than the
-    // current one and the default.
+    auto& store = processor.getPresetManager();
+    const auto n = store.getNumFactoryPresets();
+    if (n <= 0)
+        return;
+
+    // The store's idea of the current preset: the browser may not know it yet.
+    const auto storeCurrent = store.getCurrentPreset();
+    const auto current = storeCurrent.source == PresetSource::factory ? store.indexOfFactoryPreset (storeCurrent.id) : -1;
+    const auto defaultIndex = store.indexOfFactoryPreset (defaultPresetId);
+
+    juce::Array<int> candidates;
+    for (int i = 0; i < n; ++i)
+        if (i != current && i != defaultIndex)
+            candidates.add (i);
+
+    if (candidates.isEmpty())
+        return;
+
+    thread_local juce::Random random;
+    requestLoadPreset (makeFactoryEntry (candidates[random.nextInt (candidates.size())]), false, true);
+}
+
+void PresetBrowser::loadDefaultPreset()
+{
+    const auto index = processor.getPresetManager().indexOfFactoryPreset (defaultPresetId);
+    requestLoadPreset (makeFactoryEntry (juce::jmax (0, index)), false, true);
+}
+
+void PresetBrowser::loadAdjacentPreset (int direction)
+{
+    const auto n = allPresets.size();
+    if (n == 0)
+        return;
+
+    int position = hasCurrentPreset.load() ? indexOfPreset (currentPreset) : -1;
+
+    if (position < 0)
+    {
+        const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
+        if (storeCurrent.id.isNotEmpty())
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                if (allPresets.getReference (i).source == storeCurrent.source && allPresets.getReference (i).id == storeCurrent.id)
+                {
+                    position = i;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (position < 0 && juce::isPositiveAndBelow (keyboardRow, visiblePresets.size()))
+        position = indexOfPreset (visiblePresets.getReference (keyboardRow));
+
+    int target = 0;
+    if (direction <= 0)
+        target = position < 0 ? n - 1 : (n - 1 + position) % n;
+    else
+        target = position < 0 ? 0 : (position + 1) % n;
+
+    requestLoadPreset (allPresets[target], false, false);
+}
+
+int PresetBrowser::indexOfPreset (const PresetInfo& entry) const
+{
+    for (int i = 0; i < allPresets.size(); ++i)
+        if (allPresets.getReference (i).source == entry.source && allPresets.getReference (i).id == entry.id)
+            return i;
+
+    return -1;
+}
+
+PresetInfo PresetBrowser::makeFactoryEntry (int catalogueIndex) const
+{
+    auto& store = processor.getPresetManager();
+    const auto state = store.getFactoryPresetState (catalogueIndex);
+    const auto text = [&state] (const char* key) { return state.getProperty (key).toString(); };
+    const int displayOrder = state.hasProperty (PresetKeys::presetDisplayOrder)
+                                 ? (int) state.getProperty (PresetKeys::presetDisplayOrder) : -1;
+
+    return PresetInfo (store.getFactoryPresetName (catalogueIndex), "Factory", PresetSource::factory, catalogueIndex,
+                       {}, text (PresetKeys::presetId), text (PresetKeys::presetDisplayId), displayOrder,
+                       false, false, false, false, false, false, text (PresetKeys::presetDescription), {});
+}
+
+bool PresetBrowser::isCurrentPresetFavorite() const
+{
+    return hasCurrentPreset.load() && processor.getPresetManager().isFavorite (currentPreset.id);
+}
+
+juce::String PresetBrowser::getCurrentSourceName() const
+{
+    if (! hasCurrentPreset.load())
+        return {};
+
+    return currentPreset.source == PresetSource::user ? "User" : "Factory";
+}
+
+juce::String PresetBrowser::getCurrentPresetDisplayName() const
+{
+    if (! hasCurrentPreset.load())
+        return {};
+
+    return currentPreset.name + (currentPresetEdited.load() ? " (edited)" : "");
 }
