@@ -95,15 +95,6 @@ public:
     bool refreshPresetListIfChanged();
     void applyThemeColours();
 
-    // The toolbar's preset navigation. Each asks "Unsaved Changes" first while
-    // the current preset is marked edited.
-    // Loads the previous (-1) or next (+1) of all presets, wrapping around, from
-    // the current preset (else the store's, else the keyboard row; with none,
-    // the last or the first); nothing without presets.
-    void loadAdjacentPreset (int direction);
-    // Loads "factory.default", also when it is the current preset already.
-    void loadDefaultPreset();
-
     // Quick mark after any parameter change or pattern edit; any thread. Off the
     // message thread it only sets the flag, and the repaint and the
     // onPresetStateChanged hook follow asynchronously on the message thread.

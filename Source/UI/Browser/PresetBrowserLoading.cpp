@@ -122,46 +122,6 @@ bool PresetBrowser::toggleFavorite (int row)
     return true;
 }
 
-void PresetBrowser::loadAdjacentPreset (int direction)
-{
-    const auto count = allPresets.size();
-    if (count == 0 || direction == 0)
-        return;
-
-    const auto indexOf = [this] (PresetSource source, const juce::String& id)
-    {
-        for (int i = 0; i < allPresets.size(); ++i)
-            if (id.isNotEmpty() && allPresets[i].source == source && allPresets[i].id == id)
-                return i;
-        return -1;
-    };
-
-    auto from = hasCurrentPreset.load() ? indexOf (currentPreset.source, currentPreset.id) : -1;
-    if (from < 0)
-    {
-        const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
-        from = indexOf (storeCurrent.source, storeCurrent.id);
-    }
-    if (from < 0 && juce::isPositiveAndBelow (keyboardRow, visiblePresets.size()))
-        from = indexOf (visiblePresets[keyboardRow].source, visiblePresets[keyboardRow].id);
-
-    const auto step = direction > 0 ? 1 : -1;
-    const auto target = from < 0 ? (step > 0 ? 0 : count - 1) : (from + step + count) % count;
-    requestLoadPreset (allPresets[target], false, false);
-}
-
-void PresetBrowser::loadDefaultPreset()
-{
-    for (const auto& entry : allPresets)
-    {
-        if (entry.source == PresetSource::factory && entry.id == defaultPresetId)
-        {
-            requestLoadPreset (entry, false, true);
-            return;
-        }
-    }
-}
-
 void PresetBrowser::loadRandomFactoryPreset()
 {
     auto& store = processor.getPresetManager();

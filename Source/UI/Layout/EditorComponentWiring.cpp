@@ -322,18 +322,7 @@ void EditorComponent::updateUndoRedoEnablement()
 
 void EditorComponent::refreshPresetLabel()
 {
-    if (! presetBrowser.hasCurrentPreset.load())
-    {
-        toolbar.setPresetInfo ({}, {});
-        return;
-    }
-
-    const auto& current = presetBrowser.getCurrentPreset();
-    const auto source = current.source == PresetSource::user ? "User" : "Factory";
-    auto name = current.name;
-    if (presetBrowser.currentPresetEdited.load())
-        name << " (edited)";
-    toolbar.setPresetInfo (source, name);
+    toolbar.setPresetInfo (presetBrowser.getCurrentSourceName(), presetBrowser.getCurrentPresetDisplayName());
 }
 
 void EditorComponent::refreshAll()
