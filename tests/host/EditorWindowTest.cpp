@@ -150,6 +150,7 @@ TEST_F (EditorWindowTest, HostWritesAPictureOfTheEditor)
         juce::ChildProcess process;
         EXPECT_TRUE (process.start (command));
         const auto output = process.readAllProcessOutput();
+        EXPECT_TRUE (process.waitForProcessToFinish (30000));
         EXPECT_EQ (process.getExitCode(), 0u) << output;
         return juce::ImageFileFormat::loadFrom (folder.getChildFile (name));
     };
@@ -180,5 +181,6 @@ TEST_F (EditorWindowTest, HostWritesAPictureOfTheEditor)
     ASSERT_TRUE (refused.start (juce::StringArray { TRELLUM_HOST_BINARY, "--plugin", builtBundle().getFullPathName(),
                                                     "--click", "60,78" }));
     refused.readAllProcessOutput();
+    EXPECT_TRUE (refused.waitForProcessToFinish (30000));
     EXPECT_EQ (refused.getExitCode(), 2u);
 }
