@@ -1,5 +1,6 @@
 #include "Processor/TrellumAudioProcessor.h"
 
+#include "Processor/EditorFactory.h"
 #include "Processor/Parameters.h"
 
 #include <random>
@@ -178,7 +179,7 @@ juce::AudioProcessorEditor* TrellumAudioProcessor::createEditor()
 {
     if (! isTimerRunning() && messageLoopExists())
         startTimer (favouritesTimerMs);
-    return new juce::GenericAudioProcessorEditor (*this);
+    return createTrellumEditor (*this);
 }
 
 bool TrellumAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

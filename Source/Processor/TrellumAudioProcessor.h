@@ -153,6 +153,7 @@ public:
     int getLiveChangeCount() const noexcept { return liveChangeCount.load (std::memory_order_acquire); }
     int getLibraryRevision() const noexcept { return libraryRevision.load (std::memory_order_acquire); }
     void setAnalysisEnabled (bool enabled) noexcept { analysisEnabled.store (enabled, std::memory_order_release); }
+    bool isAnalysisEnabled() const noexcept { return analysisEnabled.load (std::memory_order_acquire); }
     int getCurrentStep() const noexcept { return currentStep.load (std::memory_order_acquire); }
     int getBarIndex() const noexcept { return barIndex.load (std::memory_order_acquire); }
     float getBarPhase() const noexcept { return barPhase.load (std::memory_order_acquire); }
