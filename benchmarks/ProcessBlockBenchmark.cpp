@@ -2,9 +2,10 @@
 // next to a plain copy of the same buffers measured in the same run, so the
 // figures read as ratios that hold on a noisy machine.
 
+#include "ProcessingScenarios.h"
+
 #include "Engine/GrainEngine.h"
 #include "Platform/DataFolder.h"
-#include "Processor/Parameters.h"
 #include "Processor/TrellumAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -13,132 +14,22 @@
 
 namespace
 {
-    class Transport : public juce::AudioPlayHead
-    {
-    public:
-        double bpm = 120.0, seconds = 0.0;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setTimeSignature (TimeSignature { 4, 4 });
-            info.setIsPlaying (true);
-            info.setPpqPosition (seconds * bpm / 60.0);
-            return info;
-        }
-    };
-
-    enum Scenario : int64_t { neutral, factoryPreset, pitchUp7, timeFull, grainFull, everything, liveRandom };
+    using namespace ProcessingScenarios;
 
     constexpr int channels = 2;
-
-    // One second of a two-tone signal with some noise, read block by block in a
-    // loop. `peak` lets the everything-on patch drive the limiter.
-    class SourceSignal
-    {
-    public:
-        SourceSignal (double sampleRate, float peak) : samples (channels, (int) sampleRate)
-        {
-            juce::Random random (1);
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < samples.getNumSamples(); ++i)
-                {
-                    const auto t = i / sampleRate;
-                    const auto tone = 0.6 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t + ch)
-                                      + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 1375.0 * t);
-                    samples.setSample (ch, i, peak * (float) (tone + 0.1 * (random.nextFloat() * 2.0f - 1.0f)));
-                }
-        }
-
-        // Copies the next block into `buffer`: the same work as the baseline.
-        void fill (juce::AudioBuffer<float>& buffer) noexcept
-        {
-            const auto n = buffer.getNumSamples();
-            if (position + n > samples.getNumSamples())
-                position = 0;
-            for (int ch = 0; ch < channels; ++ch)
-                buffer.copyFrom (ch, 0, samples, ch, position, n);
-            position += n;
-        }
-
-    private:
-        juce::AudioBuffer<float> samples;
-        int position = 0;
-    };
-
-    void setParameter (TrellumAudioProcessor& p, const char* id, float value)
-    {
-        p.getParameterState().getParameter (id)->setValueNotifyingHost (value);
-    }
-
-    void storeEverywhere (TrellumAudioProcessor& p, const VolumePattern& pattern)
-    {
-        for (int slot = 0; slot < 32; ++slot)
-        {
-            p.getPatternLibrary().setPattern (slot, pattern);
-            p.getSlotBank().replacePattern (slot, p.getPatternLibrary().getPattern (slot));
-        }
-        p.applyStepPatternParameters();
-    }
-
-    VolumePattern patternFor (Scenario scenario)
-    {
-        VolumePattern pattern (16, "Bench");
-        for (int i = 0; i < 16; ++i)
-        {
-            if (scenario == everything || scenario == liveRandom)
-            {
-                pattern.steps.set (i, (float) ((i * 7) % 3) * 0.5f);
-                pattern.widthSteps.set (i, (float) (i % 4) * 0.5f);
-                pattern.panSteps.set (i, (i % 2) ? 0.7f : -0.7f);
-            }
-            if (scenario == pitchUp7 || scenario == everything)
-                pattern.pitchSteps.set (i, 7.0f);
-            if (scenario == timeFull || scenario == everything)
-                pattern.timeSteps.set (i, 1.0f);
-            if (scenario == grainFull || scenario == everything)
-                pattern.grainSteps.set (i, 1.0f);
-        }
-        if (scenario == liveRandom)
-        {
-            pattern.liveRandom.enabled = { true, true, true, true, true, true };
-            pattern.liveRandom.intervalBars = 1;
-            pattern.liveRandom.seed = 1;
-            pattern.liveRandom.sanitise (pattern.length);
-        }
-        return pattern;
-    }
-
-    void setUp (TrellumAudioProcessor& processor, Scenario scenario)
-    {
-        if (scenario == factoryPreset)
-        {
-            // The first factory phrase: a preset written for the sequencer.
-            for (const auto& info : processor.getPresetManager().getAllPresets())
-                if (info.source == PresetSource::factory && info.tags.sequencer && processor.loadPreset (info))
-                    break;
-        }
-        else
-        {
-            storeEverywhere (processor, patternFor (scenario));
-        }
-
-        const bool sequenced = scenario == factoryPreset || scenario == everything || scenario == liveRandom;
-        setParameter (processor, ParameterIds::stepSequencerEnabled, sequenced ? 1.0f : 0.0f);
-        setParameter (processor, ParameterIds::sidechainEnabled, scenario == everything ? 1.0f : 0.0f);
-        if (scenario != factoryPreset)
-        {
-            setParameter (processor, ParameterIds::stepTimeDivision, 1.0f);
-            setParameter (processor, ParameterIds::swing, 0.6f);
-        }
-    }
 
     void setCounters (benchmark::State& state, int blockSize, double sampleRate)
     {
         const auto frames = (double) state.iterations() * blockSize;
         state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["core_share"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    // The timed call alone, so that an instruction count can leave out the warm-up:
+    // valgrind --tool=callgrind --toggle-collect='*timedProcessBlock*' ...
+    [[gnu::noinline]] void timedProcessBlock (TrellumAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        processor.processBlock (buffer, midi);
     }
 
     void processBlockBenchmark (benchmark::State& state)
@@ -155,53 +46,55 @@ namespace
         processor.prepareToPlay (sampleRate, blockSize);
         setUp (processor, scenario);
 
-        SourceSignal source (sampleRate, scenario == everything ? 1.6f : 0.5f);
+        SourceSignal source (sampleRate, channels, scenario);
         juce::AudioBuffer<float> buffer (channels, blockSize);
         juce::MidiBuffer midi;
 
-        // Host-side work between blocks, kept out of the timing: the bypass
-        // toggled four times a second (its crossfade runs after each toggle)
-        // and the live-random poll every 100 ms, as its timer would.
-        const auto blocksPer = [&] (double seconds) { return juce::jmax (1, (int) (seconds * sampleRate / blockSize)); };
-        const auto bypassPeriod = blocksPer (0.25), pollPeriod = blocksPer (0.1);
-        auto auxiliary = [&, bypassOn = false, block = 0] () mutable
-        {
-            ++block;
-            if (scenario == everything && block % bypassPeriod == 0)
-            {
-                bypassOn = ! bypassOn;
-                processor.getParameterState().getParameter (ParameterIds::globalBypass)->setValue (bypassOn ? 1.0f : 0.0f);
-            }
-            if (scenario == liveRandom && block % pollPeriod == 0)
-                processor.pollLiveRandom();
-        };
-        const bool hasAuxiliary = scenario == everything || scenario == liveRandom;
+        // Host-side work between blocks is kept out of the timing.
+        HostActions host (processor, scenario, sampleRate);
 
         // Fill the engines' rings and engage every lane before measuring.
         for (int warm = 0; warm < (int) (sampleRate * 4.0) / blockSize; ++warm)
         {
             source.fill (buffer);
             processor.processBlock (buffer, midi);
-            transport.seconds += blockSize / sampleRate;
-            auxiliary();
+            transport.advance (blockSize, sampleRate);
+            host.afterBlock (blockSize);
         }
 
         for (auto _ : state)
         {
             source.fill (buffer);
-            processor.processBlock (buffer, midi);
-            transport.seconds += blockSize / sampleRate;
+            timedProcessBlock (processor, buffer, midi);
+            transport.advance (blockSize, sampleRate);
             benchmark::ClobberMemory();
 
-            if (hasAuxiliary)
+            if (host.any())
             {
                 state.PauseTiming();
-                auxiliary();
+                host.afterBlock (blockSize);
                 state.ResumeTiming();
             }
         }
 
         setCounters (state, blockSize, sampleRate);
+    }
+
+    void renderGrainBlock (GrainEngine& engine, juce::AudioBuffer<float>& buffer, const GrainParams& params) noexcept
+    {
+        const auto blockSize = buffer.getNumSamples();
+        for (int done = 0; done < blockSize; done += GrainEngine::maxChunk)
+        {
+            const auto count = juce::jmin (GrainEngine::maxChunk, blockSize - done);
+            auto* left = buffer.getWritePointer (0) + done;
+            auto* right = buffer.getWritePointer (1) + done;
+            engine.processChunk (left, right, left, right, count, params);
+        }
+    }
+
+    [[gnu::noinline]] void timedGrainBlock (GrainEngine& engine, juce::AudioBuffer<float>& buffer, const GrainParams& params) noexcept
+    {
+        renderGrainBlock (engine, buffer, params);
     }
 
     // The grain engine alone with every one of its 64 voices sounding.
@@ -217,23 +110,14 @@ namespace
         params.density = 4000.0f;
         params.grainMs = 400.0f;
 
-        SourceSignal source (sampleRate, 0.5f);
+        SourceSignal source (sampleRate, channels, 0.5f);
         juce::AudioBuffer<float> buffer (channels, blockSize);
 
-        auto render = [&]
+        for (int warm = 0; warm < (int) sampleRate / blockSize; ++warm)
         {
             source.fill (buffer);
-            for (int done = 0; done < blockSize; done += GrainEngine::maxChunk)
-            {
-                const auto count = juce::jmin (GrainEngine::maxChunk, blockSize - done);
-                auto* left = buffer.getWritePointer (0) + done;
-                auto* right = buffer.getWritePointer (1) + done;
-                engine.processChunk (left, right, left, right, count, params);
-            }
-        };
-
-        for (int warm = 0; warm < (int) sampleRate / blockSize; ++warm)
-            render();
+            renderGrainBlock (engine, buffer, params);
+        }
         // Every benchmark reports the same counters (the table reads them as CSV
         // columns), so a short voice count shows as an error instead.
         if (engine.getActiveCount() < GrainEngine::maxVoices)
@@ -241,7 +125,8 @@ namespace
 
         for (auto _ : state)
         {
-            render();
+            source.fill (buffer);
+            timedGrainBlock (engine, buffer, params);
             benchmark::ClobberMemory();
         }
 
@@ -251,7 +136,7 @@ namespace
     void copyBaseline (benchmark::State& state)
     {
         const auto blockSize = (int) state.range (0);
-        SourceSignal source (48000.0, 0.5f);
+        SourceSignal source (48000.0, channels, 0.5f);
         juce::AudioBuffer<float> buffer (channels, blockSize);
         for (auto _ : state)
         {
@@ -264,17 +149,48 @@ namespace
 
     const std::vector<int64_t> blockSizes { 32, 64, 128, 512, 2048 };
     const std::vector<int64_t> sampleRates { 44100, 48000, 96000 };
-}
 
-BENCHMARK (copyBaseline)->ArgName ("block")->ArgsProduct ({ blockSizes });
-BENCHMARK (processBlockBenchmark)
-    ->ArgNames ({ "scenario", "block", "rate" })
-    ->ArgsProduct ({ { neutral, factoryPreset, pitchUp7, timeFull, grainFull, everything, liveRandom }, blockSizes, sampleRates });
-BENCHMARK (grainVoicesBenchmark)->ArgNames ({ "block", "rate" })->ArgsProduct ({ blockSizes, sampleRates });
+    // A fixed iteration count (for instruction counts, which then cover the same
+    // blocks before and after a change), else google-benchmark's own choice.
+    void registerBenchmarks (int64_t iterations)
+    {
+        const auto fixed = [iterations] (benchmark::internal::Benchmark* b)
+        {
+            if (iterations > 0)
+                b->Iterations (iterations);
+        };
+
+        fixed (benchmark::RegisterBenchmark ("copyBaseline", copyBaseline)->ArgName ("block")->ArgsProduct ({ blockSizes }));
+        fixed (benchmark::RegisterBenchmark ("processBlockBenchmark", processBlockBenchmark)
+                   ->ArgNames ({ "scenario", "block", "rate" })
+                   ->ArgsProduct ({ { neutral, factoryPreset, pitchUp7, timeFull, grainFull, everything, liveRandom }, blockSizes, sampleRates }));
+        fixed (benchmark::RegisterBenchmark ("grainVoicesBenchmark", grainVoicesBenchmark)
+                   ->ArgNames ({ "block", "rate" })
+                   ->ArgsProduct ({ blockSizes, sampleRates }));
+    }
+
+    // Takes --iterations=N out of the arguments; 0 when absent.
+    int64_t takeIterations (int& argc, char** argv)
+    {
+        int64_t iterations = 0;
+        int kept = 1;
+        for (int i = 1; i < argc; ++i)
+        {
+            const juce::String arg (argv[i]);
+            if (arg.startsWith ("--iterations="))
+                iterations = arg.fromFirstOccurrenceOf ("=", false, false).getLargeIntValue();
+            else
+                argv[kept++] = argv[i];
+        }
+        argc = kept;
+        return iterations;
+    }
+}
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    registerBenchmarks (takeIterations (argc, argv));
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -294,11 +294,19 @@ void GateWidthPanEngine::snapToPlayer (const StepSequencer& sequencer, int playe
 
 void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequencer& sequencer, int player, bool advance) noexcept
 {
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
+    render (plan (buffer.getNumChannels(), buffer.getNumSamples(), sequencer, player, advance), buffer, sequencer, player, advance);
+}
+
+GateWidthPanEngine::Plan GateWidthPanEngine::plan (int numChannels, int numSamples, const StepSequencer& sequencer,
+                                                   int player, bool advance) noexcept
+{
+    Plan result;
 
     if (numChannels < 1 || numSamples < 1)
-        return;
+    {
+        result.untouched = true;
+        return result;
+    }
 
     // A held clock reads one phase for the whole block, so neither cell
     // boundaries nor swing can move anything inside it.
@@ -310,6 +318,9 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
     const GateWidthPan values = uniform ? cellValues (*state.snapshot, 0) : sequencer.getGateWidthPanAt (state.snapshot, state.phase);
     const Targets targets = targetsFor (values.gate, values.width, values.pan, numChannels);
     const bool swingActive = sequencer.isSwingActive();
+    result.gain = targets.gain;
+    result.width = targets.width;
+    result.pan = targets.pan;
 
     if (advance && ! swingActive && valid)
     {
@@ -325,12 +336,10 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
 
     if (steady && ! boundaryInBlock && (! swingActive || ! advance))
     {
-        renderConstant (buffer, targets);
-
-        if (advance && sampleRate > 0.0)
-            sequencer.advance (numSamples, sampleRate, player);
-
-        return;
+        const Targets applied = constantValues (targets, numChannels);
+        result.path = Plan::Path::constant;
+        result.untouched = std::abs (applied.gain - 1.0f) < 0.0001f && applied.width == 1.0f && applied.pan == 0.0f;
+        return result;
     }
 
     const int count = rampSamples();
@@ -342,11 +351,44 @@ void GateWidthPanEngine::process (juce::AudioBuffer<float>& buffer, StepSequence
     // boundaries the block crosses, swung or not, each sample gets these values.
     if (uniform && rampsRestOn (targets))
     {
-        renderHeld (buffer, targets, sequencer, player, advance);
-        return;
+        const bool stereo = numChannels >= 2;
+        result.path = Plan::Path::held;
+        result.untouched = targets.gain == 1.0f && (stereo ? targets.width : 1.0f) == 1.0f
+                           && (stereo && mix > 0.0001f ? targets.pan : 0.0f) == 0.0f;
+        return result;
     }
 
-    renderPerSample (buffer.getArrayOfWritePointers(), numChannels, 0, numSamples, sequencer, player, advance, false);
+    return result;
+}
+
+void GateWidthPanEngine::render (const Plan& plan, juce::AudioBuffer<float>& buffer, StepSequencer& sequencer,
+                                 int player, bool advance) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels < 1 || numSamples < 1)
+        return;
+
+    const Targets targets { plan.gain, plan.width, plan.pan };
+
+    switch (plan.path)
+    {
+        case Plan::Path::constant:
+            renderConstant (buffer, constantValues (targets, numChannels));
+
+            if (advance && sampleRate > 0.0)
+                sequencer.advance (numSamples, sampleRate, player);
+            return;
+
+        case Plan::Path::held:
+            renderHeld (buffer, targets, sequencer, player, advance);
+            return;
+
+        case Plan::Path::perSample:
+            renderPerSample (buffer.getArrayOfWritePointers(), numChannels, 0, numSamples, sequencer, player, advance, false);
+            return;
+    }
 }
 
 bool GateWidthPanEngine::rampsRestOn (const Targets& targets) const noexcept
@@ -393,15 +435,25 @@ void GateWidthPanEngine::renderHeld (juce::AudioBuffer<float>& buffer, const Tar
     currentWidth = widthRamp.current;
 }
 
-void GateWidthPanEngine::renderConstant (juce::AudioBuffer<float>& buffer, const Targets& targets) noexcept
+GateWidthPanEngine::Targets GateWidthPanEngine::constantValues (const Targets& targets, int numChannels) const noexcept
+{
+    const bool stereo = numChannels >= 2;
+    Targets values;
+    values.gain = std::clamp (targets.gain, 0.0f, 1.0f);
+    values.width = stereo ? std::clamp (targets.width, 0.0f, 2.0f) : 1.0f;
+    values.pan = stereo && mix > 0.0001f ? std::clamp (targets.pan, -1.0f, 1.0f) : 0.0f;
+    return values;
+}
+
+void GateWidthPanEngine::renderConstant (juce::AudioBuffer<float>& buffer, const Targets& values) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
     const float m = mix;
-    const float gain = std::clamp (targets.gain, 0.0f, 1.0f);
+    const float gain = values.gain;
     const bool stereo = numChannels >= 2;
-    const float width = stereo ? std::clamp (targets.width, 0.0f, 2.0f) : 1.0f;
-    const float pan = stereo && m > 0.0001f ? std::clamp (targets.pan, -1.0f, 1.0f) : 0.0f;
+    const float width = values.width;
+    const float pan = values.pan;
 
     snapAll (gain, pan, width);
 

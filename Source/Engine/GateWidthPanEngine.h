@@ -45,10 +45,25 @@ public:
     // Snaps to unity gain, centre pan and width 1.
     void reset() noexcept;
 
+    // How process will render a block, chosen before any sample changes.
+    struct Plan
+    {
+        enum class Path { constant, held, perSample };
+        Path path = Path::perSample;
+        float gain = 1.0f, width = 1.0f, pan = 0.0f;
+        // Every sample of the block stays as it is.
+        bool untouched = false;
+    };
+
     // Renders one block for a player. With advance set the player's phase moves
     // through the block (and is stored); with it clear (transport stopped) the
     // lanes hold the values of the player's current phase for the whole block.
     void process (juce::AudioBuffer<float>& buffer, StepSequencer& sequencer, int player, bool advance = true) noexcept;
+
+    // process in two halves, so that the caller can learn before the block is
+    // rendered whether it will be left untouched.
+    Plan plan (int numChannels, int numSamples, const StepSequencer& sequencer, int player, bool advance) noexcept;
+    void render (const Plan& plan, juce::AudioBuffer<float>& buffer, StepSequencer& sequencer, int player, bool advance) noexcept;
 
     // Snaps the current values to what the player's current cell asks for, so
     // that a transport start or a sequencer toggle begins without a ramp.
@@ -84,9 +99,11 @@ private:
     };
 
     Targets targetsFor (float gate, float width, float pan, int numChannels) const noexcept;
+    // The values renderConstant applies for the targets.
+    Targets constantValues (const Targets& targets, int numChannels) const noexcept;
     void snapAll (float gain, float pan, float width) noexcept;
     int rampSamples() const noexcept;
-    void renderConstant (juce::AudioBuffer<float>& buffer, const Targets& targets) noexcept;
+    void renderConstant (juce::AudioBuffer<float>& buffer, const Targets& values) noexcept;
     bool rampsRestOn (const Targets& targets) const noexcept;
     void renderHeld (juce::AudioBuffer<float>& buffer, const Targets& targets,
                      StepSequencer& sequencer, int player, bool advance) noexcept;

@@ -48,6 +48,16 @@ float finiteOr (float value, float fallback) noexcept
 
 // Non-finite settings fall back to the lane defaults so that one bad value can
 // neither poison the smoothed levels nor stall the spawn loop.
+// Every cell the lane reads (laneValueAt) gives an amount of 0.
+bool laneSilent (const LaneSnapshot& snapshot) noexcept
+{
+    const int cells = std::clamp ((int) snapshot.stepCount, 1, LaneSnapshot::maxSteps);
+    bool silent = true;
+    for (int cell = 0; cell < cells; ++cell)
+        silent = silent && ! (snapshot.grain[cell] > 0.0f);
+    return silent;
+}
+
 GrainParams sanitise (const GrainParams& p) noexcept
 {
     const GrainParams d;
@@ -91,6 +101,10 @@ void GrainEngine::prepare (double newSampleRate, int numChannels)
     wetCoeff = (float) (1.0 - std::exp (-32.0 / (sampleRate * 0.02)));
     normCoeff = (float) (1.0 - std::exp (-32.0 / (sampleRate * 0.01)));
 
+    const GrainParams lane;
+    laneReach = (int32_t) std::ceil ((double) (lane.delayMs + lane.delayJitterMs) * 0.001 * sampleRate)
+                + margin + SincKernels::longTaps;
+
     ringLeft.assign ((size_t) ringSize, 0.0f);
     ringRight.assign ((size_t) ringSize, 0.0f);
     reset();
@@ -112,6 +126,23 @@ void GrainEngine::reset() noexcept
     nextSerial = 1;
     fadeOutRequested = false;
     fadeGain = 1.0f;
+    owed = 0;
+}
+
+void GrainEngine::takeOwedSamples (const UpstreamRecording* upstream, int numSamples) noexcept
+{
+    if (owed == 0)
+        return;
+
+    const int count = std::min (owed, laneReach);
+    owed = 0;
+
+    if (upstream == nullptr || upstream->recording.ring == nullptr)
+        return;
+
+    const auto end = (int) (writeCount & (uint64_t) ringMask);
+    LaneBlock::copyRecorded (upstream->recording, 0, numSamples, ringLeft.data(), ringSize, end, count);
+    LaneBlock::copyRecorded (upstream->recording, 1, numSamples, ringRight.data(), ringSize, end, count);
 }
 
 void GrainEngine::requestFadeOut() noexcept
@@ -383,12 +414,11 @@ void GrainEngine::readRing (uint64_t position, float rate, float& left, float& r
     {
         const double at = (double) index + (double) fraction;
         const SincRead read = locateRead (*sincKernels, ringSize, at, rate);
-        left = readAt (ringLeft.data(), ringSize, read);
-        right = readAt (ringRight.data(), ringSize, read);
+        readAtPair (ringLeft.data(), ringRight.data(), ringSize, read, left, right);
         return;
     }
 
-    const auto cubic = [this, index, fraction] (const std::vector<float>& ring)
+    const auto cubic = [this, index, fraction] (const float* ring)
     {
         const float a = ring[(size_t) ((index - 1) & ringMask)];
         const float b = ring[(size_t) index];
@@ -398,8 +428,8 @@ void GrainEngine::readRing (uint64_t position, float rate, float& left, float& r
         return b + f * (0.5f * (c - a) + f * ((a - 2.5f * b + 2.0f * c - 0.5f * d) + f * (1.5f * (b - c) + 0.5f * (d - a))));
     };
 
-    left = cubic (ringLeft);
-    right = cubic (ringRight);
+    left = cubic (ringLeft.data());
+    right = cubic (ringRight.data());
 }
 
 void GrainEngine::renderGrains (float* accLeft, float* accRight, int numSamples) noexcept
@@ -411,30 +441,46 @@ void GrainEngine::renderGrains (float* accLeft, float* accRight, int numSamples)
         if (! g.active)
             continue;
 
-        for (int k = 0; k < numSamples; ++k)
+        // The grain's moving values live in locals for the loop: the stores to
+        // the accumulators could otherwise alias them and force reloads.
+        const int count = std::min (numSamples, (int) g.remaining);
+        const float windowStep = g.windowStep;
+        const float fadeStep = g.fadeStep;
+        const float gainLeft = g.gainLeft;
+        const float gainRight = g.gainRight;
+        const float rate = g.rate;
+        const uint64_t increment = g.increment;
+        float windowPhase = g.windowPhase;
+        float fade = g.fade;
+        uint64_t position = g.readPosition;
+
+        for (int k = 0; k < count; ++k)
         {
-            const int wi = std::clamp ((int) (g.windowPhase * (float) WindowTable::size), 0, WindowTable::size);
+            const int wi = std::clamp ((int) (windowPhase * (float) WindowTable::size), 0, WindowTable::size);
             const float w = window[wi];
-            g.windowPhase += g.windowStep;
+            windowPhase += windowStep;
 
             float left = 0.0f;
             float right = 0.0f;
-            readRing (g.readPosition, g.rate, left, right);
-            g.readPosition += g.increment;
+            readRing (position, rate, left, right);
+            position += increment;
 
-            --g.remaining;
-            g.fade = std::min (g.fade + g.fadeStep, 1.0f);
+            fade = std::min (fade + fadeStep, 1.0f);
 
-            const float level = g.fade * w;
-            accLeft[k] += level * left * g.gainLeft;
-            accRight[k] += level * right * g.gainRight;
+            const float level = fade * w;
+            accLeft[k] += level * left * gainLeft;
+            accRight[k] += level * right * gainRight;
+        }
 
-            if (g.remaining <= 0)
-            {
-                g.active = false;
-                --activeCount;
-                break;
-            }
+        g.windowPhase = windowPhase;
+        g.fade = fade;
+        g.readPosition = position;
+        g.remaining -= count;
+
+        if (g.remaining <= 0)
+        {
+            g.active = false;
+            --activeCount;
         }
     }
 }
@@ -494,13 +540,36 @@ void GrainEngine::processLaneChunk (float* left, float* right, int numSamples, f
 }
 
 void GrainEngine::renderLane (float* left, float* right, int numSamples, const PlayerState& player,
-                              float swing, float mix, bool advance) noexcept
+                              float swing, float mix, bool advance, const UpstreamRecording* upstream) noexcept
 {
     if (left == nullptr || numSamples <= 0)
         return;
 
     const bool valid = player.snapshot != nullptr && player.cellCount > 0
                        && std::isfinite (player.cycleLength) && player.cycleLength > 0.0f;
+
+    // A lane of zeros on an idle engine only records: one write for the block,
+    // or none when the upstream recording holds the block.
+    if (valid && isIdle() && laneSilent (*player.snapshot))
+    {
+        const bool upstreamHoldsBlock = upstream != nullptr && upstream->blockAsRecorded && right != nullptr
+                                        && channels == 2 && upstream->recording.ring != nullptr
+                                        && upstream->recording.ring->getNumChannels() >= 2
+                                        && upstream->recording.ring->getNumSamples() >= laneReach + numSamples;
+        if (upstreamHoldsBlock)
+        {
+            owed = (int32_t) std::min<int64_t> (ringSize, (int64_t) owed + numSamples);
+            writeCount += (uint64_t) numSamples;
+            filled = (int32_t) std::min<int64_t> (ringSize, (int64_t) filled + numSamples);
+            return;
+        }
+
+        takeOwedSamples (upstream, numSamples);
+        writeInput (left, right, numSamples);
+        return;
+    }
+
+    takeOwedSamples (upstream, numSamples);
 
     if (! valid && right != nullptr)
     {

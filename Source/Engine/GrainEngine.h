@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/GrainVoice.h"
+#include "Engine/LaneBlock.h"
 #include "Engine/SincInterpolator.h"
 
 #include <algorithm>
@@ -65,9 +66,13 @@ public:
     // of 32 samples, each with the grain value of the pattern cell at its phase
     // (the phase advancing through the block when `advance` is set). `right` is
     // null for a mono buffer. A player without a snapshot, cells or a valid cycle
-    // length only lets sounding grains finish.
+    // length only lets sounding grains finish. `upstream`, when given, is the
+    // pitch engine's recording, whose newest samples are this block: while the
+    // lane only records a stereo block that reached it as recorded there, the
+    // block is not copied here; the samples a grain could start from are taken
+    // from there once the lane sounds.
     void renderLane (float* left, float* right, int numSamples, const PlayerState& player,
-                     float swing, float mix, bool advance) noexcept;
+                     float swing, float mix, bool advance, const UpstreamRecording* upstream = nullptr) noexcept;
 
     // True when nothing sounds and the ring exists: grain value 0 only records.
     bool isIdle() const noexcept;
@@ -114,4 +119,12 @@ private:
     void renderGrains (float* accLeft, float* accRight, int numSamples) noexcept;
     void readRing (uint64_t position, float rate, float& left, float& right) const noexcept;
     void processLaneChunk (float* left, float* right, int numSamples, float amount, float mix) noexcept;
+    void takeOwedSamples (const UpstreamRecording* upstream, int numSamples) noexcept;
+
+    // How far back from the newest input a grain of the lane can start (its
+    // delay with the jitter, the margin and the reader's kernel).
+    int32_t laneReach = 0;
+    // The newest samples before writeCount that were left in the upstream
+    // recording instead of being copied here.
+    int32_t owed = 0;
 };

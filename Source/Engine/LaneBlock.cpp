@@ -1,5 +1,7 @@
 #include "Engine/LaneBlock.h"
 
+#include "Engine/SampleRange.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +32,44 @@ int swungCell (float phase, int cells, const SwingWarp& warp) noexcept
     return std::clamp ((int) std::floor (position), 0, cells - 1);
 }
 
+int uniformCell (float phase, float increment, int numSamples, int cells, const SwingWarp& warp) noexcept
+{
+    // The phase of the last sample, summed as the loops sum it. Between the two
+    // ends the cell can only grow (swungCell is monotonic wherever the warp is),
+    // so equal cells at both ends hold for every sample.
+    float last = phase;
+
+    for (int n = 1; n < numSamples; ++n)
+    {
+        last += increment;
+
+        if (! (last < 1.0f))
+            return -1;
+    }
+
+    const int first = swungCell (phase, cells, warp);
+    return first == swungCell (last, cells, warp) && warp.monotonicBetween (phase, last) ? first : -1;
+}
+
+void copyRecorded (const RingRecording& source, int sourceChannel, int skip, float* dest,
+                   int destLength, int destEnd, int count) noexcept
+{
+    const int sourceLength = source.ring->getNumSamples();
+    const float* from = source.ring->getReadPointer (sourceChannel);
+    auto wrap = [] (int index, int length) { index %= length; return index < 0 ? index + length : index; };
+    int read = wrap (source.end - skip - count, sourceLength);
+    int write = wrap (destEnd - count, destLength);
+
+    while (count > 0)
+    {
+        const int run = std::min ({ count, sourceLength - read, destLength - write });
+        std::copy (from + read, from + read + run, dest + write);
+        count -= run;
+        read = (read + run) % sourceLength;
+        write = (write + run) % destLength;
+    }
+}
+
 bool isSilent (const juce::AudioBuffer<float>& buffer, int numSamples, const bool* silence) noexcept
 {
     if (silence != nullptr)
@@ -38,7 +78,7 @@ bool isSilent (const juce::AudioBuffer<float>& buffer, int numSamples, const boo
     float peak = 0.0f;
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        peak = std::max (peak, buffer.getMagnitude (ch, 0, numSamples));
+        peak = std::max (peak, findMagnitude (buffer, ch, numSamples));
 
     return peak < 1.0e-5f;
 }

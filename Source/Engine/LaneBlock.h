@@ -4,6 +4,25 @@
 
 #include "Engine/SwingWarp.h"
 
+// A ring recording: every recorded sample in order, the newest just before
+// index `end`, wrapping at the ring's length.
+struct RingRecording
+{
+    const juce::AudioBuffer<float>* ring = nullptr;
+    int end = 0;
+};
+
+// What the lane engine upstream recorded of its input (the pitch engine's
+// ring) and whether the block now reaching the next engine is exactly what it
+// recorded there (every engine before left the block untouched). An engine
+// that only records may then skip its own copy and take the samples from this
+// recording later, when it needs them.
+struct UpstreamRecording
+{
+    RingRecording recording;
+    bool blockAsRecorded = false;
+};
+
 // Block-level helpers shared by the ring-buffer lane engines (pitch, time).
 namespace LaneBlock
 {
@@ -19,6 +38,17 @@ namespace LaneBlock
 
     // The step cell the swung phase falls in, 0..cells-1, with the loop's laneWarp.
     int swungCell (float phase, int cells, const SwingWarp& warp) noexcept;
+
+    // The cell that every sample of a block reads when the phase starts at
+    // `phase` and grows by `increment` per sample as the engines' loops add it,
+    // or -1 when the cell may change within the block (or the phase wraps).
+    int uniformCell (float phase, float increment, int numSamples, int cells, const SwingWarp& warp) noexcept;
+
+    // Copies `count` samples of one channel of a recording, those that end `skip`
+    // samples before its newest, into the circular `dest` (destLength samples)
+    // so that they end just before index destEnd.
+    void copyRecorded (const RingRecording& source, int sourceChannel, int skip, float* dest,
+                       int destLength, int destEnd, int count) noexcept;
 
     // The caller's silence flag when given, else whether the block's peak is below -100 dB.
     bool isSilent (const juce::AudioBuffer<float>& buffer, int numSamples, const bool* silence) noexcept;

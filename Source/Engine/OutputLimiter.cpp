@@ -1,5 +1,7 @@
 #include "Engine/OutputLimiter.h"
 
+#include "Engine/SampleRange.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,7 +27,7 @@ bool OutputLimiter::peakWithin (const float* const* channels, int numChannels, i
 {
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], numSamples);
+        const auto range = findSampleRange (channels[c], numSamples);
 
         if (! (range.getStart() >= -ceiling && range.getEnd() <= ceiling))
             return false;

@@ -111,6 +111,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 {
     const int numSamples = buffer.getNumSamples();
     const int capacity = ring.getNumSamples();
+    lastBlockUntouched = false;
 
     if (buffer.getNumChannels() < 1 || ring.getNumChannels() < 1 || numSamples < 1 || capacity < 2)
         return;
@@ -159,6 +160,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
             filled = std::min (ringLength, numSamples - 1);
         }
 
+        lastBlockUntouched = true;
         return;
     }
 
@@ -169,6 +171,8 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
     // The ratio of the last shifted cell, looked up again only when the shift changes.
     float ratioSemitones = 0.0f;
     double semitoneRatio = 1.0;
+    bool touched = false;
+    const int blockCell = valid ? LaneBlock::uniformCell (p, increment, numSamples, cells, warp) : -1;
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -177,7 +181,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
         if (valid)
         {
-            cell = LaneBlock::swungCell (p, cells, warp);
+            cell = blockCell >= 0 ? blockCell : LaneBlock::swungCell (p, cells, warp);
             semitones = wholeSemitones (snapshot->pitch[cell]);
         }
 
@@ -241,6 +245,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
             lastStep = cell;
             lastPitch = semitones;
+            touched = true;
 
             const float wetGain = m >= 0.999f ? 1.0f : wet;
             const float dryGain = m >= 0.999f ? 0.0f : 1.0f - wet;
@@ -259,13 +264,23 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
             const SincRead newRead = locateRead (*sincKernels, capacity, readPos, ratio);
             const SincRead oldRead = crossfadeCount > 0 ? locateRead (*sincKernels, capacity, oldReadPos, ratio) : SincRead {};
 
+            float heads[2] {};
+            float oldHeads[2] {};
+
+            if (channels == 2)
+            {
+                readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), capacity, newRead, heads[0], heads[1]);
+                if (crossfadeCount > 0)
+                    readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), capacity, oldRead, oldHeads[0], oldHeads[1]);
+            }
+
             for (int ch = 0; ch < channels; ++ch)
             {
                 const float* recorded = ring.getReadPointer (ch);
-                float head = readAt (recorded, capacity, newRead);
+                float head = channels == 2 ? heads[ch] : readAt (recorded, capacity, newRead);
 
                 if (crossfadeCount > 0)
-                    head = head * newWeight + readAt (recorded, capacity, oldRead) * (1.0f - newWeight);
+                    head = head * newWeight + (channels == 2 ? oldHeads[ch] : readAt (recorded, capacity, oldRead)) * (1.0f - newWeight);
 
                 const float input = buffer.getSample (ch, n);
                 buffer.setSample (ch, n, (dryGain * recorded[dryIndex] + wetGain * head) * silenceGain * e + (1.0f - e) * input);
@@ -306,4 +321,6 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
         if (p >= 1.0f)
             p = std::isfinite (p) ? p - std::floor (p) : 0.0f;
     }
+
+    lastBlockUntouched = ! touched;
 }

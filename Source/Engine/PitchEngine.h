@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "Engine/LaneBlock.h"
 #include "Engine/SincInterpolator.h"
 
 struct LaneSnapshot;
@@ -31,6 +32,15 @@ public:
 
     // Delay of the processed signal, 0 while the engine is idle.
     int getLatency() const noexcept;
+    // The delay while engaged.
+    int getEngagedLatency() const noexcept { return latency; }
+
+    // Every sample processed since the last reset is in the ring in order: the
+    // later engines and the bypass history take their input from it while it
+    // passes them unchanged.
+    RingRecording getRecording() const noexcept { return { &ring, writePos }; }
+    // The last block was recorded and left as it was.
+    bool leftLastBlockUntouched() const noexcept { return lastBlockUntouched; }
 
     // Speed ratio for a semitone offset, from the 256-point table.
     double ratioForSemitones (float semitones) const noexcept;
@@ -72,4 +82,5 @@ private:
     bool silent = false;
     int lastStep = -1;
     float lastPitch = 0.0f;
+    bool lastBlockUntouched = false;
 };

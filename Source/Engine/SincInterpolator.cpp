@@ -86,6 +86,45 @@ float applyKernel (const float* samples, int length, int index, const float* ker
 
     return sum;
 }
+template <int taps>
+void applyKernelPair (const float* a, const float* b, int length, int index, const float* kernel,
+                      float& outA, float& outB) noexcept
+{
+    const int first = index - taps / 2 + 1;
+    float sumA = 0.0f;
+    float sumB = 0.0f;
+
+    if (first >= 0 && first + taps <= length)
+    {
+        const float* sa = a + first;
+        const float* sb = b + first;
+
+        for (int t = 0; t < taps; ++t)
+        {
+            sumA += sa[t] * kernel[t];
+            sumB += sb[t] * kernel[t];
+        }
+    }
+    else
+    {
+        int k = first % length;
+
+        if (k < 0)
+            k += length;
+
+        for (int t = 0; t < taps; ++t)
+        {
+            sumA += a[k] * kernel[t];
+            sumB += b[k] * kernel[t];
+
+            if (++k == length)
+                k = 0;
+        }
+    }
+
+    outA = sumA;
+    outB = sumB;
+}
 } // namespace
 
 const SincKernels& buildSincKernels() noexcept
@@ -104,8 +143,9 @@ SincRead locateRead (const SincKernels& kernels, int length, double position, do
     const double whole = std::floor (position);
     const double fraction = position - whole;
 
-    int64_t wrapped = std::abs (whole) < exactIntegers ? (int64_t) whole % length
-                                                       : (int64_t) std::fmod (whole, (double) length);
+    int64_t wrapped = whole >= 0.0 && whole < length ? (int64_t) whole
+                      : std::abs (whole) < exactIntegers ? (int64_t) whole % length
+                                                         : (int64_t) std::fmod (whole, (double) length);
 
     if (wrapped < 0)
         wrapped += length;
@@ -171,6 +211,20 @@ float readAt (const float* samples, int length, const SincRead& read) noexcept
     return samples[read.index];
 }
 
+void readAtPair (const float* first, const float* second, int length, const SincRead& read,
+                 float& firstValue, float& secondValue) noexcept
+{
+    if (read.taps == SincKernels::shortTaps)
+        applyKernelPair<SincKernels::shortTaps> (first, second, length, read.index, read.kernel, firstValue, secondValue);
+    else if (read.taps == SincKernels::longTaps)
+        applyKernelPair<SincKernels::longTaps> (first, second, length, read.index, read.kernel, firstValue, secondValue);
+    else
+    {
+        firstValue = first[read.index];
+        secondValue = second[read.index];
+    }
+}
+
 float readInterpolated (const float* samples, int length, double position, double rate) noexcept
 {
     if (samples == nullptr || length < 1)
@@ -190,6 +244,24 @@ double wrapPosition (double position, int length) noexcept
     }
 
     return std::fmod (position, (double) length);
+}
+
+double RingWrap::operator() (double position, int length) noexcept
+{
+    if (! (position >= 0.0 && position < exactIntegers && length > 0))
+        return wrapPosition (position, length);
+
+    const double whole = std::floor (position);
+    const auto w = (int64_t) whole;
+
+    // turnStart is a multiple of the length, so within the turn the remainder is w - turnStart.
+    if (length != turnLength || w < turnStart || w - turnStart >= length)
+    {
+        turnStart = w - w % length;
+        turnLength = length;
+    }
+
+    return (double) (w - turnStart) + (position - whole);
 }
 
 void wrapAdvance (int length, double& position, double delta) noexcept

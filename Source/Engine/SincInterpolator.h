@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Windowed-sinc reads of a circular buffer at fractional positions, shared by the
 // pitch, time and grain engines. The kernel narrows its bandwidth as the read
 // speed grows so that fast reads do not alias.
@@ -41,12 +43,30 @@ SincRead locateRead (const SincKernels& kernels, int length, double position, do
 // located with) at that read.
 float readAt (const float* samples, int length, const SincRead& read) noexcept;
 
+// readAt for two buffers of the same length at one read. Their sums run side
+// by side, so neither waits on the other; each value is exactly readAt's.
+void readAtPair (const float* first, const float* second, int length, const SincRead& read,
+                 float& firstValue, float& secondValue) noexcept;
+
 // The value of the circular buffer `samples` (of `length` samples) at `position`,
 // wrapped into the buffer: locateRead and readAt in one.
 float readInterpolated (const float* samples, int length, double position, double rate) noexcept;
 
 // std::fmod (position, length), computed faster for positions from 0 on.
 double wrapPosition (double position, int length) noexcept;
+
+// wrapPosition for a position that moves a little at a time: while it stays
+// within the same turn of the ring, the wrap is a subtraction. Gives exactly
+// wrapPosition's value.
+class RingWrap
+{
+public:
+    double operator() (double position, int length) noexcept;
+
+private:
+    int64_t turnStart = 0;
+    int turnLength = 0;
+};
 
 // Moves a circular read position by `delta` and wraps it back into 0..length.
 void wrapAdvance (int length, double& position, double delta) noexcept;

@@ -224,6 +224,12 @@ LaneValue laneValueAt (const LaneSnapshot* snapshot, int lane, float phase, floa
     return result;
 }
 
+StepSequencer::StepSequencer() noexcept
+{
+    for (auto& player : players)
+        player.mailbox.countWritesIn (playerWrites);
+}
+
 void StepSequencer::updateSamplesPerBeat() noexcept
 {
     const double rate = getSampleRate();
@@ -361,6 +367,9 @@ float StepSequencer::getCycleLength (int player) const noexcept
 
 void StepSequencer::commitMailboxes() noexcept
 {
+    if (! playerWrites.takeNew())
+        return;
+
     for (auto& player : players)
         player.mailbox.commit();
 }

@@ -94,7 +94,7 @@ class StepSequencer
 public:
     static constexpr int numPlayers = 8;
 
-    StepSequencer() noexcept = default;
+    StepSequencer() noexcept;
 
     // The samples per beat at the current tempo and rate, as the clock's setters
     // last computed them (0 before any setter ran). Safe from any thread.
@@ -132,7 +132,8 @@ public:
     float getPhase (int player) const noexcept;
     float getCycleLength (int player) const noexcept;
 
-    // Makes each player's last written snapshot current; once per block.
+    // Makes each player's last written snapshot current; once per block and after
+    // the audio thread's own pushes (nothing to do when none was written since).
     void commitMailboxes() noexcept;
 
     bool getPlayerState (int player, PlayerState& state) const noexcept;
@@ -149,6 +150,7 @@ private:
     void updateSamplesPerBeat() noexcept;
 
     StepPlayer players[numPlayers];
+    MailboxWrites playerWrites;
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<double> tempo { 120.0 };
     const bool tempoSynced = true;

@@ -45,6 +45,14 @@ float SwingWarp::operator() (float phase) const noexcept
     return std::clamp (result, 0.0f, 0.9999f);
 }
 
+bool SwingWarp::monotonicBetween (float a, float b) const noexcept
+{
+    if (mode != Mode::swung)
+        return true;
+
+    return std::floor (std::clamp (a, 0.0f, 0.9999f) / pairLength) == std::floor (std::clamp (b, 0.0f, 0.9999f) / pairLength);
+}
+
 float applySwingWarp (float phase, int cellCount, float swing) noexcept
 {
     return SwingWarp (cellCount, swing) (phase);

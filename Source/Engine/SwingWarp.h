@@ -15,6 +15,11 @@ public:
 
     float operator() (float phase) const noexcept;
 
+    // True when the warp, as computed here in single precision, cannot decrease
+    // between the finite phases a <= b: it is monotonic within each pair of
+    // cells, but rounding where a pair ends could let it step back.
+    bool monotonicBetween (float a, float b) const noexcept;
+
 private:
     enum class Mode { straight, clampOnly, swung };
 

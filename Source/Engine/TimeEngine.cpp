@@ -47,6 +47,25 @@ void TimeEngine::reset() noexcept
     lastValue = 0.5f;
     speed = targetSpeed = 1.0f;
     wet = 0.0f;
+    owed = 0;
+}
+
+void TimeEngine::takeOwedSamples (const UpstreamRecording* upstream, int numSamples, int channels) noexcept
+{
+    if (owed == 0)
+        return;
+
+    // A head anchors latency samples behind the write head and only moves
+    // forward from there, reading a kernel around it: older owed samples are
+    // never read.
+    const int count = std::min (owed, latency + 2 * SincKernels::longTaps);
+    owed = 0;
+
+    if (upstream == nullptr || upstream->recording.ring == nullptr)
+        return;
+
+    for (int ch = 0; ch < channels; ++ch)
+        LaneBlock::copyRecorded (upstream->recording, ch, numSamples, ring.getWritePointer (ch), ring.getNumSamples(), writePos, count);
 }
 
 int TimeEngine::getLatency() const noexcept
@@ -70,10 +89,11 @@ double TimeEngine::startCrossfade (int step) noexcept
 
 void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
                           float cycleLength, int stepCount, float swing, float mix, double, int, int,
-                          bool clockRunning, const bool* silence) noexcept
+                          bool clockRunning, const bool* silence, const UpstreamRecording* upstream) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int length = ring.getNumSamples();
+    lastBlockUntouched = false;
 
     if (buffer.getNumChannels() < 1 || ring.getNumChannels() < 1 || numSamples < 1 || length < 2)
         return;
@@ -109,17 +129,31 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
     if (neutral && wet <= 0.001f && crossfadeCount == 0 && engaged <= 1.0e-4f)
     {
-        const int count = std::min (numSamples, length);
-        const int first = numSamples - count;
-        const auto start = (int) ((writeCount + first) % length);
+        const bool upstreamHoldsBlock = upstream != nullptr && upstream->blockAsRecorded && upstream->recording.ring != nullptr
+                                        && upstream->recording.ring->getNumSamples() == length
+                                        && upstream->recording.ring->getNumChannels() >= channels
+                                        && upstream->recording.end == (int) ((writeCount + numSamples) % length);
 
-        for (int ch = 0; ch < channels; ++ch)
+        if (upstreamHoldsBlock)
         {
-            const float* in = buffer.getReadPointer (ch, first);
-            float* dest = ring.getWritePointer (ch);
-            const int head = std::min (count, length - start);
-            std::copy (in, in + head, dest + start);
-            std::copy (in + head, in + count, dest);
+            owed = (int) std::min ((juce::int64) length, (juce::int64) owed + numSamples);
+        }
+        else
+        {
+            takeOwedSamples (upstream, numSamples, channels);
+
+            const int count = std::min (numSamples, length);
+            const int first = numSamples - count;
+            const auto start = (int) ((writeCount + first) % length);
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* in = buffer.getReadPointer (ch, first);
+                float* dest = ring.getWritePointer (ch);
+                const int head = std::min (count, length - start);
+                std::copy (in, in + head, dest + start);
+                std::copy (in + head, in + count, dest);
+            }
         }
 
         writeCount += numSamples;
@@ -141,12 +175,17 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
             speed = next;
         }
 
+        lastBlockUntouched = true;
         return;
     }
+
+    takeOwedSamples (upstream, numSamples, channels);
 
     const float m = std::isfinite (mix) ? std::clamp (mix, 0.0f, 1.0f) : 1.0f;
     const int maxLag = getMaxLag();
     const SwingWarp warp = LaneBlock::laneWarp (cells, swing);
+    bool touched = false;
+    const int blockCell = valid ? LaneBlock::uniformCell (p, increment, numSamples, cells, warp) : -1;
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -155,7 +194,7 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
         if (valid)
         {
-            cell = LaneBlock::swungCell (p, cells, warp);
+            cell = blockCell >= 0 ? blockCell : LaneBlock::swungCell (p, cells, warp);
             v = timeValue (snapshot->time[cell]);
         }
 
@@ -227,17 +266,28 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
             const int dryIndex = (int) ((writePos - latency) % length + length) % length;
             const float e = std::clamp (engaged, 0.0f, 1.0f);
-            const SincRead newRead = locateRead (*sincKernels, length, wrapPosition (readPos, length), speed);
-            const SincRead oldRead = oldWeight > 0.0f ? locateRead (*sincKernels, length, wrapPosition (oldReadPos, length), speed)
+            touched = true;
+            const SincRead newRead = locateRead (*sincKernels, length, readWrap (readPos, length), speed);
+            const SincRead oldRead = oldWeight > 0.0f ? locateRead (*sincKernels, length, oldReadWrap (oldReadPos, length), speed)
                                                       : SincRead {};
+
+            float newValues[2] {};
+            float oldValues[2] {};
+
+            if (channels == 2)
+            {
+                readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), length, newRead, newValues[0], newValues[1]);
+                if (oldWeight > 0.0f)
+                    readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), length, oldRead, oldValues[0], oldValues[1]);
+            }
 
             for (int ch = 0; ch < channels; ++ch)
             {
                 const float* recorded = ring.getReadPointer (ch);
-                float heads = readAt (recorded, length, newRead) * newWeight;
+                float heads = (channels == 2 ? newValues[ch] : readAt (recorded, length, newRead)) * newWeight;
 
                 if (oldWeight > 0.0f)
-                    heads += readAt (recorded, length, oldRead) * oldWeight;
+                    heads += (channels == 2 ? oldValues[ch] : readAt (recorded, length, oldRead)) * oldWeight;
 
                 const float input = buffer.getSample (ch, n);
                 buffer.setSample (ch, n, ((1.0f - wet) * recorded[dryIndex] + wet * heads) * e + (1.0f - e) * input);
@@ -256,4 +306,6 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
         if (p >= 1.0f)
             p = std::isfinite (p) ? p - std::floor (p) : 0.0f;
     }
+
+    lastBlockUntouched = ! touched;
 }

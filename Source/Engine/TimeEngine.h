@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "Engine/LaneBlock.h"
 #include "Engine/SincInterpolator.h"
 
 struct LaneSnapshot;
@@ -20,16 +21,25 @@ public:
     void prepare (double sampleRate, int maxBlockSize, int channels);
 
     // Processes one (sub-)block in place, after the pitch engine and with the same
-    // arguments; tempo and time signature are not used.
+    // arguments; tempo and time signature are not used. `upstream` is the pitch
+    // engine's recording, when given, with this engine's ring length and positions
+    // (both engines process the same blocks and reset together): while the time
+    // lane is neutral and the pitch engine left the block as it recorded it, the
+    // block is not copied here a second time; the samples a head could read are
+    // taken from there once the lane engages.
     void process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase, float cycleLength,
                   int stepCount, float swing, float mix, double bpm, int numerator, int denominator,
-                  bool clockRunning, const bool* silence) noexcept;
+                  bool clockRunning, const bool* silence, const UpstreamRecording* upstream = nullptr) noexcept;
 
     // Forgets the heads and the recording.
     void reset() noexcept;
 
     // Delay of the processed signal, 0 while the engine is idle.
     int getLatency() const noexcept;
+    // The delay while engaged.
+    int getEngagedLatency() const noexcept { return latency; }
+    // The last block was processed and left as it was.
+    bool leftLastBlockUntouched() const noexcept { return lastBlockUntouched; }
 
     // Re-anchors the read head latency samples behind the write head, fading out
     // the old one; returns the new head position.
@@ -47,6 +57,9 @@ public:
     int getMaxLag() const noexcept;
 
 private:
+    // Copies the owed samples a head could still read from the upstream ring.
+    void takeOwedSamples (const UpstreamRecording* upstream, int numSamples, int channels) noexcept;
+
     juce::AudioBuffer<float> ring;
     // Built on construction, so that the audio thread never builds them.
     const SincKernels* sincKernels = &buildSincKernels();
@@ -71,4 +84,10 @@ private:
     float speedCoeff = 1.0f;
     bool started = false;
     bool silent = false;
+    bool lastBlockUntouched = false;
+    RingWrap readWrap;
+    RingWrap oldReadWrap;
+    // The newest samples before writePos that were left in the upstream ring
+    // instead of being copied here.
+    int owed = 0;
 };

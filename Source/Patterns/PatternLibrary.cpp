@@ -30,6 +30,8 @@ namespace
 
 PatternLibrary::PatternLibrary()
 {
+    for (auto& mailbox : snapshots)
+        mailbox.countWritesIn (snapshotWrites);
     buildFactoryPatterns();
 }
 
@@ -112,6 +114,9 @@ const LaneSnapshot& PatternLibrary::acquireLatestSnapshot (int slot) noexcept
 
 void PatternLibrary::commitSnapshots() noexcept
 {
+    if (! snapshotWrites.takeNew())
+        return;
+
     for (auto& mailbox : snapshots)
         mailbox.commit();
 }

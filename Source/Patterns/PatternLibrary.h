@@ -54,7 +54,8 @@ public:
     // A flat snapshot outside 0..31.
     const LaneSnapshot& acquireLatestSnapshot (int slot) noexcept;
 
-    // Audio thread, start of every block: makes every slot's latest snapshot current.
+    // Audio thread, start of every block: makes every slot's latest snapshot
+    // current (nothing to do when no slot was written since the last block).
     void commitSnapshots() noexcept;
 
 private:
@@ -65,6 +66,7 @@ private:
     std::array<VolumePattern, numSlots> factoryPatterns;
     std::array<VolumePattern, numSlots> savedPatterns;
     std::array<SnapshotMailbox, numSlots> snapshots;
+    MailboxWrites snapshotWrites;
 };
 
 // Brings a pattern to the library's form: snapped to 16 or 32 steps as

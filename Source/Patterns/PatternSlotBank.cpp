@@ -53,6 +53,16 @@ int PatternSlot::pickFreeBuffer() const noexcept
     return (ready + 1) % 3;
 }
 
+void PatternSlotBank::setLiveRandomActive (PatternSlot& slot, bool active) noexcept
+{
+    const auto bit = 1u << (uint32_t) (&slot - slots.data());
+    slot.liveRandomActive.store (active, std::memory_order_release);
+    if (active)
+        liveSlots.fetch_or (bit, std::memory_order_acq_rel);
+    else
+        liveSlots.fetch_and (~bit, std::memory_order_acq_rel);
+}
+
 void PatternSlotBank::replacePattern (int slot, const VolumePattern& pattern)
 {
     if (! inRange (slot))
@@ -66,13 +76,13 @@ void PatternSlotBank::replacePattern (int slot, const VolumePattern& pattern)
     s.variation = pattern;
     s.sequence.fetch_add (1, std::memory_order_acq_rel);
     s.targetBar.store (-1, std::memory_order_release);
-    s.liveRandomActive.store (false, std::memory_order_release);
+    setLiveRandomActive (s, false);
     const int i = s.pickFreeBuffer();
     s.buffers[i] = makeLaneSnapshot (pattern);
     s.readyIndex.store ((uint8_t) i, std::memory_order_release);
     s.publishedWord.store (nextPublishedWord (s.publishedWord.load (std::memory_order_acquire), i),
                            std::memory_order_release);
-    s.liveRandomActive.store (pattern.liveRandom.anyLaneEnabled(), std::memory_order_release);
+    setLiveRandomActive (s, pattern.liveRandom.anyLaneEnabled());
     s.lastGeneratedBar = -1;
     s.sequence.fetch_add (1, std::memory_order_acq_rel);
 
@@ -95,7 +105,7 @@ bool PatternSlotBank::setPattern (int slot, const VolumePattern& pattern)
 
     if (! pattern.liveRandom.anyLaneEnabled())
     {
-        s.liveRandomActive.store (false, std::memory_order_release);
+        setLiveRandomActive (s, false);
     }
     else if (! wasActive)
     {
@@ -107,14 +117,14 @@ bool PatternSlotBank::setPattern (int slot, const VolumePattern& pattern)
         s.readyIndex.store ((uint8_t) d, std::memory_order_release);
         s.publishedWord.store (nextPublishedWord (s.publishedWord.load (std::memory_order_acquire), d),
                                std::memory_order_release);
-        s.liveRandomActive.store (true, std::memory_order_release);
+        setLiveRandomActive (s, true);
         s.lastGeneratedBar = -1;
         s.sequence.fetch_add (1, std::memory_order_acq_rel);
         turnedOn = true;
     }
     else
     {
-        s.liveRandomActive.store (true, std::memory_order_release);
+        setLiveRandomActive (s, true);
         if (! (pattern.liveRandom == previousConfig))
         {
             s.sequence.fetch_add (1, std::memory_order_acq_rel);
@@ -211,8 +221,9 @@ bool PatternSlotBank::swapScheduledVariations (int bar) noexcept
 {
     bool published = false;
 
-    for (auto& s : slots)
+    for (auto live = liveSlots.load (std::memory_order_acquire); live != 0; live &= live - 1)
     {
+        auto& s = slots[(size_t) __builtin_ctz (live)];
         if (! s.liveRandomActive.load (std::memory_order_acquire) || s.targetBar.load (std::memory_order_acquire) != bar)
             continue;
         if (! s.tryLock())
@@ -241,10 +252,7 @@ bool PatternSlotBank::swapScheduledVariations (int bar) noexcept
 
 bool PatternSlotBank::isAnyLiveRandomActive() const noexcept
 {
-    for (const auto& s : slots)
-        if (s.liveRandomActive.load (std::memory_order_acquire))
-            return true;
-    return false;
+    return liveSlots.load (std::memory_order_acquire) != 0;
 }
 
 bool PatternSlotBank::isLiveRandomActive (int slot) const noexcept

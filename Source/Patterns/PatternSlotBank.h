@@ -107,7 +107,13 @@ public:
     void setInstanceSeed (int seed);
 
 private:
+    // Message thread, under the lock: the slot's flag and its bit in liveSlots.
+    void setLiveRandomActive (PatternSlot& slot, bool active) noexcept;
+
     std::array<PatternSlot, numSlots> slots;
+    // One bit per slot whose liveRandomActive is set, so that the audio thread
+    // looks at live-random slots only.
+    std::atomic<uint32_t> liveSlots { 0 };
     int32_t instanceSeed = 0;
     juce::CriticalSection lock;
 };

@@ -61,6 +61,9 @@ void SnapshotMailbox::writeHoldingFlag (const LaneSnapshot& snapshot) noexcept
                                             std::memory_order_acq_rel, std::memory_order_relaxed))
     {
     }
+
+    if (writeCount != nullptr)
+        writeCount->noteWrite();
 }
 
 void SnapshotMailbox::commit() noexcept

@@ -5,6 +5,30 @@
 #include <atomic>
 #include <cstdint>
 
+// Counts the writes into a group of mailboxes, so that the reader commits the
+// group only in a block after something was written into it. A write counted
+// after the reader looked is committed by the next block, as if it had come
+// a little later.
+class MailboxWrites
+{
+public:
+    void noteWrite() noexcept { count.fetch_add (1, std::memory_order_release); }
+
+    // Reader: true when a write was counted since the last call.
+    bool takeNew() noexcept
+    {
+        const auto now = count.load (std::memory_order_acquire);
+        if (now == seen)
+            return false;
+        seen = now;
+        return true;
+    }
+
+private:
+    std::atomic<uint32_t> count { 0 };
+    uint32_t seen = 0;
+};
+
 // Three-buffer hand-over of LaneSnapshot values from one writer at a time to
 // the audio thread. The reader's index and the last written index live in one
 // atomic word, so the reader's commit and a writer's publication can never
@@ -43,6 +67,9 @@ public:
     // while holding the writer flag (blocking, like write).
     LaneSnapshot copyCurrent() const noexcept;
 
+    // Every later write is also counted in `writes` (set once, before any write).
+    void countWritesIn (MailboxWrites& writes) noexcept { writeCount = &writes; }
+
     uint8_t readIndex() const noexcept;
     uint8_t writtenIndex() const noexcept;
 
@@ -73,6 +100,7 @@ private:
     LaneSnapshot buffers[3];
     std::atomic<uint32_t> indices { 0 };
     mutable std::atomic<int32_t> busy { 0 };
+    MailboxWrites* writeCount = nullptr;
 };
 
 // The preview mailbox of one slot's pending edit: the snapshot and whether it

@@ -4,6 +4,7 @@
 
 #include "Processor/TrellumAudioProcessor.h"
 
+#include "Engine/SampleRange.h"
 #include "Processor/Parameters.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ namespace
         if (buffer.hasBeenCleared())
             return true;
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            if (buffer.getMagnitude (ch, 0, buffer.getNumSamples()) >= 0.00001f)
+            if (findMagnitude (buffer, ch, buffer.getNumSamples()) >= 0.00001f)
                 return false;
         return true;
     }
@@ -122,8 +123,9 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     library.commitSnapshots();
     sequencer.commitMailboxes();
-    for (auto& preview : pendingEditMailboxes)
-        preview.mailbox.commit();
+    if (pendingEditWrites.takeNew())
+        for (auto& preview : pendingEditMailboxes)
+            preview.mailbox.commit();
 
     const auto sampleRate = cachedSampleRate > 0.0 ? cachedSampleRate : getSampleRate();
     const auto inputs = cachedInputChannels > 0 ? cachedInputChannels : getTotalNumInputChannels();
@@ -140,7 +142,7 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto blockSeconds = n / sampleRate;
     const bool bypassOn = Parameters::readBool (raw.globalBypass, false);
 
-    // Dry copy and history ring for the bypass path.
+    // Dry copy for the bypass path; the history ring is written when the block is rendered.
     const auto dryChannels = juce::jmin (buffer.getNumChannels(), dryBuffer.getNumChannels());
     const bool dryFits = n <= dryBuffer.getNumSamples();
     if (dryFits && (bypassOn || bypassLevel > 0.0001f))
@@ -151,27 +153,6 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             else
                 dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
         }
-
-    const auto ringLength = historyRing.getNumSamples();
-    if (ringLength > 1 && n < ringLength)
-    {
-        const auto w = juce::jlimit (0, ringLength - 1, historyWritePos);
-        const auto first = juce::jmin (n, ringLength - w);
-        for (int ch = 0; ch < juce::jmin (dryChannels, historyRing.getNumChannels()); ++ch)
-        {
-            if (buffer.hasBeenCleared())
-            {
-                historyRing.clear (ch, w, first);
-                historyRing.clear (ch, 0, n - first);
-            }
-            else
-            {
-                historyRing.copyFrom (ch, w, buffer, ch, 0, first);
-                historyRing.copyFrom (ch, 0, buffer, ch, first, n - first);
-            }
-        }
-        historyWritePos = (w + n) % ringLength;
-    }
 
     const auto t = readTransport (sampleRate);
     hostPlaying.store (t.playing, std::memory_order_release);
@@ -211,6 +192,8 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (seekBar >= 0 && std::abs ((juce::int64) bar - seekBar) >= 3)
     {
+        // The reset restarts the pitch engine's recording, which still holds the history owed.
+        takeOwedHistory (0);
         pitchEngine.reset();
         timeEngine.reset();
         grainEngine.reset();
@@ -303,10 +286,19 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         advance = false;
     }
 
-    if (! split || ! renderSequencedBlock (buffer, p, t.bpm, sampleRate, t.numerator, t.denominator, divisionType,
-                                           swing, idle, tolerance, advance))
+    bool rendered = false;
+    if (split)
     {
-        gateWidthPan.process (buffer, sequencer, step, advance);
+        recordHistory (buffer, false);
+        rendered = renderSequencedBlock (buffer, p, t.bpm, sampleRate, t.numerator, t.denominator, divisionType,
+                                         swing, idle, tolerance, advance);
+    }
+    if (! rendered)
+    {
+        const auto plan = gateWidthPan.plan (buffer.getNumChannels(), n, sequencer, step, advance);
+        if (! split)
+            recordHistory (buffer, plan.untouched);
+        gateWidthPan.render (plan, buffer, sequencer, step, advance);
         renderPitchTimeGrain (buffer, step, p, t.bpm, t.numerator, t.denominator, mix, advance);
     }
 
@@ -400,17 +392,87 @@ void TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buff
 
     pitchEngine.process (buffer, snapshot, state.phase, state.cycleLength, state.cellCount, swing, mix, bpm,
                          numerator, denominator, advance, &silent);
+    // The time and grain engines keep no copy of their own of what the pitch
+    // engine recorded while it reaches them unchanged.
+    UpstreamRecording upstream { pitchEngine.getRecording(), pitchEngine.leftLastBlockUntouched() };
     timeEngine.process (buffer, snapshot, state.phase, state.cycleLength, state.cellCount, swing, mix, bpm,
-                        numerator, denominator, advance, &silent);
+                        numerator, denominator, advance, &silent, &upstream);
+    upstream.blockAsRecorded = upstream.blockAsRecorded && timeEngine.leftLastBlockUntouched();
 
     grainEngine.renderLane (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
-                            buffer.getNumSamples(), valid ? state : PlayerState {}, swing, mix, advance);
+                            buffer.getNumSamples(), valid ? state : PlayerState {}, swing, mix, advance, &upstream);
+}
+
+void TrellumAudioProcessor::recordHistory (const juce::AudioBuffer<float>& buffer, bool untouchedByLanes) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    const auto ringLength = historyRing.getNumSamples();
+    const auto channels = juce::jmin (buffer.getNumChannels(), dryBuffer.getNumChannels(), historyRing.getNumChannels());
+
+    // A block the gate, width and pan lanes leave untouched is recorded by the
+    // pitch engine exactly as it came in: the history takes it from there when
+    // a crossfade needs it.
+    const auto recording = pitchEngine.getRecording();
+    const bool pitchHoldsBlock = untouchedByLanes && ! buffer.hasBeenCleared() && ringLength > 1 && n < ringLength
+                                 && recording.ring->getNumChannels() >= channels
+                                 && recording.ring->getNumSamples() >= historyReach() + n;
+
+    if (pitchHoldsBlock)
+    {
+        historyOwed = juce::jmin (ringLength, historyOwed + n);
+        historyWritePos = (juce::jlimit (0, ringLength - 1, historyWritePos) + n) % ringLength;
+        return;
+    }
+
+    takeOwedHistory (0);
+
+    if (ringLength > 1 && n < ringLength)
+    {
+        const auto w = juce::jlimit (0, ringLength - 1, historyWritePos);
+        const auto first = juce::jmin (n, ringLength - w);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            if (buffer.hasBeenCleared())
+            {
+                historyRing.clear (ch, w, first);
+                historyRing.clear (ch, 0, n - first);
+            }
+            else
+            {
+                historyRing.copyFrom (ch, w, buffer, ch, 0, first);
+                historyRing.copyFrom (ch, 0, buffer, ch, first, n - first);
+            }
+        }
+        historyWritePos = (w + n) % ringLength;
+    }
+}
+
+int TrellumAudioProcessor::historyReach() const noexcept
+{
+    // The crossfade reads a block delayed by at most both engines' latency.
+    return pitchEngine.getEngagedLatency() + timeEngine.getEngagedLatency() + dryBuffer.getNumSamples();
+}
+
+void TrellumAudioProcessor::takeOwedHistory (int skip) noexcept
+{
+    if (historyOwed == 0)
+        return;
+
+    const auto recording = pitchEngine.getRecording();
+    const auto count = juce::jmin (historyOwed, historyReach(), historyRing.getNumSamples());
+    historyOwed = 0;
+
+    for (int ch = 0; ch < juce::jmin (historyRing.getNumChannels(), recording.ring->getNumChannels()); ++ch)
+        LaneBlock::copyRecorded (recording, ch, skip, historyRing.getWritePointer (ch), historyRing.getNumSamples(),
+                                 historyWritePos, count);
 }
 
 void TrellumAudioProcessor::applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int n, bool bypassOn, bool dryFits) noexcept
 {
     if (! dryFits || ! (bypassOn || bypassLevel > 0.0001f))
         return;
+
+    takeOwedHistory (0);
 
     const auto target = bypassOn ? 1.0f : 0.0f;
     const auto ringLength = historyRing.getNumSamples();

@@ -36,6 +36,8 @@ TrellumAudioProcessor::TrellumAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, StateKeys::parametersType, Parameters::createParameterLayout())
 {
+    for (auto& preview : pendingEditMailboxes)
+        preview.mailbox.countWritesIn (pendingEditWrites);
     for (auto& slot : pendingStepSlots)
         slot.store (-1, std::memory_order_relaxed);
     for (auto& slot : stepSlots)
@@ -153,6 +155,7 @@ void TrellumAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     historyRing.setSize (channels, dryLength + 16384, false, true, false);
     historyRing.clear();
     historyWritePos = 0;
+    historyOwed = 0;
     bypassCoefficient = (float) (1.0 - std::exp (-1.0 / juce::jmax (sampleRate * 0.005, 1.0)));
 
     resetTransportTracking();

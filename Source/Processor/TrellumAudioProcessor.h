@@ -219,6 +219,13 @@ private:
     void renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
                                int numerator, int denominator, float mix, bool advance) noexcept;
     void applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassOn, bool dryFits) noexcept;
+    // Writes the block's input into the history ring, or leaves it owed when the
+    // lanes before the pitch engine leave it untouched (the engine records it).
+    void recordHistory (const juce::AudioBuffer<float>& buffer, bool untouchedByLanes) noexcept;
+    // Copies the owed history that a crossfade could read from the pitch engine's
+    // recording, whose `skip` newest samples are not the history's.
+    void takeOwedHistory (int skip) noexcept;
+    int historyReach() const noexcept;
     bool tryPushStepPattern (int step, int slot) noexcept;
     bool tryPushSnapshot (int step, int slot, const LaneSnapshot& snapshot) noexcept;
     bool pushLiveRandomSteps() noexcept;
@@ -278,6 +285,8 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> historyRing;
     int historyWritePos = 0;
+    // The newest samples before historyWritePos that are still only in the pitch engine's recording.
+    int historyOwed = 0;
     float bypassLevel = 0.0f;
     float bypassCoefficient = 0.0f;
 
@@ -290,6 +299,7 @@ private:
 
     // 18: pattern-edit previews and unsaved edits.
     std::array<PendingEditMailbox, 32> pendingEditMailboxes;
+    MailboxWrites pendingEditWrites;
     std::array<PendingPatternEdit, 32> pendingEdits;
 
     // 19: step hand-over between the message and the audio thread.
