@@ -2,6 +2,10 @@
 # the built bundle like any host would; it never links the plug-in's sources.
 
 add_library(trellum_host_lib STATIC
+    tools/host/BackgroundPlayback.cpp
+    tools/host/BackgroundPlayback.h
+    tools/host/EditorWindow.cpp
+    tools/host/EditorWindow.h
     tools/host/HostSession.cpp
     tools/host/HostSession.h
     tools/host/SignalSource.cpp
@@ -20,10 +24,15 @@ target_compile_definitions(trellum_host_lib
         JUCE_STANDALONE_APPLICATION=1
         JUCE_DISPLAY_SPLASH_SCREEN=0)
 
+# The editor window talks to the X server itself (captures, test input).
+find_package(X11 REQUIRED)
+
 target_link_libraries(trellum_host_lib
     PRIVATE
         juce::juce_audio_processors
         juce::juce_audio_formats
+        X11::X11
+        X11::Xtst
     PUBLIC
         juce::juce_recommended_config_flags
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: unit and plug-in-hosting tests in a Release build,
-# the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, and
-# the concurrency stress tests under ThreadSanitizer.
+# Builds and runs every test: all of them in a Release build; the unit, widget,
+# stress and plug-in-hosting tests again under AddressSanitizer +
+# UndefinedBehaviorSanitizer; and the stress tests (every test that runs more
+# than one thread) under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -24,14 +25,16 @@ configure_and_build tests all -DCMAKE_BUILD_TYPE=Release -DTRELLUM_BUILD_HOST=ON
 xvfb-run -a bash -c "cd '$root/build/tests' && ctest --output-on-failure -j $jobs"
 
 # Sanitizer builds: light optimisation and line tables only, to keep them quick.
-sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DTRELLUM_BUILD_HOST=OFF)
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
-configure_and_build asan trellum_unit_tests "${sanitizer_flags[@]}" -DTRELLUM_ASAN=ON
-cmake --build "$root/build/asan" --target trellum_gui_tests -j "$jobs"
+# The host tests load the sanitized bundle into a sanitized host: creation,
+# destruction and state calls through the VST3 wrapper.
+configure_and_build asan trellum_unit_tests "${sanitizer_flags[@]}" -DTRELLUM_ASAN=ON -DTRELLUM_BUILD_HOST=ON
+cmake --build "$root/build/asan" --target trellum_gui_tests trellum_stress_tests trellum_host_tests -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    xvfb-run -a bash -c "cd '$root/build/asan' && ctest --output-on-failure -j $jobs -L 'unit|gui'"
+    xvfb-run -a bash -c "cd '$root/build/asan' && ctest --output-on-failure -j $jobs -L 'unit|gui|stress|host'"
 
-configure_and_build tsan trellum_stress_tests "${sanitizer_flags[@]}" -DTRELLUM_TSAN=ON
+configure_and_build tsan trellum_stress_tests "${sanitizer_flags[@]}" -DTRELLUM_TSAN=ON -DTRELLUM_BUILD_HOST=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -L stress
 
 echo "run-tests: all suites passed in $((SECONDS - start)) s"

@@ -154,9 +154,10 @@ int AnalysisEngine::readLatest (float* left, float* right, int wanted, int& last
                     index = (index + 1) % ringSize;
                 }
 
-                std::atomic_thread_fence (std::memory_order_acquire);
-
-                if (changeCounter.load (std::memory_order_relaxed) == change)
+                // A read-modify-write that changes nothing: its release half keeps
+                // the copy above ahead of the check, which a plain load after a
+                // fence also does but ThreadSanitizer cannot follow.
+                if (changeCounter.fetch_add (0, std::memory_order_acq_rel) == change)
                 {
                     lastSeenChange = change;
                     copied = count;

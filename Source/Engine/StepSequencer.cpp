@@ -248,17 +248,15 @@ StepSequencer::StepSequencer() noexcept
         player.mailbox.countWritesIn (playerWrites);
 }
 
-float StepSequencer::getSamplesPerBeat() noexcept
+void StepSequencer::updateSamplesPerBeat() noexcept
 {
     const double rate = getSampleRate();
 
     if (rate <= 0.0)
-        return 0.0f;
+        return;
 
     const double bpm = getTempo();
-    const float value = (float) (tempoSynced && bpm > 0.0 ? 60.0 / bpm * rate : rate * 0.5);
-    samplesPerBeat.store (value, std::memory_order_release);
-    return value;
+    samplesPerBeat.store ((float) (tempoSynced && bpm > 0.0 ? 60.0 / bpm * rate : rate * 0.5), std::memory_order_release);
 }
 
 void StepSequencer::setTempo (double bpm) noexcept
@@ -267,7 +265,7 @@ void StepSequencer::setTempo (double bpm) noexcept
         return;
 
     tempo.store (bpm, std::memory_order_release);
-    getSamplesPerBeat();
+    updateSamplesPerBeat();
     refreshCycleLengths();
 }
 
@@ -291,7 +289,7 @@ void StepSequencer::setSampleRate (double rate) noexcept
         return;
 
     sampleRate.store (rate, std::memory_order_release);
-    getSamplesPerBeat();
+    updateSamplesPerBeat();
     refreshCycleLengths();
 }
 
@@ -323,7 +321,6 @@ void StepSequencer::assignSnapshot (int player, const LaneSnapshot& snapshot) no
         return;
 
     players[player].mailbox.write (snapshot);
-    refreshCycleLengths();
 }
 
 void StepSequencer::refreshCycleLengths() noexcept
@@ -357,7 +354,7 @@ void StepSequencer::advance (int numSamples, double rate, int player) noexcept
     if (std::abs (rate - getSampleRate()) > 0.1)
     {
         sampleRate.store (rate, std::memory_order_release);
-        getSamplesPerBeat();
+        updateSamplesPerBeat();
         refreshCycleLengths();
     }
 

@@ -102,9 +102,9 @@ public:
 
     StepSequencer() noexcept;
 
-    // Stores and returns the samples per beat at the current tempo and rate
-    // (0, storing nothing, when the rate is not positive).
-    float getSamplesPerBeat() noexcept;
+    // The samples per beat at the current tempo and rate, as the clock's setters
+    // last computed them (0 before any setter ran). Safe from any thread.
+    float getSamplesPerBeat() const noexcept { return samplesPerBeat.load (std::memory_order_acquire); }
 
     void setTempo (double bpm) noexcept;
     void setCycleBeats (double beats) noexcept;
@@ -121,7 +121,9 @@ public:
     // Audio thread: writes the snapshot into the player's mailbox only when no
     // writer holds it; false when it was busy. Indices of 8 or more return true.
     bool tryAssignSnapshot (int player, const LaneSnapshot& snapshot) noexcept;
-    // Message thread: waits for the mailbox's writer flag.
+    // Message thread: waits for the mailbox's writer flag. Leaves the clock
+    // alone: the audio thread owns the tempo, and a cycle length computed here
+    // could land after a tempo change and outlive it.
     void assignSnapshot (int player, const LaneSnapshot& snapshot) noexcept;
 
     // Sets every player's cycle length from the cycle beats and samples per beat.
@@ -150,6 +152,9 @@ public:
     const StepPlayer& getPlayer (int player) const noexcept { return players[player]; }
 
 private:
+    // Computes and stores the samples per beat (nothing when the rate is not positive).
+    void updateSamplesPerBeat() noexcept;
+
     StepPlayer players[numPlayers];
     MailboxWrites playerWrites;
     std::atomic<double> sampleRate { 44100.0 };

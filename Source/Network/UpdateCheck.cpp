@@ -2,12 +2,22 @@
 
 #include "Network/ResponseBody.h"
 #include "Network/VersionCompare.h"
+#include "Shared/MakerSite.h"
 
 #include <juce_events/juce_events.h>
 
 UpdateSource UpdateSource::forMakerHost (const juce::String& makerHost)
 {
     return { juce::URL ("https://" + makerHost + updateManifestPath), makerHost, updatePlatformKey };
+}
+
+UpdateSource UpdateSource::forThisBuild()
+{
+    auto source = forMakerHost (MakerSite::getHost());
+    const auto manifest = juce::SystemStats::getEnvironmentVariable (manifestUrlEnvironmentVariable, {}).trim();
+    if (manifest.startsWithIgnoreCase ("https://") || manifest.startsWithIgnoreCase ("http://"))
+        source.manifestUrl = juce::URL (manifest);
+    return source;
 }
 
 UpdateManifestInfo fetchUpdateManifest (const UpdateSource& source)

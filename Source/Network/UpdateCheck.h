@@ -11,6 +11,7 @@
 
 inline constexpr int updateConnectTimeoutMs = 3000;
 inline constexpr int updateMaxRedirects = 5;
+inline constexpr const char* manifestUrlEnvironmentVariable = "TRELLUM_UPDATE_MANIFEST_URL";
 
 // Where the check asks and what it accepts.
 struct UpdateSource
@@ -21,6 +22,12 @@ struct UpdateSource
 
     // https on the maker host with the manifest path, this build's platform.
     static UpdateSource forMakerHost (const juce::String& makerHost);
+
+    // The editor's source: the build's maker host, with the manifest read from
+    // $TRELLUM_UPDATE_MANIFEST_URL instead when that holds an http or https
+    // address (scripted runs and tests keep the check on this machine; links
+    // must still be on the maker host).
+    static UpdateSource forThisBuild();
 };
 
 // GETs the manifest (connection time-out 3,000 ms, at most 5 redirects) and

@@ -2,6 +2,7 @@
 
 #include "Platform/RegularFileRead.h"
 #include "Presets/PresetTags.h"
+#include "Shared/JsonNesting.h"
 
 namespace FavoritesFile
 {
@@ -10,47 +11,31 @@ namespace FavoritesFile
         // The format nests two levels; JUCE's JSON parser recurses per level.
         constexpr int maxJsonDepth = 8;
 
-        // Counts brackets as JUCE's parser sees them: outside strings, which it
-        // opens with either quote character and in which a backslash escapes the
-        // next character. Wherever this walk and the parser could part ways the
-        // parser stops with an error, so the depth it reaches is never more
-        // than the depth counted here. A close below the top level is damage.
-        bool jsonNestingWithinLimit (const juce::String& text)
+        // Every escape starts at a "%", so one pass undoes them exactly.
+        juce::String unescapeStateId (const juce::String& escaped)
         {
-            int depth = 0;
-            juce::juce_wchar quote = 0;
-            bool escaped = false;
+            juce::String id;
+            id.preallocateBytes (escaped.getNumBytesAsUTF8());
 
-            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            for (auto p = escaped.getCharPointer(); ! p.isEmpty();)
             {
-                const auto c = *p;
-
-                if (quote != 0)
+                if (p.compareUpTo (juce::CharPointer_ASCII ("%2C"), 3) == 0)
                 {
-                    if (escaped)
-                        escaped = false;
-                    else if (c == '\\')
-                        escaped = true;
-                    else if (c == quote)
-                        quote = 0;
+                    id << ',';
+                    p += 3;
                 }
-                else if (c == '"' || c == '\'')
+                else if (p.compareUpTo (juce::CharPointer_ASCII ("%25"), 3) == 0)
                 {
-                    quote = c;
+                    id << '%';
+                    p += 3;
                 }
-                else if (c == '{' || c == '[')
+                else
                 {
-                    if (++depth > maxJsonDepth)
-                        return false;
-                }
-                else if (c == '}' || c == ']')
-                {
-                    if (--depth < 0)
-                        return false;
+                    id << p.getAndAdvance();
                 }
             }
 
-            return true;
+            return id;
         }
     }
 
@@ -105,7 +90,7 @@ namespace FavoritesFile
             return ParseResult::ids;
         }
 
-        if (! jsonNestingWithinLimit (trimmed))
+        if (! isJsonNestingWithin (trimmed, maxJsonDepth))
             return ParseResult::damaged;
 
         juce::var parsed;
@@ -123,11 +108,13 @@ namespace FavoritesFile
     juce::StringArray clean (const juce::StringArray& ids)
     {
         juce::StringArray result;
+        IdSet taken;
+        taken.reserve ((size_t) ids.size());
 
         for (const auto& id : ids)
         {
             const auto trimmed = id.trim();
-            if (isFavoritableId (trimmed) && ! result.contains (trimmed))
+            if (isFavoritableId (trimmed) && taken.insert (trimmed).second)
                 result.add (trimmed);
         }
 
@@ -137,45 +124,35 @@ namespace FavoritesFile
     juce::String toStateText (const juce::StringArray& ids)
     {
         juce::StringArray escaped;
+        escaped.ensureStorageAllocated (ids.size());
         for (const auto& id : ids)
-            escaped.add (id.replace ("%", "%25").replace (",", "%2C"));
+            escaped.add (id.containsAnyOf ("%,") ? id.replace ("%", "%25").replace (",", "%2C") : id);
 
         return escaped.joinIntoString (",");
     }
 
     juce::StringArray fromStateText (const juce::String& text)
     {
-        juce::StringArray pieces;
-        pieces.addTokens (text, ",", {});
-
         juce::StringArray ids;
-        for (const auto& piece : pieces)
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
-            const auto trimmed = piece.trim();
-            if (trimmed.isEmpty())
+            auto start = p;
+            while (! p.isEmpty() && *p != ',')
+                ++p;
+            auto end = p;
+            if (! p.isEmpty())
+                ++p;
+
+            while (start.getAddress() < end.getAddress() && start.isWhitespace())
+                ++start;
+            while (end.getAddress() > start.getAddress() && (end - 1).isWhitespace())
+                --end;
+            if (start.getAddress() == end.getAddress())
                 continue;
 
-            // Every escape starts at a "%", so one pass undoes them exactly.
-            juce::String id;
-            for (auto p = trimmed.getCharPointer(); ! p.isEmpty();)
-            {
-                if (p.compareUpTo (juce::CharPointer_ASCII ("%2C"), 3) == 0)
-                {
-                    id << ',';
-                    p += 3;
-                }
-                else if (p.compareUpTo (juce::CharPointer_ASCII ("%25"), 3) == 0)
-                {
-                    id << '%';
-                    p += 3;
-                }
-                else
-                {
-                    id << p.getAndAdvance();
-                }
-            }
-
-            ids.add (id);
+            const juce::String piece (start, end);
+            ids.add (piece.containsChar ('%') ? unescapeStateId (piece) : piece);
         }
 
         return ids;
@@ -195,14 +172,23 @@ namespace FavoritesFile
 
     juce::StringArray merge (const juce::StringArray& base, const juce::StringArray& local, const juce::StringArray& disk)
     {
+        const IdSet inBase (base.begin(), base.end());
+        const IdSet onDisk (disk.begin(), disk.end());
         juce::StringArray result;
+        IdSet taken;
+        taken.reserve ((size_t) (local.size() + disk.size()));
 
         for (const auto& id : local)
-            if (! (base.contains (id) && ! disk.contains (id)))
+        {
+            if (! (inBase.count (id) > 0 && onDisk.count (id) == 0))
+            {
                 result.add (id);
+                taken.insert (id);
+            }
+        }
 
         for (const auto& id : disk)
-            if (! base.contains (id) && ! result.contains (id))
+            if (inBase.count (id) == 0 && taken.insert (id).second)
                 result.add (id);
 
         return result;

@@ -2,10 +2,20 @@
 
 #include <juce_core/juce_core.h>
 
+#include <unordered_set>
+
 // The favourites file's text form and the merge that keeps stars set by other
 // plug-in instances that share the file.
 namespace FavoritesFile
 {
+    // Ids looked up by hash: lists may hold many thousands, and a search of the
+    // list for each of them would take quadratic time.
+    struct IdHash
+    {
+        size_t operator() (const juce::String& id) const noexcept { return (size_t) id.hashCode64(); }
+    };
+    using IdSet = std::unordered_set<juce::String, IdHash>;
+
     // The file is a one-line JSON object; anything much larger is not ours.
     inline constexpr juce::int64 maxFileBytes = 1024 * 1024;
 

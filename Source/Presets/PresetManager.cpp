@@ -300,16 +300,26 @@ bool PresetManager::setFavorite (const juce::String& id, bool on)
 
     const juce::ScopedLock sl (lock);
 
-    if (on == favorites.contains (trimmed))
+    const auto position = favorites.indexOf (trimmed);
+    if (on == (position >= 0))
         return false;
 
     if (on)
         favorites.add (trimmed);
     else
-        favorites.removeString (trimmed);
+        favorites.remove (position);
 
-    writeFavoritesLocked();
-    return true;
+    if (writeFavoritesLocked())
+        return true;
+
+    // A star that is not in the file would be gone at the next start: keep the
+    // list as the file has it.
+    if (on)
+        favorites.removeString (trimmed);
+    else
+        favorites.insert (position, trimmed);
+
+    return false;
 }
 
 bool PresetManager::saveFavorites()
@@ -343,8 +353,8 @@ bool PresetManager::writeFavoritesLocked()
     if (! Platform::writeFileAtomically (file, text))
         return false;
 
-    favorites = list;
-    favoritesOnDisk = FavoritesFile::clean (list);
+    favorites = std::move (list);
+    favoritesOnDisk = favorites;
 
     // The text is the one written, even if another writer has replaced the
     // file since: a difference then shows up at the next reload.
@@ -389,12 +399,18 @@ juce::String PresetManager::getFavoritesCsv() const
 
 void PresetManager::mergeFavoritesCsv (const juce::String& csv)
 {
+    // Its JSON form is longer still, so no list this long could ever have been
+    // saved to the favourites file: not a list of ours.
+    if (csv.getNumBytesAsUTF8() > (size_t) FavoritesFile::maxFileBytes)
+        return;
+
     const juce::ScopedLock sl (lock);
 
+    FavoritesFile::IdSet seen (favorites.begin(), favorites.end());
     juce::StringArray taken;
 
     for (const auto& id : FavoritesFile::fromStateText (csv))
-        if (isFavoritableId (id) && ! taken.contains (id) && ! favorites.contains (id))
+        if (isFavoritableId (id) && seen.insert (id).second)
             taken.add (id);
 
     if (taken.isEmpty())

@@ -81,7 +81,8 @@ public:
     //==============================================================================
     // Favourites: ids trimmed; "factory.default" is never a favourite.
     bool isFavorite (const juce::String& id) const;
-    // True when the list changed (it is then saved).
+    // True when the list changed and was saved. When the file cannot be
+    // written the list is left as it was and the answer is false.
     bool setFavorite (const juce::String& id, bool on);
     // Writes the list, first taking in what another instance changed in the
     // file since this one last read or wrote it.
@@ -91,6 +92,7 @@ public:
     // The cleaned list in the state's comma-separated form (FavoritesFile::toStateText).
     juce::String getFavoritesCsv() const;
     // Adds the ids of a list in that form that are new, and saves when any were.
+    // A list longer than the favourites file may be is ignored.
     void mergeFavoritesCsv (const juce::String& csv);
     juce::StringArray getFavorites() const;
 

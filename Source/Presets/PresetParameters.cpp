@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 const std::array<PresetParameterSpec, numPresetParameters> presetParameterTable { {
     { ParameterIds::activePattern, PresetParameterKind::choice, 32, 0.0f },
@@ -31,6 +32,22 @@ namespace
     double clampUnit (double v) noexcept
     {
         return v > 1.0 ? 1.0 : (v >= 0.0 ? v : 0.0);
+    }
+
+    // A deep copy whose type is "PARAMETERS". Copying a tree takes its
+    // properties at once; setting them one by one searches the list each time,
+    // so that is left to roots of another type (old files), whose attribute
+    // count the XML reader bounds.
+    juce::ValueTree copyAsParametersRoot (const juce::ValueTree& tree)
+    {
+        if (tree.hasType (StateKeys::parametersType))
+            return tree.createCopy();
+
+        juce::ValueTree result (StateKeys::parametersType);
+        result.copyPropertiesFrom (tree, nullptr);
+        for (const auto& child : tree)
+            result.appendChild (child.createCopy(), nullptr);
+        return result;
     }
 
     double normaliseBySpec (const PresetParameterSpec& spec, const juce::var& stored, bool readAsIndex)
@@ -130,18 +147,19 @@ bool hasLegacyParameterChildren (const juce::ValueTree& root)
 
 void canonicalisePresetParameters (juce::ValueTree& tree)
 {
-    juce::ValueTree result (StateKeys::parametersType);
-
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-    {
-        const auto name = tree.getPropertyName (i);
-        result.setProperty (name, tree.getProperty (name), nullptr);
-    }
+    auto result = copyAsParametersRoot (tree);
 
     std::array<juce::ValueTree, numPresetParameters> matched;
+    std::vector<juce::ValueTree> others;
 
-    for (const auto& child : tree)
+    for (const auto& child : result)
     {
+        if (! isParameterChild (child))
+        {
+            others.push_back (child);
+            continue;
+        }
+
         const auto childId = child.hasProperty (idKey) ? child.getProperty (idKey).toString() : juce::String();
         const auto typeName = child.getType().toString();
 
@@ -156,6 +174,8 @@ void canonicalisePresetParameters (juce::ValueTree& tree)
         }
     }
 
+    result.removeAllChildren (nullptr);
+
     for (size_t e = 0; e < presetParameterTable.size(); ++e)
     {
         const auto& spec = presetParameterTable[e];
@@ -167,9 +187,8 @@ void canonicalisePresetParameters (juce::ValueTree& tree)
         result.appendChild (createParameterEntry (spec.id, (float) value), nullptr);
     }
 
-    for (const auto& child : tree)
-        if (! isParameterChild (child))
-            result.appendChild (child.createCopy(), nullptr);
+    for (auto& child : others)
+        result.appendChild (child, nullptr);
 
     tree = result;
 }

@@ -2,7 +2,9 @@
 
 #include "Platform/RegularFileRead.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace SafeXml
@@ -48,9 +50,30 @@ namespace SafeXml
             return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
         }
 
+        bool isSpace (char c) noexcept
+        {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        }
+
+        // The name before an attribute's "=", found by walking back from it.
+        std::string_view attributeNameBefore (const char* tagNameEnd, const char* equals) noexcept
+        {
+            const char* to = equals;
+            while (to > tagNameEnd && isSpace (to[-1]))
+                --to;
+
+            const char* from = to;
+            while (from > tagNameEnd && ! isSpace (from[-1]) && from[-1] != '"' && from[-1] != '\'' && from[-1] != '=')
+                --from;
+
+            return { from, (size_t) (to - from) };
+        }
+
         // Walks the markup without building anything: refuses declarations,
         // counts the element depth (so that JUCE's recursive parser never sees a
-        // document that could exhaust the stack) and checks that every element
+        // document that could exhaust the stack), the attributes of each element
+        // and the names in all (so that no tree built from it is slow to handle),
+        // and checks that no element repeats an attribute and that every element
         // is closed by its own name, which JUCE does not insist on.
         bool markupIsAcceptable (const char* p, const char* end)
         {
@@ -59,6 +82,8 @@ namespace SafeXml
 
             struct Name { const char* start; size_t length; };
             std::vector<Name> open;
+            std::vector<std::string_view> attributeNames;
+            int names = 0;
 
             while (p < end)
             {
@@ -106,6 +131,7 @@ namespace SafeXml
 
                 char quote = 0;
                 const char* q = nameEnd;
+                attributeNames.clear();
 
                 for (; q < end; ++q)
                 {
@@ -118,6 +144,12 @@ namespace SafeXml
                     {
                         quote = *q;
                     }
+                    else if (*q == '=')
+                    {
+                        if ((int) attributeNames.size() >= maxAttributesPerElement)
+                            return false;
+                        attributeNames.push_back (attributeNameBefore (nameEnd, q));
+                    }
                     else if (*q == '>')
                     {
                         break;
@@ -125,6 +157,12 @@ namespace SafeXml
                 }
 
                 if (q >= end || nameEnd == nameStart)
+                    return false;
+
+                // JUCE keeps both of two attributes with one name; every later
+                // step would then see a different one of them.
+                std::sort (attributeNames.begin(), attributeNames.end());
+                if (std::adjacent_find (attributeNames.begin(), attributeNames.end()) != attributeNames.end())
                     return false;
 
                 const Name name { nameStart, (size_t) (nameEnd - nameStart) };
@@ -142,7 +180,9 @@ namespace SafeXml
                 }
                 else
                 {
-                    if ((int) open.size() >= maxElementDepth)
+                    names += 1 + (int) attributeNames.size();
+
+                    if ((int) open.size() >= maxElementDepth || names > maxNamesPerDocument)
                         return false;
 
                     if (q[-1] != '/')

@@ -18,10 +18,21 @@ namespace SafeXml
     // Pattern); the limit leaves room for a few unknown children.
     inline constexpr int maxElementDepth = 8;
 
+    // Our elements carry about 30 attributes. JUCE looks properties up one by
+    // one, so each element's count bounds the cost of every tree operation.
+    inline constexpr int maxAttributesPerElement = 256;
+
+    // Element and attribute names in all; a state holds about 1,000. Each new
+    // name goes into JUCE's global string pool, a sorted array, so an
+    // unbounded count of distinct names costs quadratic time.
+    inline constexpr int maxNamesPerDocument = 16384;
+
     // Null unless the bytes are valid UTF-8 (an optional byte-order mark is
-    // skipped) without zero bytes (trailing ones are ignored), at most maxDocumentBytes long, free of any
-    // DOCTYPE, ENTITY or other "<!" declaration, nested at most maxElementDepth
-    // levels, and parsed by JUCE without any error.
+    // skipped) without zero bytes (trailing ones are ignored), at most
+    // maxDocumentBytes long, free of any DOCTYPE, ENTITY or other "<!"
+    // declaration, nested at most maxElementDepth levels, within the attribute
+    // and name counts above, free of repeated attributes, and parsed by JUCE
+    // without any error.
     std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 

@@ -156,7 +156,7 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto t = readTransport (sampleRate);
     hostPlaying.store (t.playing, std::memory_order_release);
-    lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
+    lastBlockMs.store (millisecondClock.load (std::memory_order_acquire)(), std::memory_order_release);
 
     const bool seqOn = Parameters::readBool (raw.stepSequencerEnabled, false);
     const bool seqToggled = seqOn != lastSequencerEnabled;
@@ -187,7 +187,8 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto p = resolvePosition (t, started, blockSeconds, sampleRate);
     const auto barLength = juce::jmax (t.numerator * 4.0 / juce::jmax (t.denominator, 1) * 60.0 / juce::jmax (t.bpm, 1.0), 0.000001);
     const auto bar = (int) juce::jlimit (-2.0e9, 2.0e9, std::floor (p / barLength));
-    const auto phaseInBar = (float) (p / barLength - bar);
+    // Just before a bar line the fraction rounds to 1 as a float.
+    const auto phaseInBar = juce::jlimit (0.0f, 0.9999f, (float) (p / barLength - bar));
 
     if (seekBar >= 0 && std::abs ((juce::int64) bar - seekBar) >= 3)
     {

@@ -1,11 +1,13 @@
 // Step hand-over: which slot each of the eight step players plays, how changes
 // reach them from either thread without cutting the step being heard, the step
-// locks and the live shuffle.
+// locks, the live shuffle, and the editor's view of what a player plays now.
 
 #include "Processor/TrellumAudioProcessor.h"
 
 #include "Processor/Parameters.h"
 #include "Processor/SequencerSettingsAction.h"
+
+#include <cmath>
 
 namespace
 {
@@ -32,19 +34,11 @@ const LaneSnapshot& TrellumAudioProcessor::resolveSlotSnapshot (int slot) const
     return library.getSnapshot (slot);
 }
 
-
-void TrellumAudioProcessor::setPlayerCycleLength (int step) noexcept
-{
-    const auto samplesPerBeat = sequencer.getSamplesPerBeat();
-    sequencer.getPlayer (step).cycleLength.store ((float) sequencer.getCycleBeats() * samplesPerBeat, std::memory_order_release);
-}
-
 void TrellumAudioProcessor::pushStepPattern (int step, int slot, const LaneSnapshot& snapshot)
 {
     if (step < 0 || step >= numSteps)
         return;
     sequencer.assignSnapshot (step, snapshot);
-    setPlayerCycleLength (step);
     stepSlots[(size_t) step].store (slot, std::memory_order_release);
 }
 
@@ -208,6 +202,35 @@ int TrellumAudioProcessor::getStepSlot (int step) const noexcept
     return step >= 0 && step < numSteps ? stepSlots[(size_t) step].load (std::memory_order_acquire) : -1;
 }
 
+SignalChainSnapshot TrellumAudioProcessor::getSignalChainSnapshot() const
+{
+    SignalChainSnapshot result;
+    result.mix = Parameters::readUnitFloat (raw.globalVolume, 1.0f);
+
+    const auto player = renderStep.load (std::memory_order_acquire);
+    if (player < 0 || player >= numSteps || ! (sequencer.getSampleRate() > 0.0))
+        return result;
+
+    // A copy taken while holding the mailbox's writer flag: no writer can fill
+    // the buffer while it is read, whatever the audio thread commits meanwhile.
+    const auto snapshot = sequencer.getPlayer (player).mailbox.copyCurrent();
+    const auto phase = sequencer.getPhase (player);
+    const auto cycleLength = sequencer.getCycleLength (player);
+
+    if (snapshot.stepCount < 1 || ! std::isfinite (phase) || ! std::isfinite (cycleLength) || cycleLength <= 0.0f)
+        return result;
+
+    const int cells = juce::jmin ((int) snapshot.stepCount, LaneSnapshot::maxSteps);
+    const auto cell = juce::jlimit (0, cells - 1, (int) ((float) cells * juce::jlimit (0.0f, 0.9999f, phase)));
+    const float* lanes[] = { snapshot.gate, snapshot.width, snapshot.pan, snapshot.pitch, snapshot.time, snapshot.grain };
+
+    result.cellIndex = cell;
+    result.stepCount = cells;
+    for (int lane = 0; lane < PatternLanes::count; ++lane)
+        result.values[lane] = lanes[lane][cell];
+    return result;
+}
+
 // ---- Audio thread
 
 int TrellumAudioProcessor::slotFromRaw (const std::atomic<float>* rawValue) const noexcept
@@ -221,7 +244,6 @@ bool TrellumAudioProcessor::tryPushSnapshot (int step, int slot, const LaneSnaps
         return true;
     if (step < 0 || ! sequencer.tryAssignSnapshot (step, snapshot))
         return false;
-    setPlayerCycleLength (step);
     stepSlots[(size_t) step].store (slot, std::memory_order_release);
     return true;
 }

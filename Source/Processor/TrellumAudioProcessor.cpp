@@ -1,5 +1,6 @@
 #include "Processor/TrellumAudioProcessor.h"
 
+#include "Processor/EditorFactory.h"
 #include "Processor/Parameters.h"
 
 #include <random>
@@ -181,7 +182,7 @@ juce::AudioProcessorEditor* TrellumAudioProcessor::createEditor()
 {
     if (! isTimerRunning() && messageLoopExists())
         startTimer (favouritesTimerMs);
-    return new juce::GenericAudioProcessorEditor (*this);
+    return createTrellumEditor (*this);
 }
 
 bool TrellumAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -215,8 +216,13 @@ bool TrellumAudioProcessor::isPlaybackActive() const noexcept
 {
     if (! hostPlaying.load (std::memory_order_acquire))
         return false;
-    const auto age = juce::Time::getMillisecondCounter() - lastBlockMs.load (std::memory_order_acquire);
+    const auto age = millisecondClock.load (std::memory_order_acquire)() - lastBlockMs.load (std::memory_order_acquire);
     return age < 100u;
+}
+
+void TrellumAudioProcessor::setMillisecondClock (MillisecondClock clock) noexcept
+{
+    millisecondClock.store (clock != nullptr ? clock : &juce::Time::getMillisecondCounter, std::memory_order_release);
 }
 
 int TrellumAudioProcessor::getBypassLatencySamples() const noexcept

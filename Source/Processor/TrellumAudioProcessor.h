@@ -13,6 +13,7 @@
 #include "Engine/TimeEngine.h"
 #include "Patterns/PatternLibrary.h"
 #include "Patterns/PatternSlotBank.h"
+#include "Patterns/SignalChainSnapshot.h"
 #include "Patterns/SnapshotMailbox.h"
 #include "Presets/PresetManager.h"
 #include "Shared/ParameterIds.h"
@@ -68,6 +69,12 @@ public:
 
     // True while the host plays and blocks arrived within the last 100 ms; any thread.
     bool isPlaybackActive() const noexcept;
+
+    // The millisecond counter that dates each block for isPlaybackActive: JUCE's
+    // own unless replaced (tests pass a clock they move themselves); null
+    // restores JUCE's. Set it before blocks are processed.
+    using MillisecondClock = juce::uint32 (*)() noexcept;
+    void setMillisecondClock (MillisecondClock clock) noexcept;
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
@@ -135,10 +142,18 @@ public:
     void pollLiveRandom();
     int getBarsUntilLiveChange (int slot) const;
 
+    // ---- What plays now, for the editor's views (message thread)
+    // The cell the player the audio callback played last is at (unswung), its
+    // pattern's step count and lane values there, and the global mix.
+    SignalChainSnapshot getSignalChainSnapshot() const;
+    VolumePattern getLivePattern (int slot) const { return slotBank.getLivePattern (slot); }
+    bool isSlotLiveRandomActive (int slot) const noexcept { return slotBank.isLiveRandomActive (slot); }
+
     // ---- Counters and flags polled by the editor
     int getLiveChangeCount() const noexcept { return liveChangeCount.load (std::memory_order_acquire); }
     int getLibraryRevision() const noexcept { return libraryRevision.load (std::memory_order_acquire); }
     void setAnalysisEnabled (bool enabled) noexcept { analysisEnabled.store (enabled, std::memory_order_release); }
+    bool isAnalysisEnabled() const noexcept { return analysisEnabled.load (std::memory_order_acquire); }
     int getCurrentStep() const noexcept { return currentStep.load (std::memory_order_acquire); }
     int getBarIndex() const noexcept { return barIndex.load (std::memory_order_acquire); }
     float getBarPhase() const noexcept { return barPhase.load (std::memory_order_acquire); }
@@ -218,7 +233,6 @@ private:
     bool resyncSteps (bool sequencerOn) noexcept;
     void flushPendingSteps() noexcept;
     void applyDeferredStep (int step) noexcept;
-    void setPlayerCycleLength (int step) noexcept;
     int slotFromRaw (const std::atomic<float>* raw) const noexcept;
 
     // 1-2: undo history and parameters.
@@ -251,6 +265,7 @@ private:
     std::atomic<bool> grainResetRequest { false };
     std::atomic<bool> transportResetRequest { false };
     std::atomic<juce::uint32> lastBlockMs { 0 };
+    std::atomic<MillisecondClock> millisecondClock { &juce::Time::getMillisecondCounter };
     std::atomic<double> hostTempo { 120.0 };
     std::atomic<int> timeSigNumerator { 4 };
     std::atomic<int> timeSigDenominator { 4 };

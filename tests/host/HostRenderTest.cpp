@@ -45,12 +45,30 @@ TEST (HostRender, ZeroMixPassesAudioBitExact)
     EXPECT_TRUE (identical (session->render (input, 512), input));
 }
 
-TEST (HostRender, OpeningPresetShapesTheAudio)
+// "Opening Groove" starts its sequencer on pattern 2, whose 16 gate cells are
+// 1 0 1 1 0 1 1 0 1 0 1 1 0 1 0 1; a step lasts a bar (2 s at 120 BPM) and
+// a swing of 0.52 makes the first cell of each pair 6080 samples long, the
+// second 5920.
+TEST (HostRender, OpeningPresetGatesItsFirstBarCellByCell)
 {
     auto session = preparedSession();
     ASSERT_NE (session, nullptr);
     const auto input = testSignal (96000);
-    EXPECT_FALSE (identical (session->render (input, 512), input));
+    const auto output = session->render (input, 512);
+
+    const float gates[16] = { 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1 };
+    for (int cell = 0; cell < 16; ++cell)
+    {
+        const int pairStart = 12000 * (cell / 2);
+        const int centre = cell % 2 == 0 ? pairStart + 3040 : pairStart + 6080 + 2960;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (output.getSample (ch, centre), gates[cell] * input.getSample (ch, centre), 1.0e-6f)
+                << "cell " << cell << ", channel " << ch;
+    }
+
+    // The swing holds the open first cell past the unswung boundary at 6000.
+    EXPECT_EQ (output.getSample (0, 6070), input.getSample (0, 6070));
+    EXPECT_EQ (output.getSample (0, 6200), 0.0f);
 }
 
 TEST (HostRender, GlobalBypassConvergesToTheInput)

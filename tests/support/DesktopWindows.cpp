@@ -1,5 +1,5 @@
-// The helpers that talk to the X server, kept apart from the others: Xlib's
-// header defines macros (None, Bool, Status) that clash with JUCE names.
+// Real windows driven through the X server, kept apart from the other helpers:
+// Xlib's header defines macros (None, Bool, Status) that clash with JUCE names.
 #include "GuiTestSupport.h"
 
 #include <X11/Xlib.h>
@@ -86,7 +86,10 @@ bool windowMouseEvent (juce::Component& component, juce::Point<float> position, 
     if (display == nullptr || component.getPeer() == nullptr)
         return false;
 
+    // JUCE's screen positions are logical pixels; the X server wants physical ones.
     const auto screen = component.localPointToGlobal (position).roundToInt();
+    const auto physical = (component.localPointToGlobal (position) * juce::Desktop::getInstance().getGlobalScaleFactor())
+                              .roundToInt();
     const bool anyDown = modifiers.isAnyMouseButtonDown();
     static juce::Point<int> lastScreen { -1, -1 };
     static bool lastAnyDown = false;
@@ -98,7 +101,7 @@ bool windowMouseEvent (juce::Component& component, juce::Point<float> position, 
     DispatchWatcher watcher;
     window.addMouseListener (&watcher, true);
 
-    XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+    XTestFakeMotionEvent (display, -1, physical.x, physical.y, CurrentTime);
 
     const std::array<bool, 3> wanted { modifiers.isLeftButtonDown(), modifiers.isMiddleButtonDown(),
                                        modifiers.isRightButtonDown() };
@@ -116,7 +119,7 @@ bool windowMouseEvent (juce::Component& component, juce::Point<float> position, 
     // (nothing arrives when nothing changed).
     const bool arrived = ! changes || pumpUntil ([&watcher, screen, anyDown]
                                                  {
-                                                     return watcher.lastScreenPosition == screen
+                                                     return watcher.lastScreenPosition.getDistanceFrom (screen) <= 1
                                                             && watcher.lastButtonsDown == anyDown;
                                                  });
     window.removeMouseListener (&watcher);

@@ -101,7 +101,8 @@ void click (juce::Component& component, juce::Point<float> position, juce::Modif
             safe->mouseDoubleClick (mouseEvent (*safe, position, modifiers, i));
         if (safe == nullptr)
             return;
-        safe->mouseUp (mouseEvent (*safe, position, modifiers.withoutMouseButtons(), i));
+        // As JUCE delivers it: mouseUp carries the buttons held until the release.
+        safe->mouseUp (mouseEvent (*safe, position, modifiers, i));
     }
 }
 
@@ -129,7 +130,7 @@ void drag (juce::Component& component, juce::Point<float> from, std::initializer
         last = point;
     }
     if (safe != nullptr)
-        safe->mouseUp (mouseEvent (*safe, last, modifiers.withoutMouseButtons(), 1, from, last != from));
+        safe->mouseUp (mouseEvent (*safe, last, modifiers, 1, from, last != from));
 }
 
 void mouseMove (juce::Component& component, juce::Point<float> position)

@@ -4,6 +4,7 @@
 
 void ProcessorFixture::SetUp()
 {
+    playHead = FakePlayHead();
     dataRoot = std::make_unique<TemporaryDataRoot>();
     processor = std::make_unique<TrellumAudioProcessor>();
     processor->setPlayHead (&playHead);

@@ -14,6 +14,12 @@ namespace
     constexpr int blockSize = 64;
     constexpr int valueSteps = 1 << 20;
 
+    // What a run must have seen to mean anything, and how long it may take to
+    // see it on a loaded machine or under a sanitizer.
+    constexpr long wantedAccepted = 200;
+    constexpr long wantedBlocks = 2000;
+    constexpr auto timeOut = std::chrono::seconds (120);
+
     // Every sample of block b holds (b mod 2^20) / 2^20 on the left and its
     // negation on the right, so any consistent capture is a run of whole
     // blocks numbered one after another.
@@ -82,9 +88,10 @@ TEST (AnalysisEngineStress, ReaderNeverAcceptsAMixedCopy)
     long accepted = 0;
     std::string failure;
     const int wantedSizes[] = { AnalysisEngine::ringSize, 2048, 512, 64, 5 };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    const auto deadline = std::chrono::steady_clock::now() + timeOut;
+    auto enoughSeen = [&] { return accepted >= wantedAccepted && blocksFed.load (std::memory_order_acquire) >= wantedBlocks; };
 
-    for (int attempt = 0; std::chrono::steady_clock::now() < deadline && failure.empty(); ++attempt)
+    for (int attempt = 0; ! enoughSeen() && failure.empty() && std::chrono::steady_clock::now() < deadline; ++attempt)
     {
         const int count = engine->readLatest (left.data(), right.data(), wantedSizes[attempt % 5], lastSeen);
 
@@ -99,6 +106,6 @@ TEST (AnalysisEngineStress, ReaderNeverAcceptsAMixedCopy)
     writer.join();
 
     EXPECT_TRUE (failure.empty()) << failure;
-    EXPECT_GT (accepted, 100);
-    EXPECT_GT (blocksFed.load(), 1000);
+    EXPECT_GE (accepted, wantedAccepted) << "timed out";
+    EXPECT_GE (blocksFed.load(), wantedBlocks) << "timed out";
 }

@@ -164,7 +164,9 @@ TEST_F (ButtonPropertiesTest, IconNameColourAndRole)
         const auto colour = ButtonProperties::read (button).iconColour;
         ASSERT_EQ (colour.has_value(), c.expected.has_value()) << c.value.toString();
         if (colour)
+        {
             EXPECT_EQ (colour->getARGB(), *c.expected) << c.value.toString();
+        }
     }
 
     // The role is lower-cased, not trimmed, and compared whole.

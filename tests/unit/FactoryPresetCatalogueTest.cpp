@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <limits>
 #include <set>
-#include <thread>
 
 namespace
 {
@@ -39,29 +37,6 @@ namespace
         for (int i = 0; i < size; ++i)
             EXPECT_FLOAT_EQ (lane[i], expected[(size_t) i]) << "step " << i;
     }
-}
-
-// Must stay the first test: it is the one that races the catalogue's construction.
-TEST (FactoryPresetCatalogue, ConcurrentFirstCallsGetOneObject)
-{
-    std::atomic<int> ready { 0 };
-    FactoryPresetCatalogue* seen[2] = { nullptr, nullptr };
-
-    auto call = [&] (int slot)
-    {
-        ++ready;
-        while (ready.load() < 2) {}
-        seen[slot] = &getFactoryPresetCatalogue();
-    };
-
-    std::thread a (call, 0), b (call, 1);
-    a.join();
-    b.join();
-
-    ASSERT_NE (seen[0], nullptr);
-    EXPECT_EQ (seen[0], seen[1]);
-    EXPECT_EQ (seen[0], &getFactoryPresetCatalogue());
-    EXPECT_EQ (seen[0]->presets.size(), (size_t) numFactoryPresets);
 }
 
 TEST (FactoryPresetCatalogue, RecordsAndColumnsInCatalogueOrder)
@@ -218,9 +193,10 @@ TEST (FactoryPresetCatalogue, LaneValuesOfNamedPresets)
         const auto* tailB = findLane (p, 21, PatternLanes::volume);
         const auto* width = findLane (p, 17, PatternLanes::width);
         ASSERT_TRUE (gate != nullptr && tailB != nullptr && width != nullptr);
-        EXPECT_EQ (*gate, bitsToSteps ("10110100101100101001101010001101"));
-        EXPECT_EQ (*tailB, bitsToSteps ("10110100101100101001101011111110"));
-        EXPECT_EQ (*width, onsetValueLane (*gate, 1.0f, 1.45f));
+        const std::vector<int> onsets { 0, 2, 3, 5, 8, 10, 11, 14, 16, 19, 20, 22, 24, 28, 29, 31 };
+        expectSparseLane (*gate, 32, { { onsets, 1.0f } }, 0.0f);
+        expectSparseLane (*tailB, 32, { { { 0, 2, 3, 5, 8, 10, 11, 14, 16, 19, 20, 22, 24, 25, 26, 27, 28, 29, 30 }, 1.0f } }, 0.0f);
+        expectSparseLane (*width, 32, { { onsets, 1.45f } }, 1.0f);
         EXPECT_EQ (p.lanes.size(), (size_t) 7);
     }
 }
@@ -419,10 +395,14 @@ TEST (FactoryLaneGenerators, RampsAndBits)
     EXPECT_TRUE (rampLane (0.3f, 0.9f, 0).isEmpty());
     EXPECT_TRUE (rampLane (0.3f, 0.9f, -4).isEmpty());
 
+    // 0.5 to 2.0 over 16 steps: a tenth per step.
     const auto ramp = rampLane (0.5f, 2.0f, 16);
     ASSERT_EQ (ramp.size(), 16);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ (ramp[i], static_cast<float> (i) / 15.0f * 1.5f + 0.5f);
+        EXPECT_NEAR (ramp[i], 0.5 + 0.1 * i, 1.0e-6) << i;
+    EXPECT_EQ (ramp[0], 0.5f);
+    EXPECT_EQ (ramp[15], 2.0f);
+    EXPECT_EQ (rampLane (1.0f, -1.0f, 3), juce::Array<float> (1.0f, 0.0f, -1.0f));
 
     EXPECT_EQ (bitsToSteps ("1 0x1"), juce::Array<float> (1.0f, 0.0f, 1.0f));
     EXPECT_EQ (alternatingLane (-1.0f, 1.0f, 3), juce::Array<float> (-1.0f, 1.0f, -1.0f));

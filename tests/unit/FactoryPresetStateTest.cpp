@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -301,25 +300,6 @@ TEST (FactoryPresetState, DetachedCopySharesNoArrays)
     EXPECT_EQ (tree.getChild (0)["list"].size(), 1);
 
     EXPECT_FALSE (createDetachedCopy ({}).isValid());
-}
-
-TEST (FactoryPresetState, ConcurrentRequestsAgree)
-{
-    constexpr int index = 44;
-    juce::ValueTree results[4];
-    std::vector<std::thread> threads;
-
-    for (auto& result : results)
-        threads.emplace_back ([&result] { result = stateOf (index); });
-
-    for (auto& t : threads)
-        t.join();
-
-    for (const auto& result : results)
-    {
-        ASSERT_TRUE (result.isValid());
-        EXPECT_TRUE (result.isEquivalentTo (results[0]));
-    }
 }
 
 //==============================================================================

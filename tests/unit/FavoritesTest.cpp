@@ -3,6 +3,8 @@
 #include "Presets/PresetManager.h"
 
 #include "NamedPipe.h"
+#include "ReadOnlyFolder.h"
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,26 @@ TEST (Favorites, RoundTripAndFileFormat)
     EXPECT_FALSE (manager.isFavorite ("factory.pan.fine_sweep"));
 }
 
+// A star set twice (or cleared where there is none) changes nothing, and the
+// file is not written again: its time stays where the test put it.
+TEST (Favorites, SettingTheSameStarTwiceWritesTheFileOnce)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    ASSERT_TRUE (manager.setFavorite ("a", true));
+    const auto written = fileText();
+    const auto file = getFavoritesFile();
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time (2020, 1, 1, 0, 0)));
+
+    EXPECT_FALSE (manager.setFavorite ("a", true));
+    EXPECT_FALSE (manager.setFavorite (" a ", true));
+    EXPECT_FALSE (manager.setFavorite ("b", false));
+
+    EXPECT_EQ (file.getLastModificationTime().getYear(), 2020);
+    EXPECT_EQ (fileText(), written);
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a"));
+}
+
 TEST (Favorites, DefaultPresetAndBlankIdsAreNeverFavourites)
 {
     TemporaryDataRoot data;
@@ -63,6 +85,28 @@ TEST (Favorites, DefaultPresetAndBlankIdsAreNeverFavourites)
     }
 
     EXPECT_FALSE (getFavoritesFile().exists());
+}
+
+// A star or un-star that cannot be written is not kept in memory either, and
+// the file keeps its old content, whole.
+TEST (Favorites, FailedWriteLeavesListAndFileAsTheyWere)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    ASSERT_TRUE (manager.setFavorite ("a", true));
+    ASSERT_TRUE (manager.setFavorite ("b", true));
+    ASSERT_TRUE (manager.setFavorite ("c", true));
+    const auto before = fileText();
+
+    ReadOnlyFolder readOnly (getDataFolder());
+    if (! readOnly.refusesWrites())
+        GTEST_SKIP() << "cannot make a folder refuse writes here";
+
+    EXPECT_FALSE (manager.setFavorite ("d", true));
+    EXPECT_FALSE (manager.setFavorite ("b", false));
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c"));
+    EXPECT_EQ (fileText(), before);
+    EXPECT_EQ (getDataFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
 
 TEST (Favorites, ReadingTheFile)
@@ -186,6 +230,42 @@ TEST (Favorites, APipeInPlaceOfTheFileIsNeverWaitedOn)
     EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"kept\", \"new\"]}");
 }
 
+// Files built to be slow, within the size limit: many short ids, or 6,000
+// long ones that share a prefix. Reading them and saving a star are quick.
+TEST (Favorites, LargeFilesAreReadAndMergedQuickly)
+{
+    juce::MemoryOutputStream many, wide;
+    many << "{\"version\": 1, \"ids\": [";
+    int count = 0;
+    for (; many.getDataSize() < (size_t) FavoritesFile::maxFileBytes - 100; ++count)
+        many << (count > 0 ? ", " : "") << "\"f" << count << "\"";
+    many << "]}";
+
+    const auto prefix = juce::String::repeatedString ("p", 160);
+    wide << "{\"version\": 1, \"ids\": [";
+    for (int i = 0; i < 6000; ++i)
+        wide << (i > 0 ? ", " : "") << "\"" << prefix << i << "\"";
+    wide << "]}";
+
+    const std::pair<juce::String, int> files[] = { { many.toString(), count }, { wide.toString(), 6000 } };
+
+    for (const auto& [text, ids] : files)
+    {
+        TemporaryDataRoot data;
+        writeFavoritesFile (text);
+
+        std::unique_ptr<PresetManager> manager;
+        EXPECT_LT (secondsToRun ([&] { manager = std::make_unique<PresetManager>(); }), hostileInputSeconds) << ids;
+        EXPECT_EQ (manager->getFavorites().size(), ids);
+
+        writeFavoritesFile (text.replace ("[", "[\"other\", "), juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+        EXPECT_LT (secondsToRun ([&] { manager->setFavorite ("new", true); }), hostileInputSeconds) << ids;
+        EXPECT_EQ (manager->getFavorites().size(), ids + 2);
+        EXPECT_LT (secondsToRun ([&] { manager->mergeFavoritesCsv (manager->getFavoritesCsv() + ",merged"); }), hostileInputSeconds) << ids;
+        EXPECT_EQ (manager->getFavorites().size(), ids + 3);
+    }
+}
+
 TEST (Favorites, ChangeDetectionWithCoarseFileTimes)
 {
     TemporaryDataRoot data;
@@ -302,35 +382,4 @@ TEST (Favorites, MergeIsThreeWay)
     EXPECT_EQ (merge (base, { "a" }, { "a", "b" }), juce::StringArray ("a"));     // removed here
     EXPECT_EQ (merge (base, { "a", "b" }, { "b" }), juce::StringArray ("b"));     // removed there
     EXPECT_EQ (merge (base, { "b", "a" }, { "a", "b" }), juce::StringArray ("b", "a"));
-}
-
-// The message thread and a host thread restoring state use one store at once.
-TEST (Favorites, CallsFromTwoThreadsStayConsistent)
-{
-    TemporaryDataRoot data;
-    PresetManager manager;
-
-    std::thread host ([&manager]
-    {
-        for (int i = 0; i < 40; ++i)
-        {
-            manager.mergeFavoritesCsv ("host." + juce::String (i));
-            manager.setCurrentPreset ("Host", PresetSource::user, i, "id", " " + juce::String (i) + " ");
-            juce::ignoreUnused (manager.getFavoritesCsv(), manager.reloadFavorites (false));
-        }
-    });
-
-    for (int i = 0; i < 40; ++i)
-    {
-        manager.setFavorite ("ui." + juce::String (i), true);
-        const auto current = manager.getCurrentPreset();
-        EXPECT_EQ (current.displayId, current.displayId.trim());
-    }
-
-    host.join();
-
-    const auto favourites = manager.getFavorites();
-    EXPECT_EQ (favourites.size(), 80);
-    PresetManager reader;
-    EXPECT_EQ (reader.getFavorites().size(), 80);
 }

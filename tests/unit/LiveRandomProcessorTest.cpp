@@ -126,6 +126,21 @@ TEST_F (LiveRandomProcessor, BarsUntilChangeCountsDownAndShowsZeroInTheLastThree
     EXPECT_EQ (processor->getBarsUntilLiveChange (32), 1);
 }
 
+// A position a hair before a bar line is the bar's last moment: the fraction
+// of the bar, rounded to float, must not reach the next bar's start.
+TEST_F (LiveRandomProcessor, BarPhaseStaysBelowOneAtTheEndOfABar)
+{
+    processor->storePattern (0, livePattern (4));
+    playHead.ppq = 4.0 * 4.0 - 1.0e-9;
+    playHead.seconds = playHead.ppq * 60.0 / playHead.bpm;
+    playBlock (64);
+
+    EXPECT_EQ (processor->getBarIndex(), 3);
+    EXPECT_GE (processor->getBarPhase(), 0.9f);
+    EXPECT_LE (processor->getBarPhase(), 0.9999f);
+    EXPECT_EQ (processor->getBarsUntilLiveChange (0), 0);
+}
+
 TEST_F (LiveRandomProcessor, StoppedTransportSchedulesNothingAndResumesOnTheIntervalGrid)
 {
     processor->storePattern (0, livePattern (4));

@@ -190,8 +190,12 @@ TEST (LiveRandomPattern, GoldenVariationPerLane)
             EXPECT_FLOAT_EQ (actual[k], c.expected[k]) << "lane " << c.lane << " step " << k;
 
         for (int other = 0; other < PatternLanes::count; ++other)
+        {
             if (other != c.lane)
+            {
                 EXPECT_EQ (laneValues (result, other), laneValues (p, other)) << "lane " << other;
+            }
+        }
 
         EXPECT_EQ (result.name, p.name);
         EXPECT_EQ (result.length, p.length);

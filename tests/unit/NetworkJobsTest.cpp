@@ -237,7 +237,10 @@ TEST_F (NetworkJobs, ClosingAnIdlePoolIsQuick)
         NetworkJobPool pool;
         pool.close (NetworkJobPool::closeWaitMs);
     }
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - begin, 300.0);
+    // Well inside the editor's one-second promise even on a loaded two-core
+    // machine, where starting and joining the pool's threads alone can take
+    // a few hundred milliseconds.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - begin, 900.0);
     EXPECT_EQ (NetworkJobPool::getNumRetiredPools(), 0);
 }
 

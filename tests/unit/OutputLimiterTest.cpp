@@ -37,7 +37,7 @@ TEST (OutputLimiter, CeilingIsMinusPointThreeDecibels)
 {
     OutputLimiter limiter;
     EXPECT_NEAR (limiter.getCeiling(), 0.96605f, 1.0e-5f);
-    EXPECT_NEAR (OutputLimiter::defaultCeiling(), std::pow (10.0, -0.015), 1.0e-7);
+    EXPECT_NEAR (OutputLimiter::defaultCeiling(), 0.96605088, 1.0e-7); // -0.3 dB
 
     limiter.setCeiling (10.0f);
     EXPECT_EQ (limiter.getCeiling(), 4.0f);
@@ -81,7 +81,7 @@ TEST (OutputLimiter, SpikeIsClampedAndReleasesOverSixtyMilliseconds)
 {
     OutputLimiter limiter;
     limiter.prepare (rate);
-    EXPECT_NEAR (limiter.getReleaseCoefficient(), 1.0 - std::exp (-1.0 / (rate * 0.06)), 1.0e-9);
+    EXPECT_NEAR (limiter.getReleaseCoefficient(), 3.4716195e-4, 1.0e-10); // a 60 ms one-pole at 48 kHz
 
     // A probe level well below the ceiling shows the gain in every sample.
     const float probe = 0.1f;
@@ -117,7 +117,7 @@ TEST (OutputLimiter, BadRatesAndEmptyBuffers)
     OutputLimiter limiter;
     EXPECT_FLOAT_EQ (limiter.getReleaseCoefficient(), 0.001f);
     limiter.prepare (0.0);
-    EXPECT_NEAR (limiter.getReleaseCoefficient(), 1.0 - std::exp (-1.0 / 0.06), 1.0e-6);
+    EXPECT_NEAR (limiter.getReleaseCoefficient(), 0.99999994, 1.0e-6); // 60 ms at the lowest rate taken, 1 Hz
     limiter.prepare (std::nan (""));
     EXPECT_TRUE (std::isfinite (limiter.getReleaseCoefficient()));
 

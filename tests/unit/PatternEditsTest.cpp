@@ -1,5 +1,7 @@
+#include "GuiTestSupport.h"
+#include "TemporaryDataRoot.h"
+
 #include "Patterns/MakeLaneSnapshot.h"
-#include "Platform/DataFolder.h"
 #include "Processor/TrellumAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +10,6 @@
 
 namespace
 {
-    struct TemporaryDataRoot
-    {
-        juce::TemporaryFile folder;
-
-        TemporaryDataRoot()
-        {
-            folder.getFile().createDirectory();
-            Platform::setRoamingFolderOverride (folder.getFile());
-        }
-
-        ~TemporaryDataRoot()
-        {
-            Platform::setRoamingFolderOverride ({});
-            folder.getFile().deleteRecursively();
-        }
-    };
-
     class PatternEdits : public ::testing::Test
     {
     protected:
@@ -44,11 +29,11 @@ namespace
         }
     };
 
-    // One round each: every pending asynchronous update and timer gets its turn.
-    void pumpMessageLoop (int rounds)
+    // Runs the message loop until the undo suspension that follows construction
+    // and loads has run out.
+    bool pumpUntilUndoSuspensionEnds (TrellumAudioProcessor& processor)
     {
-        for (int i = 0; i < rounds; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return GuiTest::pumpUntil ([&] { return ! processor.isUndoSuspended(); });
     }
 
     bool sameSnapshot (const LaneSnapshot& a, const LaneSnapshot& b)
@@ -89,16 +74,18 @@ namespace
         EXPECT_FALSE (processor.canUndo()) << when;
         EXPECT_FALSE (processor.canRedo()) << when;
 
-        for (int round = 0; round < 4; ++round)
+        int rounds = 0;
+        EXPECT_TRUE (GuiTest::pumpUntil ([&]
         {
-            pumpMessageLoop (1);
-            EXPECT_FALSE (processor.canUndo()) << when << ", round " << round;
-            EXPECT_FALSE (processor.canRedo()) << when << ", round " << round;
-        }
+            EXPECT_FALSE (processor.canUndo()) << when << ", round " << rounds;
+            EXPECT_FALSE (processor.canRedo()) << when << ", round " << rounds;
+            ++rounds;
+            return ! processor.isUndoSuspended();
+        })) << when;
 
         parameterGesture (processor, "global_volume", 0.3f);
         parameterGesture (processor, "swing", 0.7f);
-        pumpMessageLoop (30);
+        processor.getParameterState().copyState(); // hands the gestures to the undo manager
         EXPECT_TRUE (processor.getUndoManager().canUndo()) << when << ": the gestures left undo steps behind";
         EXPECT_FALSE (processor.canUndo()) << when << ", after gestures";
         EXPECT_FALSE (processor.canRedo()) << when << ", after gestures";
@@ -125,7 +112,7 @@ namespace
 TEST_F (PatternEdits, PreviewSaveUndoRedoReachLibrarySlotBankAndPlayers)
 {
     TrellumAudioProcessor processor;
-    pumpMessageLoop (6);
+    ASSERT_TRUE (pumpUntilUndoSuspensionEnds (processor));
 
     constexpr int slot = 3;
     setParameter (processor, "step_sequencer_enabled", 0.0f);
@@ -250,7 +237,7 @@ TEST_F (PatternEdits, UndoStaysUnavailableAfterConstructionAndLoadsUntilTheFirst
 
     {
         TrellumAudioProcessor processor;
-        pumpMessageLoop (6);
+        ASSERT_TRUE (pumpUntilUndoSuspensionEnds (processor));
         processor.pushPatternEdit (1, processor.getPatternLibrary().getPattern (1), edited (processor.getPatternLibrary().getPattern (1)));
         ASSERT_TRUE (processor.canUndo());
 
@@ -267,7 +254,7 @@ TEST_F (PatternEdits, UndoStaysUnavailableAfterConstructionAndLoadsUntilTheFirst
         TrellumAudioProcessor processor;
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        pumpMessageLoop (6);
+        ASSERT_TRUE (pumpUntilUndoSuspensionEnds (processor));
         processor.pushPatternEdit (1, processor.getPatternLibrary().getPattern (1), edited (processor.getPatternLibrary().getPattern (1)));
         ASSERT_TRUE (processor.canUndo());
 

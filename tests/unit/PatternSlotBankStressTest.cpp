@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -13,6 +14,9 @@ namespace
 {
     constexpr int rounds = 4000;
     constexpr int slotCount = 4;
+    constexpr int wantedReads = 2000;
+    constexpr int wantedSwaps = 100;
+    constexpr auto timeOut = std::chrono::seconds (120);
 
     // Every value of the pattern derives from one stamp. Live random is on for
     // two lanes with every step locked, so each variation equals its pattern.
@@ -56,28 +60,36 @@ TEST (PatternSlotBankStress, AudioThreadNeverReadsAMixedPublishedSnapshot)
 
     std::atomic<int> currentBar { 0 };
     std::atomic<bool> done { false };
-    int mixed = 0, reads = 0, swaps = 0;
+    std::atomic<int> mixed { 0 }, reads { 0 }, swaps { 0 };
 
     std::thread audio ([&]
     {
         while (! done.load (std::memory_order_acquire))
         {
             const int bar = currentBar.load (std::memory_order_acquire);
-            swaps += bank->swapScheduledVariations (bar) ? 1 : 0;
-            swaps += bank->swapScheduledVariations (bar + 1) ? 1 : 0;
+            const int swapped = (bank->swapScheduledVariations (bar) ? 1 : 0) + (bank->swapScheduledVariations (bar + 1) ? 1 : 0);
+            swaps.fetch_add (swapped, std::memory_order_release);
 
             for (int slot = 0; slot < slotCount; ++slot)
             {
                 bank->tryReadPublishedSnapshot (slot, [&] (const LaneSnapshot& s)
                 {
-                    ++reads;
-                    mixed += consistent (s) ? 0 : 1;
+                    reads.fetch_add (1, std::memory_order_release);
+                    mixed.fetch_add (consistent (s) ? 0 : 1, std::memory_order_relaxed);
                 });
             }
         }
     });
 
-    for (int round = 1; round <= rounds; ++round)
+    // At least the planned rounds, and on until the audio side has read and
+    // swapped often enough alongside them (a loaded machine may starve it).
+    auto audioSideRan = [&]
+    {
+        return reads.load (std::memory_order_acquire) >= wantedReads && swaps.load (std::memory_order_acquire) >= wantedSwaps;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + timeOut;
+    int round = 1;
+    for (; round <= rounds || (! audioSideRan() && std::chrono::steady_clock::now() < deadline); ++round)
     {
         const int slot = round % slotCount;
         if (round % 3 == 0)
@@ -93,6 +105,7 @@ TEST (PatternSlotBankStress, AudioThreadNeverReadsAMixedPublishedSnapshot)
     done.store (true, std::memory_order_release);
     audio.join();
 
-    EXPECT_EQ (mixed, 0);
-    EXPECT_GT (reads, 0);
+    EXPECT_EQ (mixed.load(), 0);
+    EXPECT_TRUE (audioSideRan()) << "timed out after " << round - 1 << " rounds: " << reads.load() << " reads, "
+                                 << swaps.load() << " swaps";
 }

@@ -2,11 +2,13 @@
 #include "Presets/PresetManager.h"
 #include "Presets/PresetParameters.h"
 
+#include "SparseFile.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace
 {
@@ -100,6 +102,63 @@ TEST (PresetFiles, SaveThenReadAUserPreset)
     ASSERT_NE (found, list.end());
     EXPECT_EQ (found->source, PresetSource::user);
     EXPECT_EQ (found->file, file.getFullPathName());
+}
+
+// Both writers drop the seven keys that belong to the instance, not the
+// preset, set the identity keys, and keep every other root key as it was.
+TEST (PresetFiles, WritersStripTheSevenInstanceKeysAndSetTheIdentityKeys)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+
+    const char* const instanceKeys[] = { "sidechain_enabled", "sidechain_rate", "sidechain_amount", "limiter_enabled",
+                                         "sequencer_live_enabled", "sequencerShuffleBars", "sequencerLockedSteps" };
+    auto state = createDefaultPresetState();
+    state.setProperty ("presetId", "user.keys", nullptr);
+    state.setProperty ("presetDisplayId", " 12 ", nullptr);
+    state.setProperty ("presetDisplayOrder", -5, nullptr);
+    state.setProperty ("currentPresetIndex", 9, nullptr);
+    for (const auto* key : instanceKeys)
+        state.setProperty (key, 1, nullptr);
+    state.setProperty ("global_bypass", true, nullptr);
+    state.setProperty ("favoritePresetIds", "a,b", nullptr);
+
+    struct Writer
+    {
+        const char* what;
+        std::function<bool()> save;
+        juce::File file;
+        const char* pack;
+        const char* source;
+    };
+    const Writer writers[] = {
+        { "user", [&] { return manager.saveUserPreset ("Keys", state); }, getUserPresetsFolder().getChildFile ("Keys.preset"),
+          "User", "user" },
+        { "pack", [&] { return manager.savePresetToPack ("Keys", "Deep/Pack", state); },
+          getPacksFolder().getChildFile ("Deep/Pack/Keys.preset"), "Deep/Pack", "pack" },
+    };
+
+    for (const auto& w : writers)
+    {
+        ASSERT_TRUE (w.save()) << w.what;
+        const auto xml = juce::parseXML (w.file);
+        ASSERT_NE (xml, nullptr) << w.what;
+
+        for (const auto* key : instanceKeys)
+            EXPECT_FALSE (xml->hasAttribute (key)) << w.what << ": " << key;
+
+        const std::pair<const char*, const char*> written[] = {
+            { "presetName", "Keys" }, { "presetVersion", "1" }, { "presetId", "user.keys" }, { "presetDisplayId", "12" },
+            { "presetDisplayOrder", "-1" }, { "presetPack", w.pack }, { "currentPresetName", "Keys" },
+            { "currentPresetSource", w.source }, { "currentPresetIndex", "0" }, { "currentPresetDisplayId", "12" },
+            { "global_bypass", "1" }, { "favoritePresetIds", "a,b" },
+        };
+        for (const auto& [key, value] : written)
+            EXPECT_EQ (xml->getStringAttribute (key), value) << w.what << ": " << key;
+    }
+
+    for (const auto* key : instanceKeys)
+        EXPECT_TRUE (state.hasProperty (key)) << "the caller's state keeps " << key;
 }
 
 TEST (PresetFiles, WritersRefuseBadInput)
@@ -295,25 +354,19 @@ TEST (PresetFiles, HostileFilesAreRefusedAndNothingElseIsLost)
     juce::Random (99).fillBitsRandomly (noise.getData(), noise.getSize());
     folder.getChildFile ("Binary.preset").replaceWithData (noise.getData(), noise.getSize());
 
-    {
-        juce::FileOutputStream out (folder.getChildFile ("Huge.preset"));
-        out << "<PARAMETERS presetId=\"h\" presetPack=\"User\">";
-        const auto block = juce::String::repeatedString ("<PARAM id=\"swing\" value=\"0.5\"/>", 32768);
-        while (out.getPosition() < 100 * 1024 * 1024)
-            out << block;
-        out << "</PARAMETERS>";
-    }
+    ASSERT_TRUE (writeSparseFile (folder.getChildFile ("Huge.preset"), "<PARAMETERS presetId=\"h\" presetPack=\"User\">",
+                                  100 * 1024 * 1024, "</PARAMETERS>"));
 
     for (const auto* name : { "Laughs", "System", "Deep", "Empty", "Binary", "Huge" })
     {
         const auto file = folder.getChildFile (juce::String (name) + ".preset");
-        const auto before = bytesOf (file).getSize();
+        const auto before = file.getSize();
         const auto start = std::chrono::steady_clock::now();
 
         juce::ValueTree tree;
         EXPECT_FALSE (manager.readUserPresetFile (file, tree)) << name;
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1)) << name;
-        EXPECT_EQ (file.getSize(), (juce::int64) before) << name;
+        EXPECT_EQ (file.getSize(), before) << name;
     }
 
     const auto start = std::chrono::steady_clock::now();

@@ -1,8 +1,11 @@
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetScanner.h"
+#include "Presets/SafeXml.h"
 
+#include "HostileXml.h"
 #include "NamedPipe.h"
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +88,39 @@ TEST (PresetScan, PipesNamedLikePresetsAreSkippedWithoutWaiting)
     EXPECT_FALSE (read);
 }
 
+// Preset files built to be slow, each within the size limit, are listed or
+// skipped quickly, and reading one is quick too.
+TEST (PresetScan, HostileFilesAreScannedAndReadQuickly)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    const auto user = getUserPresetsFolder();
+    const auto pack = getPacksFolder().getChildFile ("Trance");
+    ASSERT_TRUE (user.createDirectory() && pack.createDirectory());
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "30,000 root attributes", HostileXml::rootWithAttributes ("user.wide", 30000) },
+        { "root attributes filling the file", HostileXml::rootWithAttributes ("user.full", 270000) },
+        { "at the caps", HostileXml::documentAtTheCaps ("user.caps") },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        ASSERT_LE (text.size(), (size_t) SafeXml::maxDocumentBytes) << what;
+        const auto file = user.getChildFile (juce::String (what) + ".preset");
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        auto packText = juce::String (text).replace ("presetPack=\"User\"", "presetPack=\"Trance\"");
+        ASSERT_TRUE (pack.getChildFile (file.getFileName()).replaceWithText (packText));
+
+        juce::ValueTree tree;
+        EXPECT_LT (secondsToRun ([&, &file = file] { manager.readUserPresetFile (file, tree); }), hostileInputSeconds) << what;
+    }
+
+    EXPECT_LT (secondsToRun ([&] { manager.scanUserPresets(); }), hostileInputSeconds);
+    EXPECT_LT (secondsToRun ([&] { manager.scanPackPresets(); }), hostileInputSeconds);
+    EXPECT_EQ (idsOf (manager.scanUserPresets()), juce::StringArray ("user.caps"));
+}
+
 TEST (PresetScan, PackFoldersAtAnyDepth)
 {
     TemporaryDataRoot data;
@@ -131,7 +167,9 @@ TEST (PresetScan, AllPresetsFactoryThenPacksThenUser)
         EXPECT_TRUE (list[i].file.isEmpty());
         EXPECT_EQ (manager.getFactoryPresetName (list[i].index), list[i].name);
         if (i > 0)
+        {
             EXPECT_FALSE (comparePresetInfoByDisplayOrder (list[i], list[i - 1]));
+        }
     }
 
     EXPECT_EQ (list[numFactory].id, "id.b");

@@ -2,8 +2,10 @@
 #include "ProcessorFixture.h"
 #include "Signals.h"
 
+#include "Patterns/PatternLanes.h"
 #include "Processor/Parameters.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -12,12 +14,42 @@ namespace
     constexpr int cell = 6000;
     constexpr int ramp = 48;
 
+    // The clock the processor dates its blocks with in the playback test.
+    std::atomic<juce::uint32> manualNow { 0 };
+    juce::uint32 manualClock() noexcept { return manualNow.load(); }
+
     std::vector<float> sine (int numSamples, double frequency = 441.0)
     {
         std::vector<float> v ((size_t) numSamples);
         for (int i = 0; i < numSamples; ++i)
             v[(size_t) i] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / 48000.0);
         return v;
+    }
+
+    std::vector<float> noise (int numSamples, float amplitude, juce::int64 seed)
+    {
+        juce::Random random (seed);
+        std::vector<float> v ((size_t) numSamples);
+        for (auto& x : v)
+            x = amplitude * (2.0f * random.nextFloat() - 1.0f);
+        return v;
+    }
+
+    std::vector<float> slice (const std::vector<float>& v, int from, int to)
+    {
+        return { v.begin() + from, v.begin() + to };
+    }
+
+    // Sixteen cells, each with its own gate level.
+    constexpr float distinctGates[16] = { 0.25f, 1.0f, 0.5f, 0.75f, 0.125f, 0.375f, 0.625f, 0.875f,
+                                          0.3f,  0.4f, 0.6f, 0.7f,  0.8f,   0.9f,   0.2f,   0.1f };
+
+    VolumePattern distinctGatePattern()
+    {
+        VolumePattern pattern (16, "Distinct");
+        for (int i = 0; i < 16; ++i)
+            pattern.steps.set (i, distinctGates[i]);
+        return pattern;
     }
 }
 
@@ -109,10 +141,11 @@ TEST_F (ProcessorAudio, SwingMovesOddStepsLater)
         return -1;
     };
 
-    const auto straight = firstClosedSample (0.5f);
-    const auto swung = firstClosedSample (1.0f);
-    EXPECT_EQ (straight, 12001); // the ramp's first sample still has the old level
-    EXPECT_GT (swung, straight);
+    // The ramp's first sample still has the old level. Full swing lengthens the
+    // first step of each pair by a third: 12000 + 4000 samples.
+    EXPECT_EQ (firstClosedSample (0.5f), 12001);
+    EXPECT_EQ (firstClosedSample (1.0f), 16001);
+    EXPECT_EQ (firstClosedSample (0.0f), 8001);
 }
 
 TEST_F (ProcessorAudio, RepeatedHostPositionWhilePlayingRunsTheClockSmoothly)
@@ -157,19 +190,65 @@ TEST_F (ProcessorAudio, StoppedTransportHoldsTheHeldCellWithoutBlockRateChopping
     }
 }
 
-TEST_F (ProcessorAudio, BypassConvergesToTheInputWithinTheFade)
+// Bypassed, the output fades with a 5 ms time constant (240 samples) from the
+// processed signal to the input delayed by the engines' latency: at 48 kHz the
+// pitch engine reads 3 × 12 ms = 1728 samples behind its input, the time
+// engine 60 ms = 2880 samples; idle engines add nothing.
+TEST_F (ProcessorAudio, BypassFadesOverFiveMillisecondsToTheInputDelayedByTheLatency)
 {
-    setSlotPattern (0, gatePattern ({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
-    const auto input = sine (9600);
-    renderConstant (0.0f, 2048, 512);
-    setParameter (ParameterIds::globalBypass, 1.0f);
-    EXPECT_EQ (processor->getBypassLatencySamples(), 0);
+    struct Case { const char* what; float gate; float pitch; float time; int latency; };
+    const Case cases[] = {
+        { "engines idle, gate closed", 0.0f, 0.0f, 0.5f, 0 },
+        { "pitch engaged", 1.0f, 12.0f, 0.5f, 1728 },
+        { "pitch and time engaged", 1.0f, 12.0f, 0.8f, 1728 + 2880 },
+    };
+    constexpr int bypassAt = 96000;
+    constexpr int after = 48000;
+    const auto input = noise (bypassAt + after, 0.25f, 7);
 
-    const auto out = render (input, 480);
-    // 5 ms is 240 samples; after ten time constants the dry signal is all that is left.
-    for (size_t i = 2400; i < out.size(); ++i)
-        ASSERT_NEAR (out[i], input[i], 1.0e-4f) << "sample " << i;
-    EXPECT_LT (std::abs (out[48]), std::abs (input[48]));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        int latency = -1;
+        auto renderBypassedAt = [&] (bool bypass)
+        {
+            TearDown();
+            SetUp();
+            VolumePattern lanes (16, "Lanes");
+            lanes.steps.fill (c.gate);
+            lanes.pitchSteps.fill (c.pitch);
+            lanes.timeSteps.fill (c.time);
+            setSlotPattern (0, lanes);
+            render (slice (input, 0, bypassAt), 480);
+            if (bypass)
+                setParameter (ParameterIds::globalBypass, 1.0f);
+            latency = processor->getBypassLatencySamples();
+            return render (slice (input, bypassAt, bypassAt + after), 480);
+        };
+        const auto processed = renderBypassedAt (false);
+        const auto bypassed = renderBypassedAt (true);
+        ASSERT_EQ (latency, c.latency);
+
+        auto delayedInput = [&] (int i) { return input[(size_t) (bypassAt + i - c.latency)]; };
+
+        // During the fade the share of the delayed input is 1 - e^(-t / 5 ms).
+        int checked = 0;
+        for (int i = 0; i < 1200; ++i)
+        {
+            const auto gap = delayedInput (i) - processed[(size_t) i];
+            if (std::abs (gap) < 0.05f)
+                continue;
+            const auto share = (bypassed[(size_t) i] - processed[(size_t) i]) / gap;
+            ASSERT_NEAR (share, 1.0 - std::exp (-(i + 1) / 240.0), 0.01) << "sample " << i;
+            ++checked;
+        }
+        EXPECT_GT (checked, 300);
+
+        // Twenty time constants on, only the delayed input is left (the fade
+        // settles a few millionths short of 1 in single precision).
+        for (int i = 4800; i < after; ++i)
+            ASSERT_NEAR (bypassed[(size_t) i], delayedInput (i), 1.0e-5f) << "sample " << i;
+    }
 }
 
 TEST_F (ProcessorAudio, StepPatternChangedWhileItsStepPlaysWaitsForTheNextStep)
@@ -229,11 +308,28 @@ TEST_F (ProcessorAudio, PrepareAtZeroHertzChangesNothing)
 
 TEST_F (ProcessorAudio, PlaybackActiveOnlyWhileBlocksArrive)
 {
+    processor->setMillisecondClock (&manualClock);
+    manualNow = 5000;
     EXPECT_FALSE (processor->isPlaybackActive());
-    renderConstant (0.1f, 512, 512);
-    EXPECT_TRUE (processor->isPlaybackActive());
-    juce::Thread::sleep (130);
-    EXPECT_FALSE (processor->isPlaybackActive());
+
+    struct Case { bool playing; juce::uint32 blockAt; juce::uint32 askedAt; bool active; };
+    const Case cases[] = {
+        { true, 1000, 1000, true },
+        { true, 1000, 1099, true },
+        { true, 1000, 1100, false },
+        { true, 0xffffffc0u, 0x23u, true },  // the counter wrapped 99 ms after the block
+        { true, 0xffffffc0u, 0x24u, false },
+        { false, 1000, 1000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        playHead.playing = c.playing;
+        manualNow = c.blockAt;
+        renderConstant (0.1f, 512, 512);
+        manualNow = c.askedAt;
+        EXPECT_EQ (processor->isPlaybackActive(), c.active) << c.blockAt << " " << c.askedAt << " " << c.playing;
+    }
 }
 
 TEST_F (ProcessorAudio, OddBlockSizesLargerBlocksAndNonFiniteParametersStayFinite)
@@ -303,4 +399,218 @@ TEST_F (ProcessorAudio, ProcessBlockNeverAllocates)
     run (50, 2048);
     playHead.playing = true;
     run (100, 4096);
+}
+
+// A 16-cell pattern spans a bar: 6000-sample cells at 120 BPM, 8000-sample
+// cells at 90. The host changes tempo at a bar line while it plays; the step
+// player that sounds next (player 0 with the sequencer off, player 1 with a
+// bar per step) must run at the new tempo.
+TEST_F (ProcessorAudio, TempoChangeWhilePlayingRetimesTheStepPlayers)
+{
+    for (const bool sequencer : { false, true })
+    {
+        SCOPED_TRACE (sequencer ? "sequencer on" : "sequencer off");
+        TearDown();
+        SetUp();
+        setSlotPattern (3, gatePattern ({ 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0 }));
+        setParameter (ParameterIds::activePattern, Parameters::normalisedFromSlot (3));
+        for (int step = 0; step < 8; ++step)
+            setParameter (ParameterIds::stepPattern[step], Parameters::normalisedFromSlot (3));
+        setParameter (ParameterIds::stepTimeDivision, 0.0f); // a bar per step
+        setParameter (ParameterIds::stepSequencerEnabled, sequencer ? 1.0f : 0.0f);
+
+        renderConstant (0.5f, 500, 500); // the toggle block renders unsplit
+        playHead.ppq = 0.0;
+        playHead.seconds = 0.0;
+        const auto at120 = renderConstant (0.5f, 96000, 500);
+        playHead.bpm = 90.0; // the play head stands at quarter note 4: bar 1 begins
+        playHead.seconds = playHead.ppq * 60.0 / 90.0;
+        const auto at90 = renderConstant (0.5f, 128000, 500);
+
+        for (int c = 0; c < 16; ++c)
+        {
+            const auto level = c % 2 == 0 ? 0.5f : 0.0f;
+            EXPECT_FLOAT_EQ (at120[(size_t) (c * 6000 + 3000)], level) << "cell " << c << " at 120 BPM";
+            EXPECT_FLOAT_EQ (at90[(size_t) (c * 8000 + 100)], level) << "cell " << c << " at 90 BPM";
+            EXPECT_FLOAT_EQ (at90[(size_t) (c * 8000 + 7900)], level) << "cell " << c << " at 90 BPM";
+        }
+    }
+}
+
+// The pitch, time and grain engines each need fresh recorded input after a
+// reset before they sound (80 ms at 48 kHz), so a reset shows as the input
+// passing untouched; without one they carry on exactly as if nothing moved.
+TEST_F (ProcessorAudio, SeekOfThreeBarsResetsThePitchTimeAndGrainEnginesAndOneOfTwoDoesNot)
+{
+    struct Lane { const char* what; int lane; float value; };
+    const Lane lanes[] = { { "pitch", PatternLanes::pitch, 12.0f },
+                           { "time", PatternLanes::time, 0.8f },
+                           { "grain", PatternLanes::grain, 0.6f } };
+
+    // Positions in seconds; a bar is 2 s. Each run plays 1.5 s from `start`
+    // and then the host jumps to `target`.
+    struct Seek { double start; double target; bool resets; };
+    const Seek seeks[] = {
+        { 2.0, 7.5, false }, // bar 1 to bar 3
+        { 2.0, 9.5, true },  // bar 1 to bar 4
+        { 8.0, 5.5, false }, // bar 4 to bar 2
+        { 8.0, 3.5, true },  // bar 4 to bar 1
+    };
+    constexpr int warmUp = 72000;
+    constexpr int checked = 2048;
+    const auto input = noise (warmUp + checked, 0.2f, 11);
+
+    for (const auto& lane : lanes)
+        for (const auto& seek : seeks)
+        {
+            SCOPED_TRACE (juce::String (lane.what) + " from " + juce::String (seek.start) + " s to " + juce::String (seek.target) + " s");
+            auto renderAndJump = [&] (bool jump)
+            {
+                TearDown();
+                SetUp();
+                VolumePattern pattern (16, "Lane");
+                pattern.getLane (lane.lane).fill (lane.value);
+                setSlotPattern (0, pattern);
+                playHead.seconds = seek.start;
+                playHead.ppq = seek.start * 2.0;
+                render (slice (input, 0, warmUp), 512);
+                if (jump)
+                {
+                    playHead.seconds = seek.target;
+                    playHead.ppq = seek.target * 2.0;
+                }
+                return render (slice (input, warmUp, warmUp + checked), 512);
+            };
+
+            const auto carriedOn = renderAndJump (false);
+            const auto jumped = renderAndJump (true);
+            const auto dry = slice (input, warmUp, warmUp + checked);
+            ASSERT_NE (carriedOn, dry) << "the engine never engaged";
+            EXPECT_EQ (jumped, seek.resets ? dry : carriedOn);
+        }
+}
+
+TEST_F (ProcessorAudio, WithoutAPlayHeadTheClockHoldsItsPositionAt120Bpm)
+{
+    setSlotPattern (0, distinctGatePattern());
+    processor->setPlayHead (nullptr);
+    processor->prepareToPlay (sampleRate, 8192);
+
+    // Real time: the position holds, so two bars later the first cell still
+    // sounds (after the gain's first ramp down from 1).
+    const auto held = renderConstant (0.5f, 192000, 512);
+    for (size_t i = ramp + 1; i < held.size(); ++i)
+        ASSERT_FLOAT_EQ (held[i], 0.5f * distinctGates[0]) << "sample " << i;
+    EXPECT_EQ (processor->getHostTempo(), 120.0);
+    EXPECT_EQ (processor->getBarIndex(), 0);
+    EXPECT_FALSE (processor->isPlaybackActive());
+
+    // Offline the lanes run through each block from the held position: at
+    // 120 BPM in 4/4 a cell lasts 6000 samples.
+    processor->setNonRealtime (true);
+    for (int block = 0; block < 3; ++block)
+    {
+        const auto out = renderConstant (0.5f, 8192, 8192);
+        EXPECT_FLOAT_EQ (out[100], 0.5f * distinctGates[0]) << "block " << block;
+        EXPECT_FLOAT_EQ (out[5999], 0.5f * distinctGates[0]) << "block " << block;
+        EXPECT_FLOAT_EQ (out[6000 + ramp + 1], 0.5f * distinctGates[1]) << "block " << block;
+        EXPECT_FLOAT_EQ (out[8191], 0.5f * distinctGates[1]) << "block " << block;
+    }
+}
+
+// Four 512-sample blocks are 2048 samples: a stopped host that moves by less
+// leaves the clock where it was, however often it does so; a larger move takes it along.
+TEST_F (ProcessorAudio, AStoppedHostThatMovesByLessThanFourBlocksDoesNotMoveTheClock)
+{
+    setSlotPattern (0, distinctGatePattern());
+    playHead.playing = false;
+
+    auto levelWithTheHostAt = [this] (int sample)
+    {
+        playHead.seconds = sample / sampleRate;
+        playHead.ppq = playHead.seconds * 2.0;
+        return renderConstant (0.5f, 4 * 512, 512);
+    };
+    // From the end of the gain ramp that a change of cell starts.
+    auto expectLevel = [] (const std::vector<float>& out, int cellIndex, const char* when)
+    {
+        for (size_t i = ramp + 1; i < out.size(); ++i)
+            ASSERT_FLOAT_EQ (out[i], 0.5f * distinctGates[cellIndex]) << when << ", sample " << i;
+    };
+
+    expectLevel (levelWithTheHostAt (3 * cell + 5900), 3, "100 samples before the end of cell 3");
+    expectLevel (levelWithTheHostAt (3 * cell + 7900), 3, "moved by 2000 samples");
+    expectLevel (levelWithTheHostAt (3 * cell + 9900), 3, "moved by 2000 samples again");
+    expectLevel (levelWithTheHostAt (3 * cell + 12100), 5, "moved by 2200 samples");
+}
+
+// With a mono layout the one channel is gated like each of a stereo pair,
+// width and pan are ignored, the pitch lane shifts it, and with every lane at
+// work it carries what a stereo instance makes of the same signal on both
+// channels, averaged (the grain lane's two sides are averaged for mono).
+TEST_F (ProcessorAudio, MonoInAndOutThroughTheAudioCallback)
+{
+    auto makeMono = [this]
+    {
+        processor->releaseResources();
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        ASSERT_TRUE (processor->setBusesLayout (mono));
+        processor->prepareToPlay (sampleRate, maxBlock);
+        ASSERT_EQ (processor->getTotalNumOutputChannels(), 1);
+    };
+    makeMono();
+
+    auto gated = gatePattern ({ 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 });
+    gated.widthSteps.fill (0.0f);
+    gated.panSteps.fill (-1.0f);
+    setSlotPattern (0, gated);
+    const auto out = renderConstant (0.5f, 4 * cell + 200, 512, 1);
+    EXPECT_FLOAT_EQ (out[0], 0.5f);
+    EXPECT_FLOAT_EQ (out[cell - 1], 0.5f);
+    EXPECT_NEAR (out[cell + ramp / 2], 0.25f, 0.02f);
+    for (int i = cell + ramp + 1; i < 4 * cell; ++i)
+        ASSERT_FLOAT_EQ (out[(size_t) i], 0.0f) << "sample " << i;
+    EXPECT_FLOAT_EQ (out[4 * cell + ramp + 1], 0.5f);
+
+    VolumePattern octaveUp (16, "Up");
+    octaveUp.pitchSteps.fill (12.0f);
+    setSlotPattern (0, octaveUp);
+    const auto shifted = render (sine (48000), 512, 1);
+    EXPECT_NEAR (Signals::estimateFrequency (shifted.data() + 24000, 24000, sampleRate), 882.0, 9.0);
+
+    VolumePattern busy (16, "Busy");
+    for (int i = 0; i < 16; ++i)
+    {
+        busy.steps.set (i, i % 2 == 0 ? 1.0f : 0.5f);
+        busy.pitchSteps.set (i, (float) (i % 3) * 5.0f);
+        busy.timeSteps.set (i, i % 4 == 0 ? 0.7f : 0.5f);
+        busy.grainSteps.set (i, i % 3 == 0 ? 0.8f : 0.3f);
+    }
+    const auto input = noise (188 * 512, 0.2f, 3);
+
+    TearDown();
+    SetUp();
+    setSlotPattern (0, busy);
+    juce::AudioBuffer<float> stereoOut (2, (int) input.size());
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        for (int start = 0; start < (int) input.size(); start += 512)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input.data() + start, 512);
+            processOneBlock (block);
+            for (int ch = 0; ch < 2; ++ch)
+                stereoOut.copyFrom (ch, start, block, ch, 0, 512);
+        }
+    }
+
+    TearDown();
+    SetUp();
+    makeMono();
+    setSlotPattern (0, busy);
+    const auto monoOut = render (input, 512, 1);
+    for (int i = 0; i < (int) input.size(); ++i)
+        ASSERT_NEAR (monoOut[(size_t) i], 0.5f * (stereoOut.getSample (0, i) + stereoOut.getSample (1, i)), 1.0e-6f) << "sample " << i;
 }

@@ -15,7 +15,12 @@
 
 namespace
 {
+    // Both sides run for at least this long and until each kind of work has
+    // been done a few times; a loaded machine or a sanitizer may need longer.
     constexpr auto runTime = std::chrono::milliseconds (3000);
+    constexpr auto timeOut = std::chrono::seconds (180);
+    constexpr int wantedOperations = 48;
+    constexpr int wantedLoads = 2;
 
     VolumePattern livePattern (int variant)
     {
@@ -122,7 +127,15 @@ TEST_F (ProcessorMixedWorkload, MessageThreadWorkWhileTheAudioThreadRenders)
     int loads = 0;
     juce::MemoryBlock state;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; std::chrono::steady_clock::now() - start < runTime; ++i)
+    auto enoughDone = [&]
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed >= timeOut)
+            return true;
+        return elapsed >= runTime && operations >= wantedOperations && loads >= wantedLoads
+            && processor->getLiveChangeCount() > liveChangesBefore;
+    };
+    for (int i = 0; ! enoughDone(); ++i)
     {
         const auto slot = (i * 5) % 8;
         switch (i % 12)
@@ -190,8 +203,8 @@ TEST_F (ProcessorMixedWorkload, MessageThreadWorkWhileTheAudioThreadRenders)
     audio.join();
 
     EXPECT_TRUE (finite.load());
-    EXPECT_GT (operations, 24);
-    EXPECT_GT (loads, 1);
+    EXPECT_GE (operations, wantedOperations);
+    EXPECT_GE (loads, wantedLoads);
     EXPECT_GT (blocks.load(), operations);
     EXPECT_GT (processor->getLiveChangeCount(), liveChangesBefore);
 }

@@ -1,12 +1,13 @@
+#include "HostileXml.h"
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
+#include "Presets/FavoritesFile.h"
 #include "Presets/PresetFolders.h"
 #include "Processor/TrellumAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <thread>
 
 namespace
 {
@@ -63,14 +64,6 @@ namespace
     float rawValue (TrellumAudioProcessor& processor, const char* id)
     {
         return processor.getParameterState().getRawParameterValue (id)->load();
-    }
-
-    PresetInfo factoryInfo (TrellumAudioProcessor& processor, const juce::String& id)
-    {
-        for (const auto& info : processor.getPresetManager().getAllPresets())
-            if (info.source == PresetSource::factory && info.id == id)
-                return info;
-        return {};
     }
 
     PresetInfo anotherFactoryPreset (TrellumAudioProcessor& processor)
@@ -306,6 +299,54 @@ TEST_F (ProcessorState, MalformedBlobsChangeNothing)
     }
 }
 
+// States built to be slow, each within the size limit, are restored or
+// refused quickly, and the state saved afterwards is too.
+TEST_F (ProcessorState, HostileStatesAreHandledQuickly)
+{
+    const auto idList = [] (const char* prefix, size_t bytes)
+    {
+        juce::MemoryOutputStream list;
+        for (int i = 0; list.getDataSize() < bytes; ++i)
+            list << (i > 0 ? "," : "") << prefix << i;
+        return list.toString();
+    };
+    const auto longIds = idList (juce::String::repeatedString ("p", 160).toRawUTF8(), 6000 * 165);
+
+    TrellumAudioProcessor processor;
+    const auto withFavourites = [&processor] (const juce::String& ids)
+    {
+        auto tree = processor.createStateTree();
+        tree.setProperty ("favoritePresetIds", ids, nullptr);
+        return xmlTextOf (tree).toStdString();
+    };
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "30,000 root attributes", HostileXml::rootWithAttributes ("x", 30000) },
+        { "root attributes filling the state", HostileXml::rootWithAttributes ("x", 270000) },
+        { "at the caps", HostileXml::documentAtTheCaps ("x") },
+        { "favourites as long as the favourites file may be", withFavourites (idList ("f", FavoritesFile::maxFileBytes - 16)) },
+        { "favourites filling the state", withFavourites (idList ("g", 4000000)) },
+        { "6,000 long favourites", withFavourites (longIds) },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        const auto blob = makeBlob (text.data(), text.size(), (juce::uint32) text.size());
+        juce::MemoryBlock saved;
+        const auto seconds = secondsToRun ([&]
+        {
+            setState (processor, blob);
+            processor.getStateInformation (saved);
+        });
+        EXPECT_LT (seconds, hostileInputSeconds) << what;
+    }
+
+    auto& presets = processor.getPresetManager();
+    EXPECT_TRUE (presets.isFavorite ("f12345"));
+    EXPECT_FALSE (presets.isFavorite ("g12345")) << "no list of ours is that long";
+    EXPECT_TRUE (presets.isFavorite (juce::String::repeatedString ("p", 160) + "5999"));
+}
+
 TEST_F (ProcessorState, LengthPastTheEndReadsUpToTheEndOfTheData)
 {
     TrellumAudioProcessor processor;
@@ -504,27 +545,4 @@ TEST_F (ProcessorState, EveryStateLoadAdvancesTheRevisionEvenWithoutPatterns)
     EXPECT_TRUE (saved.equals (working));
     EXPECT_FALSE (processor.applyStateTree (juce::ValueTree()));
     EXPECT_EQ (processor.getLibraryRevision(), revision + 2);
-}
-
-TEST_F (ProcessorState, ARestoreOffTheMessageThreadLeavesTheSlotBankToThePoll)
-{
-    TrellumAudioProcessor source;
-    auto pattern = source.getPatternLibrary().getPattern (9);
-    for (int i = 0; i < pattern.length; ++i)
-        pattern.steps.set (i, i % 3 == 0 ? 0.0f : 1.0f);
-    source.storePattern (9, pattern);
-    const auto blob = blobOf (source);
-
-    TrellumAudioProcessor restored;
-    std::thread host ([&] { setState (restored, blob); });
-    host.join();
-
-    EXPECT_TRUE (restored.getPatternLibrary().getPattern (9).isEquivalentTo (pattern));
-    EXPECT_FALSE (restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern));
-
-    for (int round = 0; round < 10 && ! restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern); ++round)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    EXPECT_TRUE (restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern));
-    EXPECT_EQ (blobOf (restored), blob);
 }

@@ -1,6 +1,9 @@
 #include "Presets/SafeXml.h"
 
+#include "HostileXml.h"
 #include "NamedPipe.h"
+#include "SparseFile.h"
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +112,62 @@ TEST (SafeXml, ReadsOnlyRegularFilesWithoutWaiting)
     EXPECT_EQ (viaLink->getStringAttribute ("presetId"), "x");
 }
 
+TEST (SafeXml, AttributesPerElementAndNamesPerDocumentAreCapped)
+{
+    const auto withAttributes = [] (int count)
+    {
+        juce::String text ("<PARAMETERS");
+        for (int i = 0; i < count; ++i)
+            text << " a" << i << "=\"v\"";
+        return text + "/>";
+    };
+    const auto withNames = [] (int count)
+    {
+        return "<PARAMETERS>" + juce::String::repeatedString ("<c/>", count - 1) + "</PARAMETERS>";
+    };
+
+    EXPECT_NE (SafeXml::parse (withAttributes (SafeXml::maxAttributesPerElement)), nullptr);
+    EXPECT_EQ (SafeXml::parse (withAttributes (SafeXml::maxAttributesPerElement + 1)), nullptr);
+    EXPECT_NE (SafeXml::parse (withNames (SafeXml::maxNamesPerDocument)), nullptr);
+    EXPECT_EQ (SafeXml::parse (withNames (SafeXml::maxNamesPerDocument + 1)), nullptr);
+
+    // A repeated attribute would leave two properties of one name in the tree.
+    EXPECT_NE (SafeXml::parse ("<PARAMETERS a = \"1\" ab='=' b=\"a=\"/>"), nullptr);
+    EXPECT_EQ (SafeXml::parse ("<PARAMETERS a=\"1\" b=\"2\" a=\"3\"/>"), nullptr);
+    EXPECT_EQ (SafeXml::parse ("<PARAMETERS><c x='1' x ='1'/></PARAMETERS>"), nullptr);
+}
+
+// New names and long property lists are what make JUCE's XML and tree code
+// slow: within the size limit no document takes long, accepted or not.
+TEST (SafeXml, HostileDocumentsWithinTheSizeLimitAreHandledQuickly)
+{
+    std::string spread ("<PARAMETERS>");
+    for (int element = 0; spread.size() < (size_t) SafeXml::maxDocumentBytes - 200; ++element)
+        spread += "<e" + std::to_string (element) + " a=\"\" b=\"\"/>";
+    spread += "</PARAMETERS>";
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "30,000 attributes on the root", HostileXml::rootWithAttributes ("x", 30000) },
+        { "attributes on the root filling the document", HostileXml::rootWithAttributes ("x", 270000) },
+        { "names spread over elements", spread },
+        { "at the caps", HostileXml::documentAtTheCaps ("x") },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        ASSERT_LE (text.size(), (size_t) SafeXml::maxDocumentBytes) << what;
+        const auto seconds = secondsToRun ([&text = text]
+        {
+            if (const auto xml = SafeXml::parse (text.data(), text.size()))
+                juce::ValueTree::fromXml (*xml).createXml();
+        });
+        EXPECT_LT (seconds, hostileInputSeconds) << what;
+    }
+
+    const auto atTheCaps = HostileXml::documentAtTheCaps ("x");
+    EXPECT_NE (SafeXml::parse (atTheCaps.data(), atTheCaps.size()), nullptr);
+}
+
 TEST (SafeXml, RefusesDeepNestingWithoutRecursing)
 {
     const auto deep = juce::String::repeatedString ("<n>", 50000) + juce::String::repeatedString ("</n>", 50000);
@@ -127,16 +186,9 @@ TEST (SafeXml, RefusesBinaryAndOversizedFiles)
     empty.getFile().replaceWithData ("", 0);
     zeroByte.getFile().replaceWithData ("<a>\0</a>", 8);
 
-    // 100 MB of a valid-looking document: refused from its size alone.
-    {
-        juce::FileOutputStream out (huge.getFile());
-        ASSERT_TRUE (out.openedOk());
-        out << "<PARAMETERS presetId=\"x\" presetPack=\"User\">";
-        const juce::String block = juce::String::repeatedString ("<PARAM id=\"swing\" value=\"0.5\"/>", 32768);
-        while (out.getPosition() < 100 * 1024 * 1024)
-            out << block;
-        out << "</PARAMETERS>";
-    }
+    // A 100 MB document: refused from its size alone.
+    ASSERT_TRUE (writeSparseFile (huge.getFile(), "<PARAMETERS presetId=\"x\" presetPack=\"User\">", 100 * 1024 * 1024,
+                                  "</PARAMETERS>"));
 
     expectQuickRefusal ([&] { return SafeXml::readFile (garbage.getFile()); }, "binary garbage");
     expectQuickRefusal ([&] { return SafeXml::readFile (empty.getFile()); }, "empty file");

@@ -152,9 +152,10 @@ TEST (SidechainDucker, HeldClockHoldsTheGain)
             auto buffer = Signals::constantBuffer (1, 512, 1.0f);
             ducker.process (curve, buffer, c.seconds, rate, 120.0, true, quarterRate, 1.0f, false);
 
-            if (block >= 20)
-                for (int i = 0; i < 512; ++i)
-                    ASSERT_NEAR (buffer.getSample (0, i), expected, 0.002f) << block << " " << i;
+            if (block < 20)
+                continue;
+            for (int i = 0; i < 512; ++i)
+                ASSERT_NEAR (buffer.getSample (0, i), expected, 0.002f) << block << " " << i;
         }
     }
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
 {
     constexpr int writes = 100000;
+    constexpr auto timeOut = std::chrono::seconds (120);
 
     LaneSnapshot stamped (int32_t sequence)
     {
@@ -82,11 +84,11 @@ TEST (SnapshotMailboxStress, BlockingWriterTryWritingReaderAndObserverStayConsis
     box.commit();
     std::atomic<bool> done { false };
     std::atomic<int> audioMixed { 0 }, observerMixed { 0 };
-    int tryWritesDone = 0;
+    std::atomic<int> audioBlocks { 0 }, tryWritesDone { 0 }, observerCopies { 0 };
 
     std::thread audio ([&]
     {
-        int32_t sequence = writes + 1;
+        int32_t sequence = 1 << 30; // apart from the message thread's stamps
         while (! done.load (std::memory_order_acquire))
         {
             box.commit();
@@ -95,19 +97,32 @@ TEST (SnapshotMailboxStress, BlockingWriterTryWritingReaderAndObserverStayConsis
             if (box.tryWrite (stamped (sequence)))
             {
                 ++sequence;
-                ++tryWritesDone;
+                tryWritesDone.fetch_add (1, std::memory_order_release);
             }
+            audioBlocks.fetch_add (1, std::memory_order_release);
         }
     });
 
     std::thread observer ([&]
     {
         while (! done.load (std::memory_order_acquire))
+        {
             if (stampOf (box.copyCurrent()) < 0)
                 observerMixed.fetch_add (1);
+            observerCopies.fetch_add (1, std::memory_order_release);
+        }
     });
 
-    for (int32_t sequence = 1; sequence <= writes; ++sequence)
+    // The three sides must each have run often enough, interleaved with the
+    // blocking writes; a loaded machine may take long to get there.
+    auto allSidesRan = [&]
+    {
+        return tryWritesDone.load (std::memory_order_acquire) >= 100 && audioBlocks.load (std::memory_order_acquire) >= 1000
+            && observerCopies.load (std::memory_order_acquire) >= 1000;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + timeOut;
+    int32_t sequence = 1;
+    for (; sequence <= writes || (! allSidesRan() && std::chrono::steady_clock::now() < deadline); ++sequence)
         box.write (stamped (sequence));
     done.store (true, std::memory_order_release);
     audio.join();
@@ -115,5 +130,7 @@ TEST (SnapshotMailboxStress, BlockingWriterTryWritingReaderAndObserverStayConsis
 
     EXPECT_EQ (audioMixed.load(), 0);
     EXPECT_EQ (observerMixed.load(), 0);
-    EXPECT_GT (tryWritesDone, 0);
+    EXPECT_TRUE (allSidesRan()) << "timed out after " << sequence - 1 << " writes: " << tryWritesDone.load()
+                                << " try-writes, " << audioBlocks.load() << " audio blocks, " << observerCopies.load()
+                                << " observer copies";
 }

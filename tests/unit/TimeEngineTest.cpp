@@ -273,7 +273,9 @@ TEST (TimeEngine, ReanchorsOnlyWhenTheValueChangesAtAStep)
         EXPECT_EQ (anchors > 0, c.reanchors);
 
         if (c.reanchors)
+        {
             EXPECT_NEAR (anchors, 14, 1);
+        }
     }
 }
 

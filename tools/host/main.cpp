@@ -1,9 +1,12 @@
 // trellum-host: a headless VST3 host for rendering audio through the plug-in.
 
+#include "BackgroundPlayback.h"
+#include "EditorWindow.h"
 #include "HostSession.h"
 #include "SignalSource.h"
 
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -21,7 +24,15 @@ namespace
         "  --stopped              transport not playing\n"
         "  --set ID=VALUE         set a parameter (normalised 0..1); repeatable\n"
         "  --load-state FILE      restore a state blob before rendering\n"
-        "  --save-state FILE      save the state blob after rendering\n";
+        "  --save-state FILE      save the state blob after rendering\n"
+        "  --editor-shot FILE.png open the editor in a real window after rendering (needs an X\n"
+        "                         display: xvfb-run) and write a picture of it; no WAV is\n"
+        "                         written unless --out is given\n"
+        "  --click X,Y            click the editor at X,Y before the picture; repeatable, in order\n"
+        "  --double-click X,Y     double-click the editor at X,Y before the picture\n"
+        "  --drag X,Y:X,Y         drag across the editor before the picture\n"
+        "  --playing              keep playing the signal while the editor shows\n"
+        "  --settle MS            let the editor run this long before the picture (default 500)\n";
 
     struct Options
     {
@@ -31,7 +42,28 @@ namespace
         double rate = 48000.0, bpm = 120.0;
         int block = 512, channels = 2, bars = 4, numerator = 4, denominator = 4;
         juce::StringPairArray sets;
+        juce::File editorShot;
+        bool outGiven = false, keepPlaying = false;
+        int settleMs = 500;
+
+        // What to do in the editor before the picture, in order.
+        struct Gesture
+        {
+            enum Kind { click, doubleClick, drag } kind;
+            juce::Point<int> from, to;
+        };
+        std::vector<Gesture> gestures;
     };
+
+    bool parsePoint (const juce::String& text, juce::Point<int>& point)
+    {
+        const auto x = text.upToFirstOccurrenceOf (",", false, false).trim();
+        const auto y = text.fromFirstOccurrenceOf (",", false, false).trim();
+        if (! x.containsOnly ("0123456789") || ! y.containsOnly ("0123456789") || x.isEmpty() || y.isEmpty())
+            return false;
+        point = { x.getIntValue(), y.getIntValue() };
+        return true;
+    }
 
     bool parse (const juce::StringArray& args, Options& o, juce::String& error)
     {
@@ -44,7 +76,27 @@ namespace
             if (a == "--plugin") o.plugin = file();
             else if (a == "--list") o.list = true;
             else if (a == "--input") o.input = file();
-            else if (a == "--out") o.output = file();
+            else if (a == "--out") { o.output = file(); o.outGiven = true; }
+            else if (a == "--editor-shot") o.editorShot = file();
+            else if (a == "--playing") o.keepPlaying = true;
+            else if (a == "--settle") o.settleMs = next().getIntValue();
+            else if (a == "--click" || a == "--double-click" || a == "--drag")
+            {
+                const auto text = next();
+                Options::Gesture gesture { a == "--click" ? Options::Gesture::click
+                                           : a == "--double-click" ? Options::Gesture::doubleClick
+                                                                   : Options::Gesture::drag, {}, {} };
+                const auto ok = gesture.kind == Options::Gesture::drag
+                                    ? parsePoint (text.upToFirstOccurrenceOf (":", false, false), gesture.from)
+                                          && parsePoint (text.fromFirstOccurrenceOf (":", false, false), gesture.to)
+                                    : parsePoint (text, gesture.from);
+                if (! ok)
+                {
+                    error = "bad position for " + a + ": " + text;
+                    return false;
+                }
+                o.gestures.push_back (gesture);
+            }
             else if (a == "--rate") o.rate = next().getDoubleValue();
             else if (a == "--block") o.block = next().getIntValue();
             else if (a == "--channels") o.channels = next().getIntValue();
@@ -75,7 +127,48 @@ namespace
         else if (o.rate <= 0 || o.block <= 0 || o.bpm <= 0 || o.bars <= 0 || (o.channels != 1 && o.channels != 2)
                  || o.numerator <= 0 || o.denominator <= 0)
             error = "invalid numeric option";
+        else if (! o.gestures.empty() && o.editorShot == juce::File())
+            error = "--click, --double-click and --drag need --editor-shot";
+        else if (o.settleMs < 0)
+            error = "invalid numeric option";
         return error.isEmpty();
+    }
+
+    // Opens the editor in a window, performs the gestures and writes the picture.
+    bool shootEditor (HostSession& session, const Options& o, const juce::AudioBuffer<float>& input)
+    {
+        std::unique_ptr<BackgroundPlayback> playback;
+        if (o.keepPlaying)
+            playback = std::make_unique<BackgroundPlayback> (session, input, o.block);
+
+        juce::String error;
+        auto window = EditorWindow::open (session.plugin(), error);
+        if (window == nullptr || ! window->waitUntilShown (5000))
+        {
+            std::cerr << "trellum-host: cannot show the editor: " << (error.isEmpty() ? "time-out" : error) << "\n";
+            return false;
+        }
+        EditorWindow::pump (200);
+
+        for (const auto& gesture : o.gestures)
+        {
+            if (gesture.kind == Options::Gesture::drag)
+                window->drag (gesture.from, gesture.to);
+            else
+                window->click (gesture.from, gesture.kind == Options::Gesture::doubleClick ? 2 : 1);
+            EditorWindow::pump (100);
+        }
+
+        window->movePointerAway();
+        EditorWindow::pump (o.settleMs);
+        if (! window->writePng (o.editorShot))
+        {
+            std::cerr << "trellum-host: cannot write " << o.editorShot.getFullPathName() << "\n";
+            return false;
+        }
+        window.reset();
+        playback.reset();
+        return true;
     }
 
     int run (const Options& o)
@@ -143,11 +236,15 @@ namespace
             }
 
         const auto output = session->render (input, o.block);
-        if (! SignalSource::writeWav (o.output, output, rate))
+        const auto writeAudio = o.editorShot == juce::File() || o.outGiven;
+        if (writeAudio && ! SignalSource::writeWav (o.output, output, rate))
         {
             std::cerr << "trellum-host: cannot write " << o.output.getFullPathName() << "\n";
             return 1;
         }
+
+        if (o.editorShot != juce::File() && ! shootEditor (*session, o, input))
+            return 1;
 
         if (o.saveState != juce::File())
         {
@@ -155,13 +252,14 @@ namespace
             o.saveState.replaceWithData (state.getData(), state.getSize());
         }
 
-        std::cout << o.output.getFullPathName() << "\n";
+        std::cout << (writeAudio ? o.output : o.editorShot).getFullPathName() << "\n";
         return 0;
     }
 }
 
 int main (int argc, char* argv[])
 {
+    EditorWindow::prepareDisplay();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

@@ -44,6 +44,15 @@ GlobalBlock::~GlobalBlock()
     mixAttachment.reset();
 }
 
+void GlobalBlock::applyThemeColours()
+{
+    lookAndFeel.applyTheme();
+    const auto textColour = Theme::getPalette()[Theme::Palette::text].withAlpha ((juce::uint8) 0xe6);
+    for (auto* label : { &mixNameLabel, &mixValueLabel, &swingNameLabel, &swingValueLabel })
+        label->setColour (juce::Label::textColourId, textColour);
+    repaint();
+}
+
 void GlobalBlock::setUpKnob (juce::Slider& knob, juce::Label& nameLabel, juce::Label& valueLabel,
                              const juce::String& name, const juce::String& tooltip)
 {

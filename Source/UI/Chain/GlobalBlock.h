@@ -19,6 +19,9 @@ public:
     // Rewrites the value texts when their whole percentages changed.
     void updateValueLabels();
 
+    // Re-reads the theme into the knobs' look and feel and the four labels.
+    void applyThemeColours();
+
     juce::Slider& getMixKnob() noexcept { return mixKnob; }
     juce::Slider& getSwingKnob() noexcept { return swingKnob; }
     juce::Label& getMixValueLabel() noexcept { return mixValueLabel; }

@@ -266,3 +266,10 @@ void SequencerController::refreshPlayingStep()
 {
     setPlayingStepHighlight (isSequencerEnabled());
 }
+
+void SequencerController::clearPlayingStep()
+{
+    if (isStep (playingStep))
+        block.setStepPlaying (playingStep, false);
+    playingStep = -1;
+}

@@ -30,6 +30,10 @@ public:
     void applyEnabledLayout();
     void applyDisabledLayout();
     int getStepPatternIndex (int step) const;
+    // The step marked as playing, -1 for none.
+    int getPlayingStep() const noexcept { return playingStep; }
+    // Takes the playing mark off its step (playback stopped).
+    void clearPlayingStep();
 
     SequencerBlock& getBlock() noexcept { return block; }
 

@@ -1,14 +1,11 @@
 #include "UI/Chain/StepButton.h"
 
+#include "UI/Theme/PaletteColour.h"
 #include "UI/Theme/ThemeFonts.h"
-#include "UI/Theme/ThemePalette.h"
 
 namespace
 {
     using Role = Theme::Palette::Role;
-
-    juce::Colour role (Role r) { return Theme::getPalette()[r]; }
-    juce::Colour role (Role r, juce::uint8 alpha) { return role (r).withAlpha (alpha); }
 
     juce::Colour withAlphaByte (juce::Colour colour, int alpha)
     {
@@ -152,21 +149,21 @@ void StepButton::paintBody (juce::Graphics& g) const
 
     if (! isEnabled())
     {
-        g.setColour (role (Role::surfaceSunken, 0x8c));
+        g.setColour (paletteColour (Role::surfaceSunken, 0x8c));
     }
     else if (playing)
     {
-        g.setColour (role (Role::accent));
+        g.setColour (paletteColour (Role::accent));
     }
     else if (selected)
     {
-        g.setColour (role (Role::surfaceSunken));
+        g.setColour (paletteColour (Role::surfaceSunken));
         g.fillRoundedRectangle (getSquare().toFloat(), 6.0f);
-        g.setColour (role (Role::accent, 0x38));
+        g.setColour (paletteColour (Role::accent, 0x38));
     }
     else
     {
-        g.setColour (role (Role::surfaceSunken));
+        g.setColour (paletteColour (Role::surfaceSunken));
     }
 
     g.fillRoundedRectangle (inner, 5.0f);
@@ -179,7 +176,7 @@ void StepButton::paintOutline (juce::Graphics& g) const
     ring.addRoundedRectangle (getInnerSquare(), 5.0f);
     ring.setUsingNonZeroWinding (false);
 
-    g.setColour (isEnabled() ? role (Role::border) : role (Role::border, 0x85));
+    g.setColour (isEnabled() ? paletteColour (Role::border) : paletteColour (Role::border, 0x85));
     g.fillPath (ring);
 }
 
@@ -191,9 +188,9 @@ void StepButton::paintNumber (juce::Graphics& g) const
     if (playing)
         g.setColour (juce::Colour (0xff070707));
     else if (! isEnabled())
-        g.setColour (role (Role::textFaint));
+        g.setColour (paletteColour (Role::textFaint));
     else
-        g.setColour (role (Role::textBright, 0xd6));
+        g.setColour (paletteColour (Role::textBright, 0xd6));
 
     g.setFont (Theme::getFont (side * (playing ? 0.47f : 0.45f), true));
     g.drawText (juce::String (number), square.toFloat(), juce::Justification::centred, true);
@@ -221,7 +218,7 @@ void StepButton::paintStepDot (juce::Graphics& g) const
     else if (dropTarget || selected)
         colour = juce::Colour (glow ? 0xffa7ecffu : 0xff5cdcffu);
     else
-        colour = role (Role::textMuted);
+        colour = paletteColour (Role::textMuted);
 
     if (dropTarget)
         colour = withAlphaByte (colour, juce::roundToInt ((pulse * 0.6f + 0.4f) * (float) colour.getAlpha()));
@@ -233,11 +230,11 @@ void StepButton::paintStepDot (juce::Graphics& g) const
 void StepButton::paintCaption (juce::Graphics& g) const
 {
     if (! isEnabled())
-        g.setColour (role (Role::textDisabled));
+        g.setColour (paletteColour (Role::textDisabled));
     else if (selected || hasPattern)
-        g.setColour (role (Role::text));
+        g.setColour (paletteColour (Role::text));
     else
-        g.setColour (role (Role::text, 0xb2));
+        g.setColour (paletteColour (Role::text, 0xb2));
 
     g.setFont (Theme::getFont (10.0f, false));
     g.drawFittedText (caption, getCaptionArea(), juce::Justification::centred, 1, 0.7f);

@@ -1,11 +1,9 @@
 #include "UI/Layout/EmbeddedModal.h"
 
+#include "UI/Theme/PaletteColour.h"
 #include "UI/Theme/ThemeFonts.h"
-#include "UI/Theme/ThemeManager.h"
-#include "UI/Theme/ThemePalette.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -20,29 +18,10 @@ namespace
     constexpr int defaultMaxLength = 512;
     constexpr int tabSpacing = 16;
 
-    juce::Colour colour (Theme::Palette::Role role)
-    {
-        Theme::Manager::getInstance();
-        return Theme::getPalette()[role];
-    }
-
     juce::Font titleFont() { return Theme::getFont (14.0f, true); }
     juce::Font bodyFont() { return Theme::getFont (12.0f, false); }
     juce::Font tabFont() { return Theme::getFont (11.0f, true); }
     juce::Font buttonFont() { return Theme::getFont (13.0f, false); }
-
-    // Height of the text wrapped at `width`, to the next whole pixel; 0 when empty.
-    int wrappedTextHeight (const juce::String& text, const juce::Font& font, int width)
-    {
-        if (text.isEmpty())
-            return 0;
-        juce::AttributedString attributed;
-        attributed.setWordWrap (juce::AttributedString::byWord);
-        attributed.append (text, font);
-        juce::TextLayout layout;
-        layout.createLayout (attributed, (float) width);
-        return (int) std::ceil (layout.getHeight());
-    }
 
     int lineWidth (const juce::String& text, const juce::Font& font)
     {
@@ -175,23 +154,23 @@ int EmbeddedModal::getDismissResult() const
 
 void EmbeddedModal::applyColours()
 {
-    titleLabel.setColour (juce::Label::textColourId, colour (Theme::Palette::text));
-    messageLabel.setColour (juce::Label::textColourId, colour (Theme::Palette::textSecondary));
-    detailLabel.setColour (juce::Label::textColourId, colour (Theme::Palette::textSecondary));
+    titleLabel.setColour (juce::Label::textColourId, paletteColour (Theme::Palette::text));
+    messageLabel.setColour (juce::Label::textColourId, paletteColour (Theme::Palette::textSecondary));
+    detailLabel.setColour (juce::Label::textColourId, paletteColour (Theme::Palette::textSecondary));
 
     for (int i = 0; i < fieldEditors.size(); ++i)
     {
         auto& editor = *fieldEditors.getUnchecked (i);
-        editor.setColour (juce::TextEditor::backgroundColourId, colour (Theme::Palette::field));
-        editor.setColour (juce::TextEditor::outlineColourId, colour (Theme::Palette::border));
-        editor.setColour (juce::TextEditor::focusedOutlineColourId, colour (Theme::Palette::borderFocused));
-        const auto textColour = colour (editor.isReadOnly() ? Theme::Palette::textSecondary : Theme::Palette::text);
+        editor.setColour (juce::TextEditor::backgroundColourId, paletteColour (Theme::Palette::field));
+        editor.setColour (juce::TextEditor::outlineColourId, paletteColour (Theme::Palette::border));
+        editor.setColour (juce::TextEditor::focusedOutlineColourId, paletteColour (Theme::Palette::borderFocused));
+        const auto textColour = paletteColour (editor.isReadOnly() ? Theme::Palette::textSecondary : Theme::Palette::text);
         editor.setColour (juce::TextEditor::textColourId, textColour);
         editor.applyColourToAllText (textColour, true);
-        editor.setTextToShowWhenEmpty (options.fields[i].label, colour (Theme::Palette::textSecondary));
+        editor.setTextToShowWhenEmpty (options.fields[i].label, paletteColour (Theme::Palette::textSecondary));
     }
 
-    const auto buttonText = colour (Theme::Palette::text).withAlpha ((juce::uint8) 0xe6);
+    const auto buttonText = paletteColour (Theme::Palette::text).withAlpha ((juce::uint8) 0xe6);
     for (auto* button : buttonComponents)
     {
         button->setColour (juce::TextButton::textColourOffId, buttonText);
@@ -301,9 +280,9 @@ void EmbeddedModal::resized()
     const int maxCardHeight = juce::jmax (120, H - 96);
     const int textWidth = juce::jmax (1, cardWidth - 2 * padding);
 
-    const int titleHeight = wrappedTextHeight (options.title, titleFont(), textWidth);
-    const int messageHeight = wrappedTextHeight (options.message, bodyFont(), textWidth);
-    const int detailHeight = wrappedTextHeight (options.detail, bodyFont(), textWidth);
+    const int titleHeight = WrappedLabel::measureHeight (options.title, titleFont(), textWidth);
+    const int messageHeight = WrappedLabel::measureHeight (options.message, bodyFont(), textWidth);
+    const int detailHeight = WrappedLabel::measureHeight (options.detail, bodyFont(), textWidth);
     const int numFields = fieldEditors.size();
     const int fieldsHeight = numFields > 0 ? fieldPitch * numFields - gap : 0;
     const bool hasContent = content != nullptr;
@@ -415,18 +394,18 @@ void EmbeddedModal::resized()
 
 void EmbeddedModal::paint (juce::Graphics& g)
 {
-    g.fillAll (colour (Theme::Palette::scrim));
+    g.fillAll (paletteColour (Theme::Palette::scrim));
     if (card.isEmpty())
         return;
 
-    g.setColour (colour (Theme::Palette::surface));
+    g.setColour (paletteColour (Theme::Palette::surface));
     g.fillRect (card);
     if (! header.isEmpty())
     {
-        g.setColour (colour (Theme::Palette::surfaceRaised));
+        g.setColour (paletteColour (Theme::Palette::surfaceRaised));
         g.fillRect (header);
     }
-    g.setColour (colour (Theme::Palette::border));
+    g.setColour (paletteColour (Theme::Palette::border));
     g.drawRect (card, 1);
     if (! header.isEmpty())
         g.fillRect (card.getX() + 1, header.getBottom() - 1, card.getWidth() - 2, 1);
@@ -434,7 +413,7 @@ void EmbeddedModal::paint (juce::Graphics& g)
     g.setFont (tabFont());
     for (int i = 0; i < tabAreas.size(); ++i)
     {
-        g.setColour (colour (i == options.selectedTab ? Theme::Palette::text : Theme::Palette::textMuted));
+        g.setColour (paletteColour (i == options.selectedTab ? Theme::Palette::text : Theme::Palette::textMuted));
         g.drawText (options.tabs[i], tabAreas.getReference (i), juce::Justification::centred, false);
     }
 }

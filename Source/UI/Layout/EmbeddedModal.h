@@ -2,6 +2,7 @@
 
 #include "UI/Layout/ClearableEditor.h"
 #include "UI/Layout/LeftOnlyTextButton.h"
+#include "UI/Layout/WrappedLabel.h"
 #include "UI/Theme/DebugForegroundLayer.h"
 #include "UI/Theme/DebugOverlay.h"
 #include "UI/Theme/DebugRectProvider.h"
@@ -110,7 +111,7 @@ private:
     Options options;
     ResultCallback callback;
 
-    juce::Label titleLabel, messageLabel, detailLabel;
+    WrappedLabel titleLabel, messageLabel, detailLabel;
     juce::OwnedArray<ClearableEditor> fieldEditors;
     juce::OwnedArray<LeftOnlyTextButton> buttonComponents;
     juce::StringPairArray keptFieldValues { true };

@@ -3,9 +3,8 @@
 #include "BinaryData.h"
 #include "Platform/UrlOpener.h"
 #include "Shared/MakerSite.h"
+#include "UI/Theme/PaletteColour.h"
 #include "UI/Theme/ThemeFonts.h"
-#include "UI/Theme/ThemeManager.h"
-#include "UI/Theme/ThemePalette.h"
 
 namespace
 {
@@ -33,12 +32,6 @@ namespace
         juce::GlyphArrangement glyphs;
         glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, 1.0e6f, true);
         return glyphs.getBoundingBox (0, -1, true).getWidth();
-    }
-
-    juce::Colour paletteColour (Theme::Palette::Role role)
-    {
-        Theme::Manager::getInstance();
-        return Theme::getPalette()[role];
     }
 
     juce::Image decodeLogo()

@@ -191,16 +191,16 @@ void PatternController::applyPendingEdit (const VolumePattern& pattern)
     fire (onPendingEditChanged);
 }
 
-void PatternController::saveEditedPattern()
+bool PatternController::saveEditedPattern()
 {
     if (! isOpenSlot())
-        return;
+        return true;
 
     // A preset or state load replaced the library since the slot was opened.
     if (processor->getLibraryRevision() != libraryRevision)
     {
         closeEditor();
-        return;
+        return false;
     }
 
     const auto slot = editedSlot;
@@ -221,6 +221,7 @@ void PatternController::saveEditedPattern()
     refreshThumbnailFlags (slot);
     fire (onPatternSaved);
     closeEditor();
+    return true;
 }
 
 void PatternController::discardEdits()

@@ -31,7 +31,10 @@ public:
     // ---- Editing a slot
     void openEditor (int slot);
     void closeEditor();
-    void saveEditedPattern();
+    // Stores the open edit as one undo step and closes the editor. False when a
+    // preset or state load replaced the library since the slot was opened: the
+    // editor closes and the edit is dropped.
+    bool saveEditedPattern();
     void discardEdits();
     void applyPendingEdit (const VolumePattern& pattern);
     void refreshEditorLive (bool keepSelectedLane);

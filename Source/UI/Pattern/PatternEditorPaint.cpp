@@ -2,10 +2,10 @@
 
 #include "Patterns/FactoryPatterns.h"
 #include "UI/Pattern/LaneLabels.h"
-#include "UI/Pattern/PaletteColour.h"
 #include "UI/Theme/ButtonColours.h"
 #include "UI/Theme/IconRegistry.h"
 #include "UI/Theme/LaneColours.h"
+#include "UI/Theme/PaletteColour.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "UI/Pattern/PatternPreview.h"
 
-#include "UI/Pattern/PaletteColour.h"
 #include "UI/Theme/LaneColours.h"
+#include "UI/Theme/PaletteColour.h"
 
 namespace
 {

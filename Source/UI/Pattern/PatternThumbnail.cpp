@@ -5,10 +5,10 @@
 #include "Shared/ParameterIds.h"
 #include "UI/Pattern/DragDescription.h"
 #include "UI/Pattern/LaneLabels.h"
-#include "UI/Pattern/PaletteColour.h"
 #include "UI/Pattern/PatternPreview.h"
 #include "UI/Theme/IconRegistry.h"
 #include "UI/Theme/LaneColours.h"
+#include "UI/Theme/PaletteColour.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <algorithm>

@@ -1,18 +1,12 @@
 #include "UI/Pattern/RangeBar.h"
 
-#include "UI/Theme/ThemeManager.h"
-#include "UI/Theme/ThemePalette.h"
+#include "UI/Theme/PaletteColour.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr float snapFractions[] { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
-
-juce::Colour scaledAlpha (juce::Colour colour, float amount)
-{
-    return colour.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt ((float) colour.getAlpha() * amount)));
-}
 }
 
 void RangeBar::setRange (float minimum, float maximum)
@@ -98,11 +92,9 @@ void RangeBar::paint (juce::Graphics& g)
     if (! hasTrack())
         return;
 
-    Theme::Manager::getInstance();
-    const auto& palette = Theme::getPalette();
     const float amount = disabled ? 0.28f : 1.0f;
-    const auto border = scaledAlpha (palette[Theme::Palette::border], amount);
-    const auto accent = scaledAlpha (palette[Theme::Palette::accent], amount);
+    const auto border = scaledAlpha (paletteColour (Theme::Palette::border), amount);
+    const auto accent = scaledAlpha (paletteColour (Theme::Palette::accent), amount);
 
     const float right = trackEnd();
     const float span = right - trackStart;

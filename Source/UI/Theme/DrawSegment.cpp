@@ -1,15 +1,7 @@
 #include "UI/Theme/DrawSegment.h"
 
+#include "UI/Theme/PaletteColour.h"
 #include "UI/Theme/ThemeColours.h"
-
-namespace
-{
-juce::Colour scaledAlpha (juce::Colour colour, float amount)
-{
-    const auto alpha = juce::jmin (juce::roundToInt (colour.getAlpha() * amount), 255);
-    return colour.withAlpha ((juce::uint8) alpha);
-}
-}
 
 void drawSegment (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& text, bool selected,
                   const juce::Font& font, float amount)

@@ -1,0 +1,295 @@
+#pragma once
+
+#include "Presets/PresetFolderWatch.h"
+#include "Presets/PresetInfo.h"
+#include "UI/Browser/BrowserFilterColumn.h"
+#include "UI/Browser/BrowserSourceSwitch.h"
+#include "UI/Theme/DebugRectProvider.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EmbeddedModal;
+class TrellumAudioProcessor;
+
+// The panel in which the user browses the presets of the processor's store and
+// acts on them: a header with its buttons, the source switch and filter column
+// on the left, the search field and the preset list on the right. It tracks the
+// preset the processor runs and marks it " (edited)" when the processor's state
+// differs from the preset as stored.
+//
+// Message thread only, except markCurrentPresetEdited, which host automation
+// may reach on the audio thread.
+//
+// The code is split by concern: PresetBrowser.cpp (panel, rows, mouse),
+// PresetBrowserList.cpp (filters, refresh, hover, tooltips),
+// PresetBrowserEditTracking.cpp (baseline and edited mark), PresetBrowserSearch.cpp
+// (search field), PresetBrowserDialogs.cpp (alerts, confirmations, name prompts),
+// PresetBrowserLoading.cpp (loads and favourites), PresetBrowserSaving.cpp (save,
+// rename, delete).
+class PresetBrowser : public juce::Component,
+                      public juce::ListBoxModel,
+                      public DebugRectProvider
+{
+public:
+    // The search field: a text editor with a magnifier icon, a placeholder and a
+    // Clear button at its right end while it holds text.
+    class SearchTextEditor : public juce::TextEditor
+    {
+    public:
+        SearchTextEditor();
+
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paintOverChildren (juce::Graphics& g) override;
+
+        // Empty while the field holds no text.
+        juce::Rectangle<int> getClearButtonBounds() const;
+        // Reserves the Clear button's 44 pixels on the right while there is text.
+        void updateClearButtonSpace();
+        bool isClearHovered() const noexcept { return clearHovered; }
+
+    private:
+        bool clearHovered = false;
+    };
+
+    enum class HeaderButton
+    {
+        close,
+        random,
+        save,
+        saveAs,
+        rename,
+        remove
+    };
+
+    explicit PresetBrowser (TrellumAudioProcessor& processor);
+    ~PresetBrowser() override;
+
+    // Hooks set by the editor.
+    std::function<void()> onPatternLibraryChanged; // a loaded preset has settled
+    std::function<void()> onPresetStateChanged;    // the edited mark or the current preset changed
+    std::function<void()> onClose;                 // Close, or a load asked to close the browser
+
+    // The editor's modal layer; set by the editor right after construction.
+    EmbeddedModal* modalHost = nullptr;
+    // Set by the editor just before Init: the next load makes the live state the baseline.
+    bool adoptLiveStateAsBaseline = false;
+
+    // Read by the editor for its preset label, from any thread.
+    std::atomic<bool> hasCurrentPreset { false };
+    std::atomic<bool> currentPresetEdited { false };
+
+    //==============================================================================
+    // Entry points for the editor.
+
+    // Takes the store's list (rescanning the folders when files changed on disk)
+    // and refreshes the panel.
+    void reloadPresetList();
+    // The same, but only when the list's signature changed; true when it did.
+    bool refreshPresetListIfChanged();
+    void applyThemeColours();
+
+    // Quick mark after any parameter change or pattern edit; any thread. Off the
+    // message thread it only sets the flag, and the repaint and the
+    // onPresetStateChanged hook follow asynchronously on the message thread.
+    void markCurrentPresetEdited();
+    // Compares the processor's state with the baseline again.
+    void refreshFromProcessorState();
+    // Adopts the store's current preset as the current preset.
+    void syncToProcessorPreset();
+
+    // The toolbar's previous (-1) and next (+1): the neighbour of the current
+    // preset among all presets, whatever the tab, filters and search; wraps at
+    // both ends. Asks "Unsaved Changes" first when the current preset is edited.
+    void loadAdjacentPreset (int direction);
+    // The toolbar's Init: the factory preset "factory.default" (catalogue entry 0
+    // when that id is missing), behind the same question. The editor sets
+    // adoptLiveStateAsBaseline first.
+    void loadDefaultPreset();
+
+    // For the editor's preset label.
+    bool isCurrentPresetFavorite() const;
+    // "User", "Factory" (factory and pack presets), or empty without a current preset.
+    juce::String getCurrentSourceName() const;
+    // The current preset's name with " (edited)" while edited; empty without one.
+    juce::String getCurrentPresetDisplayName() const;
+
+    //==============================================================================
+    // The browser's questions, shown in modalHost (PresetBrowserDialogs.cpp).
+    // Without a modal host an alert shows nothing, a confirmation answers false
+    // and a name prompt an empty name, at once.
+
+    // One "OK" button; Escape and Return both close it.
+    void showAlert (const juce::String& title, const juce::String& message);
+    // "Cancel" and "OK": true only for OK or Return.
+    void showConfirm (const juce::String& title, const juce::String& message, std::function<void (bool)> answer);
+    // One name field of at most 30 characters: the trimmed name for OK or Return,
+    // an empty text otherwise.
+    void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                         std::function<void (const juce::String&)> answer, const juce::String& fieldLabel);
+
+    //==============================================================================
+    // State read by the editor and by tests.
+    const PresetInfo& getCurrentPreset() const noexcept { return currentPreset; }
+    const juce::Array<PresetInfo>& getAllPresets() const noexcept { return allPresets; }
+    const juce::Array<PresetInfo>& getVisiblePresets() const noexcept { return visiblePresets; }
+    int getCurrentRow() const noexcept { return currentRow; }
+    int getKeyboardRow() const noexcept { return keyboardRow; }
+    int getHoverRow() const noexcept { return hoverRow; }
+    int getSourceFilter() const noexcept { return sourceFilter; }
+    const juce::String& getTypeFilter() const noexcept { return typeFilter; }
+    const juce::String& getGenreFilter() const noexcept { return genreFilter; }
+    const PresetTags& getCurrentPresetTags() const noexcept { return currentPresetTags; }
+
+    juce::ListBox& getPresetList() noexcept { return presetList; }
+    SearchTextEditor& getSearchEditor() noexcept { return searchEditor; }
+    BrowserSourceSwitch& getSourceSwitch() noexcept { return *sourceSwitch; }
+    BrowserFilterColumn& getFilterColumn() noexcept { return *filterColumn; }
+    juce::Viewport& getFilterViewport() noexcept { return filterViewport; }
+    juce::TextButton& getHeaderButton (HeaderButton which) noexcept;
+
+    // The rectangle of a row in the list box's coordinates.
+    juce::Rectangle<int> getRowBounds (int row) const;
+
+    //==============================================================================
+    // juce::Component
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // juce::ListBoxModel
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
+    void returnKeyPressed (int lastRowSelected) override;
+
+    // DebugRectProvider
+    void getDebugRects (juce::Array<juce::Rectangle<int>>& rects) const override;
+
+protected:
+    // Every load of a preset into the processor passes here. Overridden only
+    // where a load must fail that cannot fail with the real catalogue.
+    virtual bool loadIntoProcessor (const PresetInfo& entry);
+
+private:
+    // Delivers, on the message thread, a mark set on another thread.
+    class EditedMarkUpdate : public juce::AsyncUpdater
+    {
+    public:
+        explicit EditedMarkUpdate (PresetBrowser& b) : browser (b) {}
+        void handleAsyncUpdate() override { browser.deliverEditedMark(); }
+
+    private:
+        PresetBrowser& browser;
+    };
+
+    //==============================================================================
+    // Panel (PresetBrowser.cpp)
+    void initialiseComponents();
+    void configureButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip,
+                          std::function<void()> action);
+    void layoutFilterColumn();
+    juce::Array<PresetInfo> takeStoreList();
+    void adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature);
+    void repaintRow (int row);
+
+    // List (PresetBrowserList.cpp)
+    void applyFilters();
+    void rebuildFilterColumn();
+    juce::String getFilterCaption() const;
+    void refreshList();
+    void updateButtonCursors();
+    void updateHover (std::optional<juce::Point<int>> pointer = std::nullopt);
+    int getRowUnderMouse (const juce::ListBox& list) const;
+    void updateListMouseCursor();
+    void updateListTooltip();
+    juce::String buildListSignature (const juce::Array<PresetInfo>& entries) const;
+    int findVisibleRow (PresetSource source, const juce::String& id) const;
+    bool isFavorite (const juce::String& id) const;
+    void sourceSwitchChanged (const juce::String& text);
+    void filterColumnSelected (BrowserFilterColumn::Kind kind, const juce::String& value);
+
+    // Edit tracking and tags (PresetBrowserEditTracking.cpp)
+    juce::ValueTree createLiveState() const;
+    void captureBaseline (const juce::ValueTree* state);
+    void updateEditedFlag (const juce::ValueTree& state);
+    void rebaselineAfterLoad (bool adoptLiveState);
+    void deliverEditedMark();
+    void updateCurrentPresetTags (const juce::ValueTree& state);
+    void copyTagsFromCurrentPreset();
+
+    // Search field (PresetBrowserSearch.cpp)
+    void searchTextChanged();
+    void searchEscapePressed();
+    void searchReturnPressed();
+
+    // Loading and favourites (PresetBrowserLoading.cpp)
+    void requestLoadPreset (const PresetInfo& entry, bool closeAfterLoad, bool force);
+    void onUnsavedChangesAnswered (const PresetInfo& entry, bool closeAfterLoad, bool ok);
+    bool loadPreset (const PresetInfo& entry);
+    static void loadSettledCallback (juce::Component::SafePointer<PresetBrowser> browser, juce::int64 generation,
+                                     bool adoptLiveState);
+    void showLoadFailed();
+    bool toggleFavorite (int row);
+    void loadRandomFactoryPreset();
+    int indexOfPreset (const PresetInfo& entry) const;
+    PresetInfo makeFactoryEntry (int catalogueIndex) const;
+
+    // Save, rename and delete (PresetBrowserSaving.cpp)
+    void savePreset (bool saveAs);
+    void showSavePresetDialog (const juce::String& initialName, bool saveAs);
+    void checkReservedNameAndSave (const juce::String& name, bool saveAs);
+    void showNameReserved (const juce::String& typedName, bool saveAs);
+    void savePresetChecked (const juce::String& name, const juce::String& pack, bool saveAs,
+                            std::function<void (bool)> completion);
+    bool writePreset (const juce::String& name, const juce::String& id, const juce::String& pack);
+    void onSaveFinished (bool ok);
+    void renameCurrentPreset();
+    void renameNameEntered (const juce::String& newName, const juce::File& oldFile);
+    void renameFinished (bool ok, const juce::File& oldFile);
+    void deleteCurrentPreset();
+    void deleteConfirmed (bool ok, const juce::File& file);
+
+    //==============================================================================
+    TrellumAudioProcessor& processor;
+
+    std::unique_ptr<BrowserSourceSwitch> sourceSwitch;
+    std::unique_ptr<BrowserFilterColumn> filterColumn;
+    juce::Viewport filterViewport;
+    juce::ListBox presetList;
+    SearchTextEditor searchEditor;
+    juce::TextButton closeButton, randomButton, saveButton, saveAsButton, renameButton, deleteButton;
+
+    juce::Array<PresetInfo> allPresets;
+    juce::Array<PresetInfo> visiblePresets;
+    int sourceFilter = 0;   // 0 Factory, 1 Favorites, 2 User
+    juce::String typeFilter;
+    juce::String genreFilter;
+    int keyboardRow = -1;
+    int hoverRow = -1;
+    juce::Point<int> lastMouse { -9999, -9999 };
+    juce::String listSignature;
+
+    PresetInfo currentPreset;
+    int currentRow = -1;
+    juce::int64 loadGeneration = 0;
+    PresetTags currentPresetTags;
+    juce::ValueTree baselineState;
+    juce::ValueTree baselineComparable;
+
+    // Notices preset files added, removed or changed on disk behind the store's back.
+    PresetFolderWatch folderWatch;
+    EditedMarkUpdate editedMarkUpdate { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
+};

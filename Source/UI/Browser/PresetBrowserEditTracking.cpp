@@ -1,0 +1,255 @@
+#include "UI/Browser/PresetBrowser.h"
+
+#include "Patterns/VolumePattern.h"
+#include "Processor/TrellumAudioProcessor.h"
+#include "Shared/ParameterIds.h"
+#include "UI/Browser/ComparablePresetState.h"
+#include "UI/Browser/PresetStateTags.h"
+
+namespace
+{
+    // Pattern nodes of a preset file are written back through the pattern model,
+    // so the baseline holds them in the form the processor's state does; what
+    // the model does not write stays as read.
+    void normaliseStoredPatterns (juce::ValueTree& state)
+    {
+        for (auto node : state.getChildWithName (PatternNodeKeys::libraryType))
+        {
+            const auto pattern = VolumePattern::fromValueTree (node);
+            if (! pattern.isValid())
+                continue;
+
+            const auto written = pattern.toValueTree();
+            for (int i = 0; i < written.getNumProperties(); ++i)
+            {
+                const auto key = written.getPropertyName (i);
+                node.setProperty (key, written.getProperty (key), nullptr);
+            }
+        }
+    }
+}
+
+//==============================================================================
+juce::ValueTree PresetBrowser::createLiveState() const
+{
+    // The state as the plug-in saves it: unsaved pattern edits included, so an
+    // edit that is not yet saved into its slot still counts as an edit.
+    auto state = processor.createStateTree();
+    if (auto pending = processor.writePendingEdits(); pending.isValid())
+        state.appendChild (pending, nullptr);
+    return state;
+}
+
+void PresetBrowser::captureBaseline (const juce::ValueTree* state)
+{
+    if (! hasCurrentPreset.load())
+    {
+        baselineState = {};
+        baselineComparable = {};
+        return;
+    }
+
+    auto& store = processor.getPresetManager();
+    juce::ValueTree stored;
+    bool read = false;
+
+    if (currentPreset.source == PresetSource::factory)
+    {
+        stored = store.getFactoryPresetState (currentPreset.index);
+        read = stored.isValid();
+    }
+    else
+    {
+        const juce::File file (currentPreset.file);
+        if (currentPreset.file.isNotEmpty() && file.existsAsFile())
+        {
+            read = currentPreset.source == PresetSource::pack ? store.readPackPresetFile (file, stored)
+                                                              : store.readUserPresetFile (file, stored);
+            read = read && stored.isValid();
+        }
+
+        if (read)
+            normaliseStoredPatterns (stored);
+    }
+
+    if (read)
+        baselineState = stored;
+    else
+        baselineState = state != nullptr ? *state : createLiveState();
+
+    baselineComparable = makeComparableState (baselineState);
+}
+
+void PresetBrowser::updateEditedFlag (const juce::ValueTree& state)
+{
+    const bool wasEdited = currentPresetEdited.load();
+    bool edited = false;
+
+    if (hasCurrentPreset.load() && baselineState.isValid())
+    {
+        if (! baselineComparable.isValid())
+            baselineComparable = makeComparableState (baselineState);
+
+        edited = ! comparableStatesMatch (makeComparableState (state), baselineComparable);
+    }
+
+    currentPresetEdited.store (edited);
+    if (edited == wasEdited)
+        return;
+
+    if (isShowing())
+    {
+        presetList.updateContent();
+        repaintRow (currentRow);
+    }
+
+    if (onPresetStateChanged != nullptr)
+        onPresetStateChanged();
+}
+
+void PresetBrowser::rebaselineAfterLoad (bool adoptLiveState)
+{
+    if (adoptLiveState || currentPreset.source != PresetSource::factory)
+    {
+        const auto live = createLiveState();
+        updateCurrentPresetTags (live);
+
+        if (adoptLiveState)
+        {
+            baselineState = live;
+            baselineComparable = makeComparableState (live);
+        }
+        else
+        {
+            captureBaseline (&live);
+        }
+
+        updateEditedFlag (live);
+
+        if (onPresetStateChanged != nullptr)
+            onPresetStateChanged();
+        if (onPatternLibraryChanged != nullptr)
+            onPatternLibraryChanged();
+
+        if (adoptLiveState)
+        {
+            // The hooks may have changed the processor: what it runs now is the baseline.
+            const auto settled = createLiveState();
+            baselineState = settled;
+            baselineComparable = makeComparableState (settled);
+            updateEditedFlag (settled);
+        }
+        return;
+    }
+
+    baselineState = processor.getPresetManager().getFactoryPresetState (currentPreset.index);
+    baselineComparable = {};
+    currentPresetEdited.store (false);
+
+    if (onPatternLibraryChanged != nullptr)
+        onPatternLibraryChanged();
+}
+
+void PresetBrowser::markCurrentPresetEdited()
+{
+    if (! hasCurrentPreset.load() || currentPresetEdited.exchange (true))
+        return;
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr)
+        return;
+
+    // Host automation reaches this on the audio thread: touch no component there.
+    if (! messageManager->isThisTheMessageThread())
+    {
+        editedMarkUpdate.triggerAsyncUpdate();
+        return;
+    }
+
+    if (isShowing())
+        repaintRow (currentRow);
+}
+
+void PresetBrowser::deliverEditedMark()
+{
+    if (! currentPresetEdited.load())
+        return;
+
+    if (isShowing())
+        repaintRow (currentRow);
+
+    if (onPresetStateChanged != nullptr)
+        onPresetStateChanged();
+}
+
+void PresetBrowser::refreshFromProcessorState()
+{
+    const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
+
+    if (storeCurrent.id.isNotEmpty()
+        && (! hasCurrentPreset.load() || storeCurrent.source != currentPreset.source || storeCurrent.id != currentPreset.id))
+    {
+        syncToProcessorPreset();
+        return;
+    }
+
+    const auto live = createLiveState();
+    updateCurrentPresetTags (live);
+    updateEditedFlag (live);
+}
+
+void PresetBrowser::syncToProcessorPreset()
+{
+    const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
+    const bool same = hasCurrentPreset.load() && currentPreset.source == storeCurrent.source
+                      && currentPreset.id == storeCurrent.id;
+
+    const auto row = findVisibleRow (storeCurrent.source, storeCurrent.id);
+
+    if (juce::isPositiveAndBelow (row, visiblePresets.size()))
+    {
+        currentPreset = visiblePresets[row];
+        hasCurrentPreset.exchange (true);
+        currentRow = row;
+    }
+    else
+    {
+        currentRow = -1;
+        hasCurrentPreset.exchange (false);
+
+        for (const auto& entry : allPresets)
+        {
+            if (entry.source == storeCurrent.source && entry.id == storeCurrent.id)
+            {
+                currentPreset = entry;
+                hasCurrentPreset.exchange (true);
+                break;
+            }
+        }
+    }
+
+    applyFilters();
+
+    const auto live = createLiveState();
+    currentPresetTags = hasCurrentPreset.load() ? computePresetTags (live) : PresetTags();
+
+    if (! adoptLiveStateAsBaseline && (! same || ! baselineState.isValid()))
+        captureBaseline (&live);
+
+    updateEditedFlag (live);
+    refreshList();
+
+    if (onPresetStateChanged != nullptr)
+        onPresetStateChanged();
+}
+
+//==============================================================================
+void PresetBrowser::updateCurrentPresetTags (const juce::ValueTree& state)
+{
+    currentPresetTags = hasCurrentPreset.load() ? computePresetTags (state) : PresetTags();
+}
+
+void PresetBrowser::copyTagsFromCurrentPreset()
+{
+    currentPresetTags = hasCurrentPreset.load() ? currentPreset.tags : PresetTags();
+}

@@ -1,0 +1,232 @@
+#include "UI/Browser/PresetBrowser.h"
+
+#include "Processor/TrellumAudioProcessor.h"
+#include "Shared/ParameterIds.h"
+#include "UI/Browser/PresetIdentity.h"
+#include "UI/Browser/PresetListFilter.h"
+
+void PresetBrowser::requestLoadPreset (const PresetInfo& entry, bool closeAfterLoad, bool force)
+{
+    const bool edited = currentPresetEdited.load();
+    const bool isCurrent = hasCurrentPreset.load() && entry.source == currentPreset.source
+                           && currentPreset.id.isNotEmpty() && currentPreset.id == entry.id;
+
+    if (! force && isCurrent && ! edited)
+    {
+        refreshList();
+    }
+    else if (edited)
+    {
+        showConfirm ("Unsaved Changes", "Current preset has unsaved changes. Load the new preset and discard changes?",
+                     [this, entry, closeAfterLoad] (bool ok) { onUnsavedChangesAnswered (entry, closeAfterLoad, ok); });
+        return;
+    }
+    else if (! loadPreset (entry))
+    {
+        showLoadFailed();
+        return;
+    }
+
+    if (closeAfterLoad && onClose != nullptr)
+        onClose();
+}
+
+void PresetBrowser::onUnsavedChangesAnswered (const PresetInfo& entry, bool closeAfterLoad, bool ok)
+{
+    if (! ok)
+    {
+        adoptLiveStateAsBaseline = false;
+        refreshList();
+        return;
+    }
+
+    if (! loadPreset (entry))
+    {
+        showLoadFailed();
+        return;
+    }
+
+    if (closeAfterLoad && onClose != nullptr)
+        onClose();
+}
+
+bool PresetBrowser::loadIntoProcessor (const PresetInfo& entry)
+{
+    return processor.loadPreset (entry);
+}
+
+bool PresetBrowser::loadPreset (const PresetInfo& entry)
+{
+    if (! loadIntoProcessor (entry))
+    {
+        adoptLiveStateAsBaseline = false;
+        return false;
+    }
+
+    currentPreset = entry;
+    hasCurrentPreset.exchange (true);
+    copyTagsFromCurrentPreset();
+    currentPresetEdited.store (false);
+    refreshList();
+
+    const auto adopt = std::exchange (adoptLiveStateAsBaseline, false);
+    const auto generation = ++loadGeneration;
+    juce::Component::SafePointer<PresetBrowser> safe (this);
+    juce::MessageManager::callAsync ([safe, generation, adopt] { loadSettledCallback (safe, generation, adopt); });
+    return true;
+}
+
+void PresetBrowser::loadSettledCallback (juce::Component::SafePointer<PresetBrowser> browser, juce::int64 generation,
+                                         bool adoptLiveState)
+{
+    // Only the latest of several quick loads sets the baseline.
+    if (browser != nullptr && browser->loadGeneration == generation)
+        browser->rebaselineAfterLoad (adoptLiveState);
+}
+
+void PresetBrowser::showLoadFailed()
+{
+    showAlert ("Load Failed", "The preset could not be loaded. The file may be missing or unreadable.");
+    reloadPresetList();
+    refreshList();
+}
+
+bool PresetBrowser::toggleFavorite (int row)
+{
+    if (! juce::isPositiveAndBelow (row, visiblePresets.size()) || ! isFavoritablePresetId (visiblePresets[row].id))
+        return false;
+
+    const auto id = visiblePresets[row].id.trim();
+    if (id.isEmpty() || id.equalsIgnoreCase (defaultPresetId))
+        return false;
+
+    // A star the file does not hold would be gone at the next start: the store
+    // keeps its list as the file has it, and the user hears of it.
+    auto& store = processor.getPresetManager();
+    if (! store.setFavorite (id, ! store.isFavorite (id)))
+    {
+        repaintRow (row);
+        showAlert ("Favorites Not Saved", "Could not save the favorites. Check file permissions and try again.");
+        return true;
+    }
+
+    if (sourceFilter == PresetListFilter::favoritesTab)
+    {
+        applyFilters();
+        refreshList();
+    }
+    else
+    {
+        repaintRow (row);
+    }
+    return true;
+}
+
+void PresetBrowser::loadRandomFactoryPreset()
+{
+    auto& store = processor.getPresetManager();
+    const auto n = store.getNumFactoryPresets();
+    if (n <= 0)
+        return;
+
+    // The store's idea of the current preset: the browser may not know it yet.
+    const auto storeCurrent = store.getCurrentPreset();
+    const auto current = storeCurrent.source == PresetSource::factory ? store.indexOfFactoryPreset (storeCurrent.id) : -1;
+    const auto defaultIndex = store.indexOfFactoryPreset (defaultPresetId);
+
+    juce::Array<int> candidates;
+    for (int i = 0; i < n; ++i)
+        if (i != current && i != defaultIndex)
+            candidates.add (i);
+
+    if (candidates.isEmpty())
+        return;
+
+    thread_local juce::Random random;
+    requestLoadPreset (makeFactoryEntry (candidates[random.nextInt (candidates.size())]), false, true);
+}
+
+void PresetBrowser::loadDefaultPreset()
+{
+    const auto index = processor.getPresetManager().indexOfFactoryPreset (defaultPresetId);
+    requestLoadPreset (makeFactoryEntry (juce::jmax (0, index)), false, true);
+}
+
+void PresetBrowser::loadAdjacentPreset (int direction)
+{
+    const auto n = allPresets.size();
+    if (n == 0)
+        return;
+
+    int position = hasCurrentPreset.load() ? indexOfPreset (currentPreset) : -1;
+
+    if (position < 0)
+    {
+        const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
+        if (storeCurrent.id.isNotEmpty())
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                if (allPresets.getReference (i).source == storeCurrent.source && allPresets.getReference (i).id == storeCurrent.id)
+                {
+                    position = i;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (position < 0 && juce::isPositiveAndBelow (keyboardRow, visiblePresets.size()))
+        position = indexOfPreset (visiblePresets.getReference (keyboardRow));
+
+    int target = 0;
+    if (direction <= 0)
+        target = position < 0 ? n - 1 : (n - 1 + position) % n;
+    else
+        target = position < 0 ? 0 : (position + 1) % n;
+
+    requestLoadPreset (allPresets[target], false, false);
+}
+
+int PresetBrowser::indexOfPreset (const PresetInfo& entry) const
+{
+    for (int i = 0; i < allPresets.size(); ++i)
+        if (allPresets.getReference (i).source == entry.source && allPresets.getReference (i).id == entry.id)
+            return i;
+
+    return -1;
+}
+
+PresetInfo PresetBrowser::makeFactoryEntry (int catalogueIndex) const
+{
+    auto& store = processor.getPresetManager();
+    const auto state = store.getFactoryPresetState (catalogueIndex);
+    const auto text = [&state] (const char* key) { return state.getProperty (key).toString(); };
+    const int displayOrder = state.hasProperty (PresetKeys::presetDisplayOrder)
+                                 ? (int) state.getProperty (PresetKeys::presetDisplayOrder) : -1;
+
+    return PresetInfo (store.getFactoryPresetName (catalogueIndex), "Factory", PresetSource::factory, catalogueIndex,
+                       {}, text (PresetKeys::presetId), text (PresetKeys::presetDisplayId), displayOrder,
+                       false, false, false, false, false, false, text (PresetKeys::presetDescription), {});
+}
+
+bool PresetBrowser::isCurrentPresetFavorite() const
+{
+    return hasCurrentPreset.load() && processor.getPresetManager().isFavorite (currentPreset.id);
+}
+
+juce::String PresetBrowser::getCurrentSourceName() const
+{
+    if (! hasCurrentPreset.load())
+        return {};
+
+    return currentPreset.source == PresetSource::user ? "User" : "Factory";
+}
+
+juce::String PresetBrowser::getCurrentPresetDisplayName() const
+{
+    if (! hasCurrentPreset.load())
+        return {};
+
+    return currentPreset.name + (currentPresetEdited.load() ? " (edited)" : "");
+}

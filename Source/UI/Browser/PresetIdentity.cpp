@@ -1,0 +1,11 @@
+#include "UI/Browser/PresetIdentity.h"
+
+bool isSamePreset (const PresetInfo& a, const PresetInfo& b)
+{
+    return a.source == b.source && a.id.isNotEmpty() && a.id == b.id;
+}
+
+bool isFavoritablePresetId (const juce::String& id)
+{
+    return id.isNotEmpty() && id != defaultPresetId;
+}

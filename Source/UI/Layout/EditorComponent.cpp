@@ -1,0 +1,183 @@
+#include "UI/Layout/EditorComponent.h"
+
+#include "Network/NetworkRequestRegistry.h"
+#include "Processor/TrellumAudioProcessor.h"
+#include "UI/Layout/EditorLayout.h"
+#include "UI/Theme/ThemeManager.h"
+#include "UI/Theme/ThemePalette.h"
+
+std::atomic<int> EditorComponent::instanceCount { 0 };
+std::atomic<EditorComponent*> EditorComponent::mostRecentlyActive { nullptr };
+
+EditorComponent::EditorComponent (TrellumAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      stereoDisplay (p),
+      patternController (p),
+      sequencerController (p),
+      sidechainBlock (p),
+      bypassBlock (p),
+      globalBlock (p),
+      presetBrowser (p),
+      updateChecker (UpdateSource::forThisBuild())
+{
+    ++instanceCount;
+    mostRecentlyActive.store (this);
+
+    wireCallbacks();
+
+    for (auto* block : std::initializer_list<juce::Component*> { &header, &toolbar, &stereoDisplay,
+                                                                 &patternController.getSelector(),
+                                                                 &sequencerController.getBlock(), &sidechainBlock,
+                                                                 &globalBlock, &debugOverlay })
+        addAndMakeVisible (block);
+
+    // While bypassed the scrim takes the clicks of every block but the bypass button.
+    addChildComponent (bypassScrim);
+    bypassScrim.setInterceptsMouseClicks (true, false);
+
+    addAndMakeVisible (bypassBlock);
+    bypassBlock.toFront (false);
+
+    addChildComponent (patternController.getEditor());
+    if (patternController.onEditorShownOrHidden)
+        patternController.onEditorShownOrHidden();
+
+    addChildComponent (presetBrowser);
+    addChildComponent (dragWire);
+    addChildComponent (modal);
+    addChildComponent (hoverPanel);
+
+    for (auto* component : std::initializer_list<juce::Component*> { this, &toolbar, &presetBrowser, &modal })
+        if (&component->getLookAndFeel() != &lookAndFeel)
+            component->setLookAndFeel (&lookAndFeel);
+
+    presetBrowser.modalHost = &modal;
+    modal.onVisibilityChanged = [this] (bool visible) { onModalVisibilityChanged (visible); };
+    Theme::Manager::getInstance().addChangeListener (this);
+
+    infoModal.loadSettings();
+    lookAndFeel.applyTheme();
+
+    setSize (editorWidth, editorHeight);
+    setResizable (false, false);
+
+    updateChecker.start (networkPool, header.getVersionText());
+
+    processor.setAnalysisEnabled (isShowing());
+    updateUndoRedoEnablement();
+    refreshAll();
+    processor.addListener (this);
+
+    lastLibraryRevision = processor.getLibraryRevision();
+    lastLiveChangeCount = processor.getLiveChangeCount();
+    audioRunning = processor.isPlaybackActive();
+    startTimer (1000 / timerHz);
+}
+
+EditorComponent::~EditorComponent()
+{
+    --instanceCount;
+    auto* self = this;
+    mostRecentlyActive.compare_exchange_strong (self, nullptr);
+
+    // The host may save right after closing: the state and the preset identity
+    // it reports are those of this moment.
+    processor.restorePresetIdentity (processor.createStateTree());
+
+    stopTimer();
+    cancelPendingUpdate();
+    processor.removeListener (this);
+
+    cancelAllNetworkRequests();
+    networkPool.close (NetworkJobPool::closeWaitMs);
+
+    clearCallbacks();
+    // Suppressing stops the hover timer and hides the panel.
+    hoverController.setSuppressed (true);
+    Theme::Manager::getInstance().removeChangeListener (this);
+
+    for (auto* component : std::initializer_list<juce::Component*> { this, &toolbar, &presetBrowser, &modal })
+    {
+        if (&component->getLookAndFeel() == &lookAndFeel)
+            component->setLookAndFeel (nullptr);
+    }
+
+    processor.setAnalysisEnabled (false);
+}
+
+//==============================================================================
+void EditorComponent::mouseDown (const juce::MouseEvent&)
+{
+    mostRecentlyActive.store (this);
+    setTimerRate (30);
+    startTimer (1000 / timerHz);
+}
+
+void EditorComponent::parentHierarchyChanged()
+{
+    processor.setAnalysisEnabled (isShowing());
+}
+
+void EditorComponent::visibilityChanged()
+{
+    processor.setAnalysisEnabled (isShowing());
+    if (isShowing() && ! processor.isPlaybackActive())
+    {
+        patternController.refreshLiveThumbnails();
+        patternController.refreshEditorLive (false);
+        audioRunning = false;
+    }
+}
+
+void EditorComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Theme::getPalette()[Theme::Palette::background]);
+}
+
+void EditorComponent::resized()
+{
+    const auto layout = EditorLayout::compute (getWidth(), getHeight());
+
+    sequencerController.getBlock().setBounds (layout.sequencer);
+    globalBlock.setBounds (layout.global);
+    sidechainBlock.setBounds (layout.ducking);
+    bypassBlock.setBounds (sidechainBlock.getBypassSlot() + sidechainBlock.getPosition());
+    bypassScrim.setBounds (layout.cover);
+
+    auto& selector = patternController.getSelector();
+    auto& laneEditor = patternController.getEditor();
+    if (browserOpen)
+    {
+        selector.setVisible (false);
+        laneEditor.setVisible (false);
+        presetBrowser.setBounds (layout.panel);
+        presetBrowser.setVisible (true);
+    }
+    else if (patternController.isEditorOpen())
+    {
+        selector.setVisible (false);
+        presetBrowser.setVisible (false);
+        laneEditor.setBounds (layout.panel);
+        laneEditor.setVisible (true);
+    }
+    else
+    {
+        laneEditor.setVisible (false);
+        presetBrowser.setVisible (false);
+        selector.setVisible (true);
+        selector.setBounds (layout.panel);
+    }
+
+    DebugOverlay::bringAllToFront();
+
+    header.setBounds (layout.header);
+    toolbar.setBounds (layout.toolbar);
+    stereoDisplay.setBounds (layout.stereoDisplay);
+
+    dragWire.setBounds (layout.cover);
+    modal.setBounds (layout.cover);
+    debugOverlay.setBounds (layout.cover);
+
+    syncBypassScrim();
+}

@@ -1,0 +1,61 @@
+#include "TemporaryDataRoot.h"
+
+#include "Processor/TrellumAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+// The audio thread owns the tempo. Step-pattern pushes from the message thread,
+// racing its tempo changes, must never leave the clock's samples per beat or
+// the players' cycle lengths at values from a tempo that no longer holds.
+TEST (StepClockStress, MessageThreadPushesNeverLeaveAStaleCycleLength)
+{
+    constexpr double rate = 48000.0;
+    constexpr double tempos[] = { 120.0, 150.0 };
+    constexpr int tempoChanges = 200000;
+
+    const juce::ScopedJuceInitialiser_GUI messageLoop;
+    TemporaryDataRoot data;
+    TrellumAudioProcessor processor;
+    processor.prepareToPlay (rate, 512);
+    auto& clock = processor.getSequencer();
+    const LaneSnapshot snapshot;
+
+    std::atomic<bool> done { false };
+    std::atomic<int> pushes { 0 };
+    std::thread messageThread ([&]
+    {
+        for (int step = 0; ! done.load (std::memory_order_acquire); step = (step + 1) % 8)
+        {
+            processor.pushStepPattern (step, 0, snapshot);
+            pushes.fetch_add (1, std::memory_order_relaxed);
+        }
+    });
+
+    while (pushes.load (std::memory_order_relaxed) == 0)
+        std::this_thread::yield();
+
+    int stale = 0;
+    for (int change = 0; change < tempoChanges; ++change)
+    {
+        // What the previous change left must still hold, whatever was pushed since.
+        if (change > 0)
+        {
+            const auto expectedPerBeat = (float) (60.0 / tempos[(change - 1) % 2] * rate);
+            const auto expectedCycle = (float) clock.getCycleBeats() * expectedPerBeat;
+            bool consistent = clock.getSamplesPerBeat() == expectedPerBeat;
+            for (int player = 0; player < StepSequencer::numPlayers; ++player)
+                consistent = consistent && clock.getCycleLength (player) == expectedCycle;
+            stale += consistent ? 0 : 1;
+        }
+
+        clock.setTempo (tempos[change % 2]);
+    }
+
+    done.store (true, std::memory_order_release);
+    messageThread.join();
+
+    EXPECT_EQ (stale, 0) << "of " << tempoChanges << " tempo changes, with " << pushes.load() << " pushes";
+}

@@ -1,0 +1,195 @@
+// Xlib's header defines macros (None, Bool, Status) that clash with JUCE
+// names: JUCE comes first and Xlib is used only in this file.
+#include "EditorWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+    int ignoreXError (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+
+    // The host's own connection for captures and input; lives until the process ends.
+    Display* hostDisplay()
+    {
+        static Display* const display = XOpenDisplay (nullptr);
+        return display;
+    }
+
+    int channelShift (unsigned long mask)
+    {
+        auto shift = 0;
+        while (mask != 0 && (mask & 1) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    }
+}
+
+void EditorWindow::prepareDisplay()
+{
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
+}
+
+std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plugin, juce::String& error)
+{
+    if (hostDisplay() == nullptr)
+    {
+        error = "no X display (run under xvfb-run)";
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        error = "the plug-in made no editor";
+        return nullptr;
+    }
+
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    return std::unique_ptr<EditorWindow> (new EditorWindow (std::move (editor)));
+}
+
+EditorWindow::EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> e) : editor (std::move (e)) {}
+
+EditorWindow::~EditorWindow()
+{
+    editor.reset();
+    pump (20);
+}
+
+unsigned long EditorWindow::windowId() const
+{
+    auto* peer = editor->getPeer();
+    return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+}
+
+void EditorWindow::pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool EditorWindow::waitUntilShown (int timeoutMs)
+{
+    auto* display = hostDisplay();
+    const auto window = (Window) windowId();
+    if (display == nullptr || window == 0)
+        return false;
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+            return true;
+        pump (10);
+    }
+    return false;
+}
+
+juce::Image EditorWindow::capture() const
+{
+    auto* display = hostDisplay();
+    const auto window = (Window) windowId();
+    const auto width = editor->getWidth();
+    const auto height = editor->getHeight();
+    if (display == nullptr || window == 0 || width <= 0 || height <= 0)
+        return {};
+
+    XSync (display, False);
+    auto* ximage = XGetImage (display, window, 0, 0, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    if (ximage == nullptr)
+        return {};
+
+    const auto redShift = channelShift (ximage->red_mask);
+    const auto greenShift = channelShift (ximage->green_mask);
+    const auto blueShift = channelShift (ximage->blue_mask);
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const auto p = XGetPixel (ximage, x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((p & ximage->red_mask) >> redShift),
+                                                  (juce::uint8) ((p & ximage->green_mask) >> greenShift),
+                                                  (juce::uint8) ((p & ximage->blue_mask) >> blueShift)));
+        }
+    }
+    XDestroyImage (ximage);
+    return image;
+}
+
+bool EditorWindow::writePng (const juce::File& file) const
+{
+    const auto image = capture();
+    if (! image.isValid())
+        return false;
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+bool EditorWindow::moveTo (juce::Point<int> position)
+{
+    auto* display = hostDisplay();
+    const auto window = (Window) windowId();
+    if (display == nullptr || window == 0)
+        return false;
+
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), position.x, position.y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+    XFlush (display);
+    pump (15);
+    return true;
+}
+
+bool EditorWindow::movePointerAway()
+{
+    return moveTo ({ editor->getWidth() + 8, editor->getHeight() + 8 });
+}
+
+bool EditorWindow::button (bool down)
+{
+    auto* display = hostDisplay();
+    if (display == nullptr)
+        return false;
+    XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+    XFlush (display);
+    pump (15);
+    return true;
+}
+
+bool EditorWindow::click (juce::Point<int> position, int clicks)
+{
+    if (! moveTo (position))
+        return false;
+    for (int i = 0; i < clicks; ++i)
+        if (! button (true) || ! button (false))
+            return false;
+    pump (60);
+    return true;
+}
+
+bool EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    if (! moveTo (from) || ! button (true))
+        return false;
+    for (int i = 1; i <= steps; ++i)
+        moveTo (from + (to - from) * i / steps);
+    const auto released = button (false);
+    pump (60);
+    return released;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The plug-in's editor in a real top-level window on the X display, as a host
+// shows it: JUCE's VST3 hosting embeds the plug-in's own view. The window can
+// be captured as an image and clicked with the X server's test extension, so
+// the editor is driven like a user would.
+//
+// Call prepareDisplay once before JUCE opens the display.
+class EditorWindow
+{
+public:
+    // Makes Xlib thread-safe and X errors non-fatal (no window manager runs
+    // under Xvfb, and Xlib's default handler would end the process). JUCE does
+    // this only for a JUCEApplication.
+    static void prepareDisplay();
+
+    // Opens the plug-in's editor at (0, 0); null when the plug-in has none or no display is there.
+    static std::unique_ptr<EditorWindow> open (juce::AudioPluginInstance& plugin, juce::String& error);
+
+    ~EditorWindow();
+
+    juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
+
+    // Waits until the X server shows the window; false on time-out.
+    bool waitUntilShown (int timeoutMs);
+
+    // Lets the host's message loop (which also runs the plug-in's editor) work for a while.
+    static void pump (int milliseconds);
+
+    // The window's pixels as the X server shows them, the embedded view included.
+    juce::Image capture() const;
+
+    // Presses and releases the left button at a point of the window (window
+    // coordinates), clicks times in quick succession.
+    bool click (juce::Point<int> position, int clicks = 1);
+
+    // Presses at one point, moves through the path and releases at its end.
+    bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
+
+    // Moves the pointer just outside the window, so that no hover help shows.
+    bool movePointerAway();
+
+    bool writePng (const juce::File& file) const;
+
+private:
+    explicit EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor);
+
+    bool moveTo (juce::Point<int> position);
+    bool button (bool down);
+    unsigned long windowId() const;
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
