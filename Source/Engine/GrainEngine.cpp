@@ -56,11 +56,7 @@ float finiteOr (float value, float fallback) noexcept
 // Every cell the lane reads (laneValueAt) gives an amount of 0.
 bool laneSilent (const LaneSnapshot& snapshot) noexcept
 {
-    const int cells = std::clamp ((int) snapshot.stepCount, 1, LaneSnapshot::maxSteps);
-    bool silent = true;
-    for (int cell = 0; cell < cells; ++cell)
-        silent = silent && ! (snapshot.grain[cell] > 0.0f);
-    return silent;
+    return ! LaneBlock::anyAboveZero (snapshot.grain, std::clamp ((int) snapshot.stepCount, 1, LaneSnapshot::maxSteps));
 }
 
 GrainParams sanitise (const GrainParams& p) noexcept
@@ -545,12 +541,12 @@ void GrainEngine::process (const float* inLeft, const float* inRight, float* out
     }
 }
 
-void GrainEngine::processLaneChunk (float* left, float* right, int numSamples, float amount, float mix) noexcept
+bool GrainEngine::processLaneChunk (float* left, float* right, int numSamples, float amount, float mix) noexcept
 {
     if (amount <= 0.0f && isIdle())
     {
         writeInput (left, right, numSamples);
-        return;
+        return true;
     }
 
     GrainParams params;
@@ -560,7 +556,7 @@ void GrainEngine::processLaneChunk (float* left, float* right, int numSamples, f
     if (right != nullptr)
     {
         processChunk (left, right, left, right, numSamples, params);
-        return;
+        return false;
     }
 
     float monoRight[maxChunk];
@@ -568,13 +564,15 @@ void GrainEngine::processLaneChunk (float* left, float* right, int numSamples, f
 
     for (int k = 0; k < numSamples; ++k)
         left[k] = 0.5f * (left[k] + monoRight[k]);
+
+    return false;
 }
 
-void GrainEngine::renderLane (float* left, float* right, int numSamples, const PlayerState& player,
+bool GrainEngine::renderLane (float* left, float* right, int numSamples, const PlayerState& player,
                               float swing, float mix, bool advance, const UpstreamRecording* upstream) noexcept
 {
     if (left == nullptr || numSamples <= 0)
-        return;
+        return true;
 
     const bool valid = player.snapshot != nullptr && player.cellCount > 0
                        && std::isfinite (player.cycleLength) && player.cycleLength > 0.0f;
@@ -592,23 +590,26 @@ void GrainEngine::renderLane (float* left, float* right, int numSamples, const P
             owed = (int32_t) std::min<int64_t> (ringSize, (int64_t) owed + numSamples);
             writeCount += (uint64_t) numSamples;
             filled = (int32_t) std::min<int64_t> (ringSize, (int64_t) filled + numSamples);
-            return;
+            return true;
         }
 
         takeOwedSamples (upstream, numSamples);
         writeInput (left, right, numSamples);
-        return;
+        return true;
     }
 
     takeOwedSamples (upstream, numSamples);
 
     if (! valid && right != nullptr)
     {
+        // Idle, process only records, unless a mono engine copies the left side to the right.
+        const bool untouched = isIdle() && channels == 2;
         process (left, right, left, right, numSamples);
-        return;
+        return untouched;
     }
 
     const double startPhase = std::isfinite (player.phase) ? (double) player.phase : 0.0;
+    bool untouched = true;
 
     for (int offset = 0; offset < numSamples; offset += maxChunk)
     {
@@ -627,6 +628,8 @@ void GrainEngine::renderLane (float* left, float* right, int numSamples, const P
             amount = laneValueAt (player.snapshot, PatternLanes::grain, (float) p, swing).value;
         }
 
-        processLaneChunk (left + offset, right != nullptr ? right + offset : nullptr, count, amount, mix);
+        untouched = processLaneChunk (left + offset, right != nullptr ? right + offset : nullptr, count, amount, mix) && untouched;
     }
+
+    return untouched;
 }

@@ -142,8 +142,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
     // A cell is neutral when its whole semitones are 0: unreadable, or rounding to 0.
     if (valid)
-        for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps) && neutral; ++i)
-            neutral = ! std::isfinite (snapshot->pitch[i]) || std::abs (snapshot->pitch[i]) < 0.5f;
+        neutral = ! LaneBlock::anyFiniteAtLeastHalf (snapshot->pitch, std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps));
 
     const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 

@@ -107,9 +107,9 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
     bool neutral = true;
 
+    // timeValue is 0.5 for 0.5 and for anything unreadable.
     if (valid)
-        for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps); ++i)
-            neutral = neutral && timeValue (snapshot->time[i]) == 0.5f;
+        neutral = ! LaneBlock::anyFiniteNotHalf (snapshot->time, std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps));
 
     const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 
