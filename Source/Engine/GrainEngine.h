@@ -116,8 +116,8 @@ private:
 
     float nextRandom() noexcept;
     void spawnGrain (const GrainParams& params) noexcept;
-    void renderGrains (float* accLeft, float* accRight, int numSamples) noexcept;
-    void readRing (uint64_t position, float rate, float& left, float& right) const noexcept;
+    // Adds every active grain to the interleaved left and right sums.
+    void renderGrains (float* accumulated, int numSamples) noexcept;
     // Returns whether the chunk was only recorded.
     bool processLaneChunk (float* left, float* right, int numSamples, float amount, float mix) noexcept;
     void takeOwedSamples (const UpstreamRecording* upstream, int numSamples) noexcept;
