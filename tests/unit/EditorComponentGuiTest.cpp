@@ -373,7 +373,9 @@ TEST_F (EditorTest, PresetLineTexts)
     // browser asks first when the neutral set-up left the preset edited.)
     editor->getPresetBrowser().loadDefaultPreset();
     if (modalButton ("OK") != nullptr)
+    {
         ASSERT_TRUE (answerModal ("OK"));
+    }
     EXPECT_EQ (toolbar().presetLabel.getText(), "Default");
     EXPECT_EQ (toolbar().presetLabel.getTooltip(), "Factory | Default");
 
@@ -612,7 +614,9 @@ TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
     sequencerBlock().setWantsKeyboardFocus (true);
     sequencerBlock().grabKeyboardFocus();
     if (sequencerBlock().hasKeyboardFocus (false))
+    {
         EXPECT_TRUE (editor->isActiveEditor());
+    }
 
     closeSecondEditor();
     EXPECT_EQ (EditorComponent::getInstanceCount(), 1);

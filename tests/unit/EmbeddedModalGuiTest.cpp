@@ -498,7 +498,9 @@ TEST_F (EmbeddedModalTest, CardLayoutAt960By540)
         EXPECT_EQ (row[i]->getWidth(), 131) << i;
         EXPECT_EQ (row[i]->getY(), modal.getCardBounds().getBottom() - 44);
         if (i > 0)
+        {
             EXPECT_EQ (row[i]->getX(), row[i - 1]->getRight() + 8);
+        }
     }
     EXPECT_EQ (row.getLast()->getRight(), 120 + 16 + 688);
 }
