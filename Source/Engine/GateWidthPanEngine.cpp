@@ -499,6 +499,8 @@ void GateWidthPanEngine::renderPerSample (float* const* channels, int numChannel
     const SwingWarp warp (state.cellCount, sequencer.getSwing());
     const double increment = valid && advance ? 1.0 / state.cycleLength : 0.0;
     double phase = valid ? state.phase : 0.0;
+    const int blockCell = valid ? uniformCellIndex (phase, increment, numSamples, state.cellCount, warp) : -1;
+    const GateWidthPan blockValues = blockCell >= 0 ? cellValues (*state.snapshot, blockCell) : GateWidthPan {};
 
     float gainsPan = 0.0f;
     PanGains gains;
@@ -511,7 +513,7 @@ void GateWidthPanEngine::renderPerSample (float* const* channels, int numChannel
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const GateWidthPan values = readCell (state, (float) phase, warp);
+        const GateWidthPan values = blockCell >= 0 ? blockValues : readCell (state, (float) phase, warp);
         phase += increment;
 
         if (phase >= 1.0)

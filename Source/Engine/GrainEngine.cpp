@@ -8,6 +8,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TRELLUM_GRAIN_SSE 1
+#endif
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -418,18 +423,44 @@ void GrainEngine::readRing (uint64_t position, float rate, float& left, float& r
         return;
     }
 
-    const auto cubic = [this, index, fraction] (const float* ring)
+    const auto before = (size_t) ((index - 1) & ringMask);
+    const auto after = (size_t) ((index + 1) & ringMask);
+    const auto second = (size_t) ((index + 2) & ringMask);
+    const float* l = ringLeft.data();
+    const float* r = ringRight.data();
+
+   #if TRELLUM_GRAIN_SSE
+    // Both sides in the two low lanes of one vector: each lane does exactly
+    // the scalar arithmetic below.
+    const auto pair = [] (float x, float y) { return _mm_unpacklo_ps (_mm_set_ss (x), _mm_set_ss (y)); };
+    const __m128 a = pair (l[before], r[before]);
+    const __m128 b = pair (l[(size_t) index], r[(size_t) index]);
+    const __m128 c = pair (l[after], r[after]);
+    const __m128 d = pair (l[second], r[second]);
+    const __m128 f = _mm_set1_ps (fraction);
+    const auto k = [] (float value) { return _mm_set1_ps (value); };
+    const __m128 cubicTerm = _mm_add_ps (_mm_mul_ps (k (1.5f), _mm_sub_ps (b, c)), _mm_mul_ps (k (0.5f), _mm_sub_ps (d, a)));
+    const __m128 squareTerm = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (k (2.5f), b)), _mm_mul_ps (k (2.0f), c)),
+                                          _mm_mul_ps (k (0.5f), d));
+    const __m128 linearTerm = _mm_mul_ps (k (0.5f), _mm_sub_ps (c, a));
+    const __m128 inner = _mm_add_ps (squareTerm, _mm_mul_ps (f, cubicTerm));
+    const __m128 value = _mm_add_ps (b, _mm_mul_ps (f, _mm_add_ps (linearTerm, _mm_mul_ps (f, inner))));
+    left = _mm_cvtss_f32 (value);
+    right = _mm_cvtss_f32 (_mm_shuffle_ps (value, value, _MM_SHUFFLE (1, 1, 1, 1)));
+   #else
+    const auto cubic = [&] (const float* ring)
     {
-        const float a = ring[(size_t) ((index - 1) & ringMask)];
+        const float a = ring[before];
         const float b = ring[(size_t) index];
-        const float c = ring[(size_t) ((index + 1) & ringMask)];
-        const float d = ring[(size_t) ((index + 2) & ringMask)];
+        const float c = ring[after];
+        const float d = ring[second];
         const float f = fraction;
         return b + f * (0.5f * (c - a) + f * ((a - 2.5f * b + 2.0f * c - 0.5f * d) + f * (1.5f * (b - c) + 0.5f * (d - a))));
     };
 
-    left = cubic (ringLeft.data());
-    right = cubic (ringRight.data());
+    left = cubic (l);
+    right = cubic (r);
+   #endif
 }
 
 void GrainEngine::renderGrains (float* accLeft, float* accRight, int numSamples) noexcept

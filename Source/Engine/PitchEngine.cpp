@@ -11,6 +11,12 @@ namespace
 {
 int wrapIndex (int index, int length) noexcept
 {
+    // Indices here are differences of two positions in the ring: one turn off at most.
+    if (index >= 0 && index < length)
+        return index;
+    if (index < 0 && index >= -length)
+        return index + length;
+
     index %= length;
     return index < 0 ? index + length : index;
 }
@@ -174,6 +180,55 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
     bool touched = false;
     const int blockCell = valid ? LaneBlock::uniformCell (p, increment, numSamples, cells, warp) : -1;
 
+    // A stereo sample's head reads wait in a batch until it is full (or the
+    // block ends); their outputs are written then. A read that reaches the
+    // positions written meanwhile is evaluated at once.
+    struct PendingOutput
+    {
+        int sample, newSlot, oldSlot, dryIndex;
+        float newWeight, dryGain, wetGain, silenceGain, engagement;
+    };
+
+    PairReadBatch batch;
+    PendingOutput pending[PairReadBatch::capacity];
+    int pendingCount = 0;
+
+    const auto writeOutput = [&buffer, this] (const PendingOutput& out, float firstHead, float secondHead,
+                                              float firstOld, float secondOld)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float head = ch == 0 ? firstHead : secondHead;
+
+            if (out.oldSlot >= 0)
+                head = head * out.newWeight + (ch == 0 ? firstOld : secondOld) * (1.0f - out.newWeight);
+
+            const float input = buffer.getSample (ch, out.sample);
+            const float dry = ring.getSample (ch, out.dryIndex);
+            buffer.setSample (ch, out.sample, (out.dryGain * dry + out.wetGain * head) * out.silenceGain * out.engagement
+                                                  + (1.0f - out.engagement) * input);
+        }
+    };
+
+    const auto writeBatch = [&]
+    {
+        if (pendingCount == 0)
+            return;
+
+        batch.evaluate (ring.getReadPointer (0), ring.getReadPointer (1), capacity);
+
+        for (int i = 0; i < pendingCount; ++i)
+        {
+            const auto& out = pending[i];
+            const int old = std::max (out.oldSlot, 0);
+            writeOutput (out, batch.firstValue (out.newSlot), batch.secondValue (out.newSlot),
+                         batch.firstValue (old), batch.secondValue (old));
+        }
+
+        batch.clear();
+        pendingCount = 0;
+    };
+
     for (int n = 0; n < numSamples; ++n)
     {
         int cell = -1;
@@ -264,26 +319,46 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
             const SincRead newRead = locateRead (*sincKernels, capacity, readPos, ratio);
             const SincRead oldRead = crossfadeCount > 0 ? locateRead (*sincKernels, capacity, oldReadPos, ratio) : SincRead {};
 
-            float heads[2] {};
-            float oldHeads[2] {};
-
             if (channels == 2)
             {
-                readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), capacity, newRead, heads[0], heads[1]);
-                if (crossfadeCount > 0)
-                    readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), capacity, oldRead, oldHeads[0], oldHeads[1]);
+                const bool crossfading = crossfadeCount > 0;
+                PendingOutput out { n, 0, crossfading ? 0 : -1, dryIndex, newWeight, dryGain, wetGain, silenceGain, e };
+
+                if (! batch.hasRoomFor (2))
+                    writeBatch();
+
+                if (readsAfter (newRead, capacity, writePos, PairReadBatch::capacity)
+                    || (crossfading && readsAfter (oldRead, capacity, writePos, PairReadBatch::capacity)))
+                {
+                    writeBatch();
+                    float heads[2] {};
+                    float oldHeads[2] {};
+                    readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), capacity, newRead, heads[0], heads[1]);
+                    if (crossfading)
+                        readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), capacity, oldRead, oldHeads[0], oldHeads[1]);
+                    writeOutput (out, heads[0], heads[1], oldHeads[0], oldHeads[1]);
+                }
+                else
+                {
+                    out.newSlot = batch.add (newRead);
+                    if (crossfading)
+                        out.oldSlot = batch.add (oldRead);
+                    pending[pendingCount++] = out;
+                }
             }
-
-            for (int ch = 0; ch < channels; ++ch)
+            else
             {
-                const float* recorded = ring.getReadPointer (ch);
-                float head = channels == 2 ? heads[ch] : readAt (recorded, capacity, newRead);
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const float* recorded = ring.getReadPointer (ch);
+                    float head = readAt (recorded, capacity, newRead);
 
-                if (crossfadeCount > 0)
-                    head = head * newWeight + (channels == 2 ? oldHeads[ch] : readAt (recorded, capacity, oldRead)) * (1.0f - newWeight);
+                    if (crossfadeCount > 0)
+                        head = head * newWeight + readAt (recorded, capacity, oldRead) * (1.0f - newWeight);
 
-                const float input = buffer.getSample (ch, n);
-                buffer.setSample (ch, n, (dryGain * recorded[dryIndex] + wetGain * head) * silenceGain * e + (1.0f - e) * input);
+                    const float input = buffer.getSample (ch, n);
+                    buffer.setSample (ch, n, (dryGain * recorded[dryIndex] + wetGain * head) * silenceGain * e + (1.0f - e) * input);
+                }
             }
 
             if (crossfadeCount == 0)
@@ -322,5 +397,6 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
             p = std::isfinite (p) ? p - std::floor (p) : 0.0f;
     }
 
+    writeBatch();
     lastBlockUntouched = ! touched;
 }

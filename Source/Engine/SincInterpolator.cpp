@@ -8,7 +8,7 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 
 // Integer arithmetic gives fmod's result exactly below this magnitude.
-constexpr double exactIntegers = 9.0e15;
+constexpr double exactIntegers = SincKernels::exactIntegers;
 
 template <int taps>
 void fillKernel (float (&table)[SincKernels::subPhases][taps], double divisor) noexcept
@@ -125,6 +125,47 @@ void applyKernelPair (const float* a, const float* b, int length, int index, con
     outA = sumA;
     outB = sumB;
 }
+// Four reads of two channels at once, none wrapping: eight sums, each formed
+// tap by tap exactly as applyKernelPair forms it.
+template <int taps>
+void applyKernelQuad (const float* a, const float* b, const SincRead* reads, float* outA, float* outB) noexcept
+{
+    const float* a0 = a + reads[0].index - taps / 2 + 1;
+    const float* a1 = a + reads[1].index - taps / 2 + 1;
+    const float* a2 = a + reads[2].index - taps / 2 + 1;
+    const float* a3 = a + reads[3].index - taps / 2 + 1;
+    const float* b0 = b + reads[0].index - taps / 2 + 1;
+    const float* b1 = b + reads[1].index - taps / 2 + 1;
+    const float* b2 = b + reads[2].index - taps / 2 + 1;
+    const float* b3 = b + reads[3].index - taps / 2 + 1;
+    const float* k0 = reads[0].kernel;
+    const float* k1 = reads[1].kernel;
+    const float* k2 = reads[2].kernel;
+    const float* k3 = reads[3].kernel;
+    float sa0 = 0.0f, sa1 = 0.0f, sa2 = 0.0f, sa3 = 0.0f;
+    float sb0 = 0.0f, sb1 = 0.0f, sb2 = 0.0f, sb3 = 0.0f;
+
+    for (int t = 0; t < taps; ++t)
+    {
+        sa0 += a0[t] * k0[t];
+        sb0 += b0[t] * k0[t];
+        sa1 += a1[t] * k1[t];
+        sb1 += b1[t] * k1[t];
+        sa2 += a2[t] * k2[t];
+        sb2 += b2[t] * k2[t];
+        sa3 += a3[t] * k3[t];
+        sb3 += b3[t] * k3[t];
+    }
+
+    outA[0] = sa0; outA[1] = sa1; outA[2] = sa2; outA[3] = sa3;
+    outB[0] = sb0; outB[1] = sb1; outB[2] = sb2; outB[3] = sb3;
+}
+
+bool isWhole (const SincRead& read, int taps, int length) noexcept
+{
+    const int first = read.index - taps / 2 + 1;
+    return read.taps == taps && first >= 0 && first + taps <= length;
+}
 } // namespace
 
 const SincKernels& buildSincKernels() noexcept
@@ -135,69 +176,13 @@ const SincKernels& buildSincKernels() noexcept
     return kernels;
 }
 
-SincRead locateRead (const SincKernels& kernels, int length, double position, double rate) noexcept
+void locateOutside (double position, int length, double& whole, int64_t& wrapped) noexcept
 {
-    if (! std::isfinite (position))
-        position = 0.0;
-
-    const double whole = std::floor (position);
-    const double fraction = position - whole;
-
-    int64_t wrapped = whole >= 0.0 && whole < length ? (int64_t) whole
-                      : std::abs (whole) < exactIntegers ? (int64_t) whole % length
-                                                         : (int64_t) std::fmod (whole, (double) length);
+    whole = std::floor (position);
+    wrapped = std::abs (whole) < exactIntegers ? (int64_t) whole % length : (int64_t) std::fmod (whole, (double) length);
 
     if (wrapped < 0)
         wrapped += length;
-
-    SincRead read;
-    read.index = (int) wrapped;
-
-    if (fraction < 1.0e-6 || fraction > 0.999999)
-    {
-        if (fraction > 0.5 && ++read.index == length)
-            read.index = 0;
-
-        return read;
-    }
-
-    // Rounds half away from zero like lround: the scaled fraction is positive
-    // and its distance to the integer below is exact.
-    const double scaled = fraction * SincKernels::subPhases;
-    auto subPhase = (int) scaled;
-
-    if (scaled - subPhase >= 0.5)
-        ++subPhase;
-
-    if (subPhase == SincKernels::subPhases)
-    {
-        subPhase = 0;
-
-        if (++read.index == length)
-            read.index = 0;
-    }
-
-    const double speed = std::abs (rate);
-
-    if (speed <= 1.0)
-    {
-        read.taps = SincKernels::shortTaps;
-        read.kernel = kernels.shortTable[subPhase];
-        return read;
-    }
-
-    int table = 4;
-
-    if (speed <= 1.19)
-        table = 1;
-    else if (speed <= 1.41)
-        table = 2;
-    else if (speed <= 1.68)
-        table = 3;
-
-    read.taps = SincKernels::longTaps;
-    read.kernel = kernels.longTables[table][subPhase];
-    return read;
 }
 
 float readAt (const float* samples, int length, const SincRead& read) noexcept
@@ -237,7 +222,7 @@ double wrapPosition (double position, int length) noexcept
 {
     // fmod's result is exact, and so is this sum of the whole and the fraction
     // for any position from 0 on.
-    if (position >= 0.0 && position < exactIntegers && length > 0)
+    if (position >= 0.0 && position < SincKernels::exactIntegers && length > 0)
     {
         const double whole = std::floor (position);
         return (double) ((int64_t) whole % length) + (position - whole);
@@ -246,37 +231,31 @@ double wrapPosition (double position, int length) noexcept
     return std::fmod (position, (double) length);
 }
 
-double RingWrap::operator() (double position, int length) noexcept
+void PairReadBatch::evaluate (const float* first, const float* second, int length) noexcept
 {
-    if (! (position >= 0.0 && position < exactIntegers && length > 0))
-        return wrapPosition (position, length);
+    int i = 0;
 
-    const double whole = std::floor (position);
-    const auto w = (int64_t) whole;
-
-    // turnStart is a multiple of the length, so within the turn the remainder is w - turnStart.
-    if (length != turnLength || w < turnStart || w - turnStart >= length)
+    for (; i + 4 <= count; i += 4)
     {
-        turnStart = w - w % length;
-        turnLength = length;
+        const SincRead* group = reads + i;
+        const auto all = [group, length] (int taps)
+        {
+            return isWhole (group[0], taps, length) && isWhole (group[1], taps, length)
+                   && isWhole (group[2], taps, length) && isWhole (group[3], taps, length);
+        };
+
+        if (all (SincKernels::longTaps))
+            applyKernelQuad<SincKernels::longTaps> (first, second, group, firstValues + i, secondValues + i);
+        else if (all (SincKernels::shortTaps))
+            applyKernelQuad<SincKernels::shortTaps> (first, second, group, firstValues + i, secondValues + i);
+        else
+            for (int j = i; j < i + 4; ++j)
+                readAtPair (first, second, length, reads[j], firstValues[j], secondValues[j]);
     }
 
-    return (double) (w - turnStart) + (position - whole);
+    for (; i < count; ++i)
+        readAtPair (first, second, length, reads[i], firstValues[i], secondValues[i]);
 }
 
-void wrapAdvance (int length, double& position, double delta) noexcept
-{
-    position += delta;
 
-    if (length < 1 || ! std::isfinite (position))
-    {
-        position = 0.0;
-        return;
-    }
 
-    while (position >= length)
-        position -= length;
-
-    while (position < 0.0)
-        position += length;
-}

@@ -203,6 +203,24 @@ int cellIndexAt (float phase, int cells, const SwingWarp& warp) noexcept
     return std::clamp ((int) std::floor (warp (clamped) * (float) cells), 0, cells - 1);
 }
 
+int uniformCellIndex (double phase, double increment, int numSamples, int cells, const SwingWarp& warp) noexcept
+{
+    // cellIndexAt only grows between two phases the warp is monotonic between,
+    // so equal cells at both ends of the block hold for every sample.
+    double last = phase;
+
+    for (int n = 1; n < numSamples; ++n)
+    {
+        last += increment;
+
+        if (! (last < 1.0))
+            return -1;
+    }
+
+    const int first = cellIndexAt ((float) phase, cells, warp);
+    return first == cellIndexAt ((float) last, cells, warp) && warp.monotonicBetween ((float) phase, (float) last) ? first : -1;
+}
+
 LaneValue laneValueAt (const LaneSnapshot* snapshot, int lane, float phase, float swing) noexcept
 {
     LaneValue result;

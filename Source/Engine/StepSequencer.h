@@ -81,6 +81,12 @@ int cellIndexAt (float phase, int cellCount, float swing) noexcept;
 // cellIndexAt with the swing warp built once, for a count already within 1..32.
 int cellIndexAt (float phase, int cells, const SwingWarp& warp) noexcept;
 
+// The cell every sample of a block falls in when a double-precision phase
+// starts at `phase` and grows by `increment` per sample (cellIndexAt of each
+// phase in single precision), or -1 when the cell may change within the block
+// or the phase wraps.
+int uniformCellIndex (double phase, double increment, int numSamples, int cells, const SwingWarp& warp) noexcept;
+
 // The value of one lane (PatternLanes::Index) of a snapshot at a phase, using
 // the swung cell rule. Values are clamped to the lane's range, pitch rounded to
 // whole semitones; without a snapshot the lane's neutral value and cell -1.

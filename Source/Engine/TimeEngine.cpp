@@ -187,6 +187,54 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
     bool touched = false;
     const int blockCell = valid ? LaneBlock::uniformCell (p, increment, numSamples, cells, warp) : -1;
 
+    // A stereo sample's head reads wait in a batch until it is full (or the
+    // block ends); their outputs are written then. A read that reaches the
+    // positions written meanwhile is evaluated at once.
+    struct PendingOutput
+    {
+        int sample, newSlot, oldSlot, dryIndex;
+        float newWeight, oldWeight, wet, engagement;
+    };
+
+    PairReadBatch batch;
+    PendingOutput pending[PairReadBatch::capacity];
+    int pendingCount = 0;
+
+    const auto writeOutput = [&buffer, this] (const PendingOutput& out, float firstNew, float secondNew,
+                                              float firstOld, float secondOld)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float heads = (ch == 0 ? firstNew : secondNew) * out.newWeight;
+
+            if (out.oldSlot >= 0)
+                heads += (ch == 0 ? firstOld : secondOld) * out.oldWeight;
+
+            const float input = buffer.getSample (ch, out.sample);
+            const float dry = ring.getSample (ch, out.dryIndex);
+            buffer.setSample (ch, out.sample, ((1.0f - out.wet) * dry + out.wet * heads) * out.engagement + (1.0f - out.engagement) * input);
+        }
+    };
+
+    const auto writeBatch = [&]
+    {
+        if (pendingCount == 0)
+            return;
+
+        batch.evaluate (ring.getReadPointer (0), ring.getReadPointer (1), length);
+
+        for (int i = 0; i < pendingCount; ++i)
+        {
+            const auto& out = pending[i];
+            const int old = std::max (out.oldSlot, 0);
+            writeOutput (out, batch.firstValue (out.newSlot), batch.secondValue (out.newSlot),
+                         batch.firstValue (old), batch.secondValue (old));
+        }
+
+        batch.clear();
+        pendingCount = 0;
+    };
+
     for (int n = 0; n < numSamples; ++n)
     {
         int cell = -1;
@@ -264,41 +312,63 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
                     crossfadeCount = 0;
             }
 
-            const int dryIndex = (int) ((writePos - latency) % length + length) % length;
+            const int dryIndex = writePos >= latency ? writePos - latency : writePos - latency + length;
             const float e = std::clamp (engaged, 0.0f, 1.0f);
             touched = true;
             const SincRead newRead = locateRead (*sincKernels, length, readWrap (readPos, length), speed);
             const SincRead oldRead = oldWeight > 0.0f ? locateRead (*sincKernels, length, oldReadWrap (oldReadPos, length), speed)
                                                       : SincRead {};
 
-            float newValues[2] {};
-            float oldValues[2] {};
-
             if (channels == 2)
             {
-                readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), length, newRead, newValues[0], newValues[1]);
-                if (oldWeight > 0.0f)
-                    readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), length, oldRead, oldValues[0], oldValues[1]);
+                const bool fading = oldWeight > 0.0f;
+                PendingOutput out { n, 0, fading ? 0 : -1, dryIndex, newWeight, oldWeight, wet, e };
+
+                if (! batch.hasRoomFor (2))
+                    writeBatch();
+
+                if (readsAfter (newRead, length, writePos, PairReadBatch::capacity)
+                    || (fading && readsAfter (oldRead, length, writePos, PairReadBatch::capacity)))
+                {
+                    writeBatch();
+                    float newValues[2] {};
+                    float oldValues[2] {};
+                    readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), length, newRead, newValues[0], newValues[1]);
+                    if (fading)
+                        readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), length, oldRead, oldValues[0], oldValues[1]);
+                    writeOutput (out, newValues[0], newValues[1], oldValues[0], oldValues[1]);
+                }
+                else
+                {
+                    out.newSlot = batch.add (newRead);
+                    if (fading)
+                        out.oldSlot = batch.add (oldRead);
+                    pending[pendingCount++] = out;
+                }
             }
-
-            for (int ch = 0; ch < channels; ++ch)
+            else
             {
-                const float* recorded = ring.getReadPointer (ch);
-                float heads = (channels == 2 ? newValues[ch] : readAt (recorded, length, newRead)) * newWeight;
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const float* recorded = ring.getReadPointer (ch);
+                    float heads = readAt (recorded, length, newRead) * newWeight;
 
-                if (oldWeight > 0.0f)
-                    heads += (channels == 2 ? oldValues[ch] : readAt (recorded, length, oldRead)) * oldWeight;
+                    if (oldWeight > 0.0f)
+                        heads += readAt (recorded, length, oldRead) * oldWeight;
 
-                const float input = buffer.getSample (ch, n);
-                buffer.setSample (ch, n, ((1.0f - wet) * recorded[dryIndex] + wet * heads) * e + (1.0f - e) * input);
+                    const float input = buffer.getSample (ch, n);
+                    buffer.setSample (ch, n, ((1.0f - wet) * recorded[dryIndex] + wet * heads) * e + (1.0f - e) * input);
+                }
             }
 
             if (! isSilent)
                 readPos += speed;
         }
 
+        // writePos stays writeCount mod length, counted on instead of divided.
         ++writeCount;
-        writePos = (int) (writeCount % length);
+        if (++writePos == length)
+            writePos = 0;
         filled = std::min (length, filled + 1);
         lastValue = v;
         p += increment;
@@ -307,5 +377,6 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
             p = std::isfinite (p) ? p - std::floor (p) : 0.0f;
     }
 
+    writeBatch();
     lastBlockUntouched = ! touched;
 }

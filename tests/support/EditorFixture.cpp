@@ -18,7 +18,7 @@ void EditorFixture::SetUp()
 void EditorFixture::TearDown()
 {
     closeSecondEditor();
-    editor.reset();
+    closeEditor();
     settle();
     ProcessorFixture::TearDown();
 }
@@ -46,8 +46,17 @@ void EditorFixture::openSecondEditor()
     settle();
 }
 
+void EditorFixture::closeEditor()
+{
+    if (editor != nullptr)
+        processor->editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 void EditorFixture::closeSecondEditor()
 {
+    if (secondEditor != nullptr)
+        secondProcessor->editorBeingDeleted (secondEditor.get());
     secondEditor.reset();
     secondProcessor.reset();
 }

@@ -18,6 +18,8 @@ protected:
 
     // Makes the editor as a host does and shows it; the fixture owns it.
     std::unique_ptr<EditorComponent> openEditor();
+    // Closes the editor as a host does: the processor lets go of it first.
+    void closeEditor();
 
     // A second plug-in instance with its editor shown, opened after the first.
     void openSecondEditor();

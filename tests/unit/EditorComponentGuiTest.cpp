@@ -555,7 +555,7 @@ TEST_F (EditorTest, DragWireFollowsTargetsOfTheOtherSideOnly)
 TEST_F (EditorTest, DragWirePointerIsConvertedOnceAtAnyScale)
 {
     // The window at 1.5 times: JUCE's screen positions are in logical pixels already.
-    editor.reset();
+    closeEditor();
     juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
     editor = openEditor();
     ASSERT_NE (editor, nullptr);
@@ -571,7 +571,7 @@ TEST_F (EditorTest, DragWirePointerIsConvertedOnceAtAnyScale)
     EXPECT_NEAR (pointer.y, inEditor.y, 1.0f);
 
     editor->dragOperationEnded (noDrag());
-    editor.reset();
+    closeEditor();
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
 
@@ -663,7 +663,7 @@ TEST_F (EditorTest, FirstTickRefreshesTheDisplaysAndLoadsWaitForDialogs)
     // refreshes the displays even with the transport stopped. A value set
     // behind the editor's back (no notification) shows which ticks refresh.
     auto* active = processor->getParameterState().getParameter (ParameterIds::activePattern);
-    editor.reset();
+    closeEditor();
     editor.reset (new EditorComponent (*processor));
     EXPECT_TRUE (editor->isParameterChangePending());
     editor->addToDesktop (0);
@@ -708,7 +708,7 @@ TEST_F (EditorTest, ClosingLeavesNoEditorBehind)
 
     for (int round = 0; round < 5; ++round)
     {
-        editor.reset();
+        closeEditor();
         EXPECT_EQ (EditorComponent::getInstanceCount(), 0);
         EXPECT_EQ (EditorComponent::getMostRecentlyActive(), nullptr);
         EXPECT_FALSE (processor->isAnalysisEnabled());
@@ -726,6 +726,6 @@ TEST_F (EditorTest, ClosingLeavesNoEditorBehind)
 
     // Closing keeps the state as it was: the identity the host saves afterwards.
     const auto identity = processor->getPresetManager().getCurrentPreset().id;
-    editor.reset();
+    closeEditor();
     EXPECT_EQ (processor->getPresetManager().getCurrentPreset().id, identity);
 }

@@ -4,15 +4,36 @@
 
 namespace Theme
 {
+namespace
+{
+    // The two embedded faces, made on the first request. JUCE deletes them when
+    // it shuts down (the plug-in's module unloads, a test's initialiser ends),
+    // so their glyph caches are gone before the leak checks at exit.
+    class EmbeddedFaces : private juce::DeletedAtShutdown
+    {
+    public:
+        EmbeddedFaces()
+            : regular (juce::Typeface::createSystemTypefaceFor (BinaryData::JetBrainsMonoRegular_ttf,
+                                                                 (size_t) BinaryData::JetBrainsMonoRegular_ttfSize)),
+              bold (juce::Typeface::createSystemTypefaceFor (BinaryData::JetBrainsMonoBold_ttf,
+                                                              (size_t) BinaryData::JetBrainsMonoBold_ttfSize))
+        {
+        }
+
+        ~EmbeddedFaces() override { clearSingletonInstance(); }
+
+        const juce::Typeface::Ptr regular, bold;
+
+        JUCE_DECLARE_SINGLETON (EmbeddedFaces, false)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (EmbeddedFaces)
+}
+
 juce::Font getFont (float height, bool bold)
 {
-    // Both statics are made on the first call, whichever face it asks for.
-    static const juce::Typeface::Ptr regularFace = juce::Typeface::createSystemTypefaceFor (
-        BinaryData::JetBrainsMonoRegular_ttf, (size_t) BinaryData::JetBrainsMonoRegular_ttfSize);
-    static const juce::Typeface::Ptr boldFace = juce::Typeface::createSystemTypefaceFor (
-        BinaryData::JetBrainsMonoBold_ttf, (size_t) BinaryData::JetBrainsMonoBold_ttfSize);
-
-    if (const auto& face = bold ? boldFace : regularFace; face != nullptr)
+    const auto* faces = EmbeddedFaces::getInstance();
+    if (const auto& face = bold ? faces->bold : faces->regular; face != nullptr)
         return juce::Font (face).withHeight (height);
 
     // The system refused the embedded data: resolve the family through the font list.

@@ -5,6 +5,7 @@
 namespace Theme
 {
 // The only source of fonts: the embedded "JetBrains Mono" at a height in pixels.
-// Both typefaces are made once per process and shared by every font returned.
+// Both typefaces are made when first needed and shared by every font returned
+// until JUCE shuts down.
 juce::Font getFont (float height, bool bold);
 }
