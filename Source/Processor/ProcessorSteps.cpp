@@ -105,7 +105,12 @@ void TrellumAudioProcessor::randomizeStepPatterns()
 {
     // Wrap the millisecond counter through 64 bits: a plain cast of a large
     // double is undefined and would freeze the seed after about 25 days.
-    const auto ms = (juce::int64) juce::Time::getMillisecondCounterHiRes();
+    // Two shuffles within one millisecond (a fast offline render) would draw
+    // the same patterns: each takes a seed after the one before.
+    auto ms = (juce::int64) juce::Time::getMillisecondCounterHiRes();
+    if (ms <= lastShuffleSeedMs)
+        ms = lastShuffleSeedMs + 1;
+    lastShuffleSeedMs = ms;
     randomizeStepPatternsWithSeed ((juce::int64) (juce::int32) (juce::uint32) (juce::uint64) ms);
 }
 

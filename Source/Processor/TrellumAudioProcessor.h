@@ -332,6 +332,9 @@ private:
 
     int prepareCount = 0;
 
+    // Message thread: the millisecond seed of the last live shuffle.
+    juce::int64 lastShuffleSeedMs = -1;
+
     // 22: the 100 ms live-random poll.
     LiveRandomPollTimer liveRandomPollTimer { *this };
 

@@ -92,7 +92,9 @@ TEST_F (EditorWindowTest, OpensAndClosesAHundredTimesWhileAudioRenders)
         EXPECT_EQ (window->getEditor().getWidth(), 960);
         EXPECT_EQ (window->getEditor().getHeight(), 540);
         if (round % 25 == 0)
+        {
             EXPECT_TRUE (showsEditorBackground (window->capture())) << "round " << round;
+        }
         window.reset();
         EXPECT_EQ (instance.session->plugin().getActiveEditor(), nullptr);
     }

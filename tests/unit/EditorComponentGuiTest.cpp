@@ -379,10 +379,10 @@ TEST_F (EditorTest, PresetLineTexts)
     EXPECT_EQ (toolbar().presetLabel.getText(), "Default");
     EXPECT_EQ (toolbar().presetLabel.getTooltip(), "Factory | Default");
 
-    // Any parameter change marks it edited.
+    // Any parameter change marks it edited, at one of the editor's next ticks.
     setParameter (ParameterIds::swing, 0.8f);
-    settle();
-    EXPECT_EQ (toolbar().presetLabel.getText(), "Default (edited)");
+    EXPECT_TRUE (GuiTest::pumpUntil ([this] { return toolbar().presetLabel.getText() == "Default (edited)"; }))
+        << toolbar().presetLabel.getText();
 
     // A user preset, reached with the previous-preset button from the first
     // preset (the list wraps round to the user presets at its end).
@@ -395,8 +395,8 @@ TEST_F (EditorTest, PresetLineTexts)
     EXPECT_EQ (toolbar().presetLabel.getTooltip(), "User | Mine");
 
     setParameter (ParameterIds::swing, 0.3f);
-    settle();
-    EXPECT_EQ (toolbar().presetLabel.getText(), "Mine (edited)");
+    EXPECT_TRUE (GuiTest::pumpUntil ([this] { return toolbar().presetLabel.getText() == "Mine (edited)"; }))
+        << toolbar().presetLabel.getText();
     EXPECT_EQ (toolbar().presetLabel.getTooltip(), "User | Mine (edited)");
 }
 
