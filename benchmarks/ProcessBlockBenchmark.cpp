@@ -2,6 +2,7 @@
 // next to a plain copy of the same buffers measured in the same run, so the
 // figures read as ratios that hold on a noisy machine.
 
+#include "InProcessTargets.h"
 #include "ProcessingScenarios.h"
 
 #include "Engine/GrainEngine.h"
@@ -187,9 +188,25 @@ namespace
     }
 }
 
+// --targets[=ROUNDS] measures the in-process performance targets instead of the
+// table; --write-state=SCENARIO:FILE writes a scenario's plug-in state.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg.startsWith ("--targets"))
+            return runInProcessTargets (arg.containsChar ('=') ? arg.fromFirstOccurrenceOf ("=", false, false).getIntValue() : 15);
+        if (arg.startsWith ("--write-state="))
+        {
+            const auto spec = arg.fromFirstOccurrenceOf ("=", false, false);
+            return writeScenarioState (spec.upToFirstOccurrenceOf (":", false, false),
+                                       juce::File::getCurrentWorkingDirectory().getChildFile (spec.fromFirstOccurrenceOf (":", false, false)));
+        }
+    }
+
     registerBenchmarks (takeIterations (argc, argv));
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,23 +1,37 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and prints a table of processBlock costs in
-# nanoseconds per stereo sample frame for each scenario, rate and block size,
-# the share of one core's real-time budget at 128-sample blocks, the ratio to
-# a plain copy of the same buffers measured in the same run, and the 32- to
-# 512-sample cost ratio. Extra arguments go to the benchmark binary (for
-# example --benchmark_filter=scenario:0); the raw figures are kept in
-# build/bench/benchmarks.csv.
+# Builds the benchmarks in Release and prints, first, a table of processBlock
+# costs in nanoseconds per stereo sample frame for each scenario, rate and
+# block size, the share of one core's real-time budget at 128-sample blocks,
+# the ratio to a plain copy of the same buffers measured in the same run, and
+# the 32- to 512-sample cost ratio; then every performance target with its
+# measured value and whether it is met, and the memory figures: the neutral
+# patch in process and through the VST3 boundary next to a do-nothing VST3
+# with the same parameters and buses, everything on, the 64-voice grain
+# engine, and the editor in a real window (under xvfb-run) with audio playing
+# at real-time pace. Extra arguments go to the table's benchmark binary (for
+# example --benchmark_filter=scenario:0); TRELLUM_BENCH_SKIP_TABLE=1 prints the
+# targets only; TRELLUM_BENCH_PLUGIN=PATH.vst3 measures another bundle through
+# the host. Raw figures are kept in build/bench/benchmarks.csv and
+# build/bench/targets.tsv.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 build="$root/build/bench"
 jobs="${TRELLUM_BUILD_JOBS:-$(nproc)}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELLUM_BUILD_BENCHMARKS=ON -DTRELLUM_BUILD_HOST=OFF >/dev/null
-cmake --build "$build" --target trellum_benchmarks -j "$jobs"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELLUM_BUILD_BENCHMARKS=ON -DTRELLUM_BUILD_HOST=ON >/dev/null
+cmake --build "$build" --target trellum_benchmarks trellum_host_benchmarks -j "$jobs"
 
+bench="$build/benchmarks/trellum_benchmarks"
+host_bench="$build/benchmarks/trellum_host_benchmarks"
+plugin_args=()
+[[ -n "${TRELLUM_BENCH_PLUGIN:-}" ]] && plugin_args=(--plugin "$TRELLUM_BENCH_PLUGIN")
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+if [[ "${TRELLUM_BENCH_SKIP_TABLE:-0}" != 1 ]]; then
 csv="$build/benchmarks.csv"
-"$build/benchmarks/trellum_benchmarks" --benchmark_min_time=0.2 --benchmark_format=csv "$@" 2>/dev/null >"$csv"
+"$bench" --benchmark_min_time=0.2 --benchmark_format=csv "$@" 2>/dev/null >"$csv"
 
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
 awk -F, '
     function column(name,   i) { for (i = 1; i <= NF; ++i) if (header[i] == name) return $i; return "" }
     function value(name, part,   n, pieces, i, kv) {
@@ -58,3 +72,30 @@ awk -F, '
         }
         print "(nanoseconds per stereo sample frame)"
     }' "$csv"
+echo
+fi
+
+states="$build/states"
+mkdir -p "$states"
+"$bench" --write-state=neutral:"$states/neutral.state"
+"$bench" --write-state=live_random_every_bar:"$states/live-random.state"
+
+targets="$build/targets.tsv"
+{
+    "$bench" --targets
+    "$host_bench" "${plugin_args[@]}" --neutral-state "$states/neutral.state" --boundary --memory
+    xvfb-run -a -s "-screen 0 1280x800x24" "$host_bench" "${plugin_args[@]}" --live-state "$states/live-random.state" --editor
+} >"$targets"
+
+awk -F'\t' '
+    $1 == "TARGET" { targets[++t] = sprintf("| %s | %.3f %s | %s %s | %s | %s |", $2, $3, $5, $4, $5, $6, $7) }
+    $1 == "REPORT" { reports[++r] = sprintf("| %s | %.3f %s | %s |", $2, $3, $4, $5) }
+    END {
+        print "| target | measured | limit | | how |"
+        print "|---|---|---|---|---|"
+        for (i = 1; i <= t; ++i) print targets[i]
+        print ""
+        print "| figure | measured | how |"
+        print "|---|---|---|"
+        for (i = 1; i <= r; ++i) print reports[i]
+    }' "$targets"

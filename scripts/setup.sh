@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config juce-modules-source
           libgtest-dev libgmock-dev libbenchmark-dev
           libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev libasound2-dev
-          libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
+          libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxdamage-dev libxtst-dev
           libpng-dev libjpeg-dev zlib1g-dev
           xvfb xauth ccache fonts-jetbrains-mono)
 

@@ -1,5 +1,6 @@
 #include "Engine/GateWidthPanEngine.h"
 
+#include "Engine/LaneBlock.h"
 #include "Engine/StepSequencer.h"
 
 #include <algorithm>
@@ -126,6 +127,11 @@ namespace
 
         const LaneSnapshot& s = *state.snapshot;
         const int cells = std::clamp (state.cellCount, 1, LaneSnapshot::maxSteps);
+
+        // Every cell stored alike, the usual case, found by one quick scan.
+        if (LaneBlock::allEqualFirst (s.gate, s.width, s.pan, cells))
+            return true;
+
         const GateWidthPan first = cellValues (s, 0);
 
         for (int cell = 1; cell < cells; ++cell)

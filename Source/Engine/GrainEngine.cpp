@@ -56,11 +56,7 @@ float finiteOr (float value, float fallback) noexcept
 // Every cell the lane reads (laneValueAt) gives an amount of 0.
 bool laneSilent (const LaneSnapshot& snapshot) noexcept
 {
-    const int cells = std::clamp ((int) snapshot.stepCount, 1, LaneSnapshot::maxSteps);
-    bool silent = true;
-    for (int cell = 0; cell < cells; ++cell)
-        silent = silent && ! (snapshot.grain[cell] > 0.0f);
-    return silent;
+    return ! LaneBlock::anyAboveZero (snapshot.grain, std::clamp ((int) snapshot.stepCount, 1, LaneSnapshot::maxSteps));
 }
 
 GrainParams sanitise (const GrainParams& p) noexcept
@@ -316,26 +312,23 @@ void GrainEngine::processChunk (const float* inLeft, const float* inRight, float
         }
     }
 
-    float accLeft[maxChunk] = {};
-    float accRight[maxChunk] = {};
-    renderGrains (accLeft, accRight, m);
+    // Left and right sums side by side, sample by sample.
+    float accumulated[2 * maxChunk] = {};
+    renderGrains (accumulated, m);
 
     const float normTarget = 1.0f / std::sqrt (std::max ((float) activeCount / 3.0f, 1.0f));
     normGain += (normTarget - normGain) * normCoeff;
 
-    for (int k = 0; k < m; ++k)
-    {
-        accLeft[k] *= normGain;
-        accRight[k] *= normGain;
-    }
+    for (int k = 0; k < 2 * m; ++k)
+        accumulated[k] *= normGain;
 
     if (fadeRamp)
     {
         for (int k = 0; k < m; ++k)
         {
             const float g = fadeStart + (float) (k + 1) * fadeRampStep;
-            accLeft[k] *= g;
-            accRight[k] *= g;
+            accumulated[2 * k] *= g;
+            accumulated[2 * k + 1] *= g;
         }
     }
 
@@ -354,8 +347,8 @@ void GrainEngine::processChunk (const float* inLeft, const float* inRight, float
     {
         const float w = w0 + (float) (k + 1) * wetStep;
         const float d = std::sqrt (std::max (1.0f - w * w, 0.0f));
-        outLeft[k] = d * dryLeft[k] + w * accLeft[k];
-        outRight[k] = d * dryRight[k] + w * accRight[k];
+        outLeft[k] = d * dryLeft[k] + w * accumulated[2 * k];
+        outRight[k] = d * dryRight[k] + w * accumulated[2 * k + 1];
     }
 }
 
@@ -410,62 +403,79 @@ void GrainEngine::spawnGrain (const GrainParams& params) noexcept
     ++activeCount;
 }
 
-void GrainEngine::readRing (uint64_t position, float rate, float& left, float& right) const noexcept
+namespace
 {
-    const auto index = (int32_t) ((position >> 32) & (uint64_t) ringMask);
-    const auto fraction = (float) ((double) (position & 0xffffffffu) / fixedOne);
-
-    if (rate > 1.01f && ringSize > 1)
+    // The rings are read at a 32.32 fixed-point position: a four-point cubic at
+    // speed 1 or slower, the windowed-sinc reader above that.
+    struct RingReader
     {
-        const double at = (double) index + (double) fraction;
-        const SincRead read = locateRead (*sincKernels, ringSize, at, rate);
-        readAtPair (ringLeft.data(), ringRight.data(), ringSize, read, left, right);
-        return;
-    }
+        const float* left;
+        const float* right;
+        int32_t size;
+        int32_t mask;
+        const SincKernels& kernels;
 
-    const auto before = (size_t) ((index - 1) & ringMask);
-    const auto after = (size_t) ((index + 1) & ringMask);
-    const auto second = (size_t) ((index + 2) & ringMask);
-    const float* l = ringLeft.data();
-    const float* r = ringRight.data();
+       #if TRELLUM_GRAIN_SSE
+        // Left and right in the two low lanes: each lane does exactly the scalar arithmetic.
+        __m128 read (uint64_t position, float rate) const noexcept
+        {
+            const auto index = (int32_t) ((position >> 32) & (uint64_t) mask);
+            const auto fraction = (float) ((double) (position & 0xffffffffu) / fixedOne);
 
-   #if TRELLUM_GRAIN_SSE
-    // Both sides in the two low lanes of one vector: each lane does exactly
-    // the scalar arithmetic below.
-    const auto pair = [] (float x, float y) { return _mm_unpacklo_ps (_mm_set_ss (x), _mm_set_ss (y)); };
-    const __m128 a = pair (l[before], r[before]);
-    const __m128 b = pair (l[(size_t) index], r[(size_t) index]);
-    const __m128 c = pair (l[after], r[after]);
-    const __m128 d = pair (l[second], r[second]);
-    const __m128 f = _mm_set1_ps (fraction);
-    const auto k = [] (float value) { return _mm_set1_ps (value); };
-    const __m128 cubicTerm = _mm_add_ps (_mm_mul_ps (k (1.5f), _mm_sub_ps (b, c)), _mm_mul_ps (k (0.5f), _mm_sub_ps (d, a)));
-    const __m128 squareTerm = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (k (2.5f), b)), _mm_mul_ps (k (2.0f), c)),
-                                          _mm_mul_ps (k (0.5f), d));
-    const __m128 linearTerm = _mm_mul_ps (k (0.5f), _mm_sub_ps (c, a));
-    const __m128 inner = _mm_add_ps (squareTerm, _mm_mul_ps (f, cubicTerm));
-    const __m128 value = _mm_add_ps (b, _mm_mul_ps (f, _mm_add_ps (linearTerm, _mm_mul_ps (f, inner))));
-    left = _mm_cvtss_f32 (value);
-    right = _mm_cvtss_f32 (_mm_shuffle_ps (value, value, _MM_SHUFFLE (1, 1, 1, 1)));
-   #else
-    const auto cubic = [&] (const float* ring)
-    {
-        const float a = ring[before];
-        const float b = ring[(size_t) index];
-        const float c = ring[after];
-        const float d = ring[second];
-        const float f = fraction;
-        return b + f * (0.5f * (c - a) + f * ((a - 2.5f * b + 2.0f * c - 0.5f * d) + f * (1.5f * (b - c) + 0.5f * (d - a))));
+            if (rate > 1.01f && size > 1)
+            {
+                float l = 0.0f, r = 0.0f;
+                readAtPair (left, right, size, locateRead (kernels, size, (double) index + (double) fraction, rate), l, r);
+                return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r));
+            }
+
+            const auto pair = [this] (int32_t at) { return _mm_unpacklo_ps (_mm_set_ss (left[at]), _mm_set_ss (right[at])); };
+            const __m128 a = pair ((index - 1) & mask);
+            const __m128 b = pair (index);
+            const __m128 c = pair ((index + 1) & mask);
+            const __m128 d = pair ((index + 2) & mask);
+            const __m128 f = _mm_set1_ps (fraction);
+            const auto k = [] (float value) { return _mm_set1_ps (value); };
+            const __m128 cubicTerm = _mm_add_ps (_mm_mul_ps (k (1.5f), _mm_sub_ps (b, c)), _mm_mul_ps (k (0.5f), _mm_sub_ps (d, a)));
+            const __m128 squareTerm = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (k (2.5f), b)), _mm_mul_ps (k (2.0f), c)),
+                                                  _mm_mul_ps (k (0.5f), d));
+            const __m128 linearTerm = _mm_mul_ps (k (0.5f), _mm_sub_ps (c, a));
+            const __m128 inner = _mm_add_ps (squareTerm, _mm_mul_ps (f, cubicTerm));
+            return _mm_add_ps (b, _mm_mul_ps (f, _mm_add_ps (linearTerm, _mm_mul_ps (f, inner))));
+        }
+       #else
+        void read (uint64_t position, float rate, float& l, float& r) const noexcept
+        {
+            const auto index = (int32_t) ((position >> 32) & (uint64_t) mask);
+            const auto fraction = (float) ((double) (position & 0xffffffffu) / fixedOne);
+
+            if (rate > 1.01f && size > 1)
+            {
+                readAtPair (left, right, size, locateRead (kernels, size, (double) index + (double) fraction, rate), l, r);
+                return;
+            }
+
+            const auto cubic = [&] (const float* ring)
+            {
+                const float a = ring[(index - 1) & mask];
+                const float b = ring[index];
+                const float c = ring[(index + 1) & mask];
+                const float d = ring[(index + 2) & mask];
+                const float f = fraction;
+                return b + f * (0.5f * (c - a) + f * ((a - 2.5f * b + 2.0f * c - 0.5f * d) + f * (1.5f * (b - c) + 0.5f * (d - a))));
+            };
+
+            l = cubic (left);
+            r = cubic (right);
+        }
+       #endif
     };
-
-    left = cubic (l);
-    right = cubic (r);
-   #endif
 }
 
-void GrainEngine::renderGrains (float* accLeft, float* accRight, int numSamples) noexcept
+void GrainEngine::renderGrains (float* accumulated, int numSamples) noexcept
 {
     const float* window = windowTable().rows[windowType];
+    const RingReader reader { ringLeft.data(), ringRight.data(), ringSize, ringMask, *sincKernels };
 
     for (auto& g : grains)
     {
@@ -477,13 +487,14 @@ void GrainEngine::renderGrains (float* accLeft, float* accRight, int numSamples)
         const int count = std::min (numSamples, (int) g.remaining);
         const float windowStep = g.windowStep;
         const float fadeStep = g.fadeStep;
-        const float gainLeft = g.gainLeft;
-        const float gainRight = g.gainRight;
         const float rate = g.rate;
         const uint64_t increment = g.increment;
         float windowPhase = g.windowPhase;
         float fade = g.fade;
         uint64_t position = g.readPosition;
+       #if TRELLUM_GRAIN_SSE
+        const __m128 gains = _mm_unpacklo_ps (_mm_set_ss (g.gainLeft), _mm_set_ss (g.gainRight));
+       #endif
 
         for (int k = 0; k < count; ++k)
         {
@@ -491,16 +502,22 @@ void GrainEngine::renderGrains (float* accLeft, float* accRight, int numSamples)
             const float w = window[wi];
             windowPhase += windowStep;
 
-            float left = 0.0f;
-            float right = 0.0f;
-            readRing (position, rate, left, right);
-            position += increment;
-
             fade = std::min (fade + fadeStep, 1.0f);
-
             const float level = fade * w;
-            accLeft[k] += level * left * gainLeft;
-            accRight[k] += level * right * gainRight;
+            float* slot = accumulated + 2 * k;
+
+           #if TRELLUM_GRAIN_SSE
+            // (level * side) * gain added to the side's sum, both sides at once.
+            const __m128 weighted = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (level), reader.read (position, rate)), gains);
+            _mm_storel_pi (reinterpret_cast<__m64*> (slot),
+                           _mm_add_ps (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (slot)), weighted));
+           #else
+            float left = 0.0f, right = 0.0f;
+            reader.read (position, rate, left, right);
+            slot[0] += level * left * g.gainLeft;
+            slot[1] += level * right * g.gainRight;
+           #endif
+            position += increment;
         }
 
         g.windowPhase = windowPhase;
@@ -545,12 +562,12 @@ void GrainEngine::process (const float* inLeft, const float* inRight, float* out
     }
 }
 
-void GrainEngine::processLaneChunk (float* left, float* right, int numSamples, float amount, float mix) noexcept
+bool GrainEngine::processLaneChunk (float* left, float* right, int numSamples, float amount, float mix) noexcept
 {
     if (amount <= 0.0f && isIdle())
     {
         writeInput (left, right, numSamples);
-        return;
+        return true;
     }
 
     GrainParams params;
@@ -560,7 +577,7 @@ void GrainEngine::processLaneChunk (float* left, float* right, int numSamples, f
     if (right != nullptr)
     {
         processChunk (left, right, left, right, numSamples, params);
-        return;
+        return false;
     }
 
     float monoRight[maxChunk];
@@ -568,13 +585,15 @@ void GrainEngine::processLaneChunk (float* left, float* right, int numSamples, f
 
     for (int k = 0; k < numSamples; ++k)
         left[k] = 0.5f * (left[k] + monoRight[k]);
+
+    return false;
 }
 
-void GrainEngine::renderLane (float* left, float* right, int numSamples, const PlayerState& player,
+bool GrainEngine::renderLane (float* left, float* right, int numSamples, const PlayerState& player,
                               float swing, float mix, bool advance, const UpstreamRecording* upstream) noexcept
 {
     if (left == nullptr || numSamples <= 0)
-        return;
+        return true;
 
     const bool valid = player.snapshot != nullptr && player.cellCount > 0
                        && std::isfinite (player.cycleLength) && player.cycleLength > 0.0f;
@@ -592,23 +611,26 @@ void GrainEngine::renderLane (float* left, float* right, int numSamples, const P
             owed = (int32_t) std::min<int64_t> (ringSize, (int64_t) owed + numSamples);
             writeCount += (uint64_t) numSamples;
             filled = (int32_t) std::min<int64_t> (ringSize, (int64_t) filled + numSamples);
-            return;
+            return true;
         }
 
         takeOwedSamples (upstream, numSamples);
         writeInput (left, right, numSamples);
-        return;
+        return true;
     }
 
     takeOwedSamples (upstream, numSamples);
 
     if (! valid && right != nullptr)
     {
+        // Idle, process only records, unless a mono engine copies the left side to the right.
+        const bool untouched = isIdle() && channels == 2;
         process (left, right, left, right, numSamples);
-        return;
+        return untouched;
     }
 
     const double startPhase = std::isfinite (player.phase) ? (double) player.phase : 0.0;
+    bool untouched = true;
 
     for (int offset = 0; offset < numSamples; offset += maxChunk)
     {
@@ -627,6 +649,8 @@ void GrainEngine::renderLane (float* left, float* right, int numSamples, const P
             amount = laneValueAt (player.snapshot, PatternLanes::grain, (float) p, swing).value;
         }
 
-        processLaneChunk (left + offset, right != nullptr ? right + offset : nullptr, count, amount, mix);
+        untouched = processLaneChunk (left + offset, right != nullptr ? right + offset : nullptr, count, amount, mix) && untouched;
     }
+
+    return untouched;
 }

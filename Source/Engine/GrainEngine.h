@@ -70,8 +70,8 @@ public:
     // pitch engine's recording, whose newest samples are this block: while the
     // lane only records a stereo block that reached it as recorded there, the
     // block is not copied here; the samples a grain could start from are taken
-    // from there once the lane sounds.
-    void renderLane (float* left, float* right, int numSamples, const PlayerState& player,
+    // from there once the lane sounds. Returns whether the audio was left as it was.
+    bool renderLane (float* left, float* right, int numSamples, const PlayerState& player,
                      float swing, float mix, bool advance, const UpstreamRecording* upstream = nullptr) noexcept;
 
     // True when nothing sounds and the ring exists: grain value 0 only records.
@@ -116,9 +116,10 @@ private:
 
     float nextRandom() noexcept;
     void spawnGrain (const GrainParams& params) noexcept;
-    void renderGrains (float* accLeft, float* accRight, int numSamples) noexcept;
-    void readRing (uint64_t position, float rate, float& left, float& right) const noexcept;
-    void processLaneChunk (float* left, float* right, int numSamples, float amount, float mix) noexcept;
+    // Adds every active grain to the interleaved left and right sums.
+    void renderGrains (float* accumulated, int numSamples) noexcept;
+    // Returns whether the chunk was only recorded.
+    bool processLaneChunk (float* left, float* right, int numSamples, float amount, float mix) noexcept;
     void takeOwedSamples (const UpstreamRecording* upstream, int numSamples) noexcept;
 
     // How far back from the newest input a grain of the lane can start (its

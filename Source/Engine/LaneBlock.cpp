@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TRELLUM_LANE_SCAN_SSE 1
+#endif
 
 namespace LaneBlock
 {
@@ -68,6 +74,93 @@ void copyRecorded (const RingRecording& source, int sourceChannel, int skip, flo
         read = (read + run) % sourceLength;
         write = (write + run) % destLength;
     }
+}
+
+namespace
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+
+   #if TRELLUM_LANE_SCAN_SSE
+    // Four at a time through `test`, which returns a mask of the lanes that hit;
+    // the last few values through `scalar`.
+    template <typename Vector, typename Scalar>
+    bool anyOf (const float* values, int count, Vector test, Scalar scalar) noexcept
+    {
+        int i = 0;
+        __m128 hits = _mm_setzero_ps();
+        for (; i + 4 <= count; i += 4)
+            hits = _mm_or_ps (hits, test (_mm_loadu_ps (values + i)));
+        bool hit = _mm_movemask_ps (hits) != 0;
+        for (; i < count; ++i)
+            hit = hit || scalar (values[i]);
+        return hit;
+    }
+
+    __m128 absolute (__m128 v) noexcept
+    {
+        return _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+    }
+   #else
+    template <typename Vector, typename Scalar>
+    bool anyOf (const float* values, int count, Vector, Scalar scalar) noexcept
+    {
+        bool hit = false;
+        for (int i = 0; i < count; ++i)
+            hit = hit || scalar (values[i]);
+        return hit;
+    }
+   #endif
+}
+
+bool anyFiniteAtLeastHalf (const float* values, int count) noexcept
+{
+    // cmpge and cmple are false for NaN, and |inf| is above the largest float.
+    return anyOf (values, count,
+                 #if TRELLUM_LANE_SCAN_SSE
+                  [] (__m128 v) { const auto a = absolute (v); return _mm_and_ps (_mm_cmpge_ps (a, _mm_set1_ps (0.5f)), _mm_cmple_ps (a, _mm_set1_ps (largest))); },
+                 #else
+                  nullptr,
+                 #endif
+                  [] (float v) { return std::isfinite (v) && std::abs (v) >= 0.5f; });
+}
+
+bool anyFiniteNotHalf (const float* values, int count) noexcept
+{
+    return anyOf (values, count,
+                 #if TRELLUM_LANE_SCAN_SSE
+                  [] (__m128 v) { return _mm_and_ps (_mm_cmpneq_ps (v, _mm_set1_ps (0.5f)), _mm_cmple_ps (absolute (v), _mm_set1_ps (largest))); },
+                 #else
+                  nullptr,
+                 #endif
+                  [] (float v) { return std::isfinite (v) && v != 0.5f; });
+}
+
+bool anyAboveZero (const float* values, int count) noexcept
+{
+    return anyOf (values, count,
+                 #if TRELLUM_LANE_SCAN_SSE
+                  [] (__m128 v) { return _mm_cmpgt_ps (v, _mm_setzero_ps()); },
+                 #else
+                  nullptr,
+                 #endif
+                  [] (float v) { return v > 0.0f; });
+}
+
+bool allEqualFirst (const float* a, const float* b, const float* c, int count) noexcept
+{
+    int i = 0;
+    bool equal = true;
+   #if TRELLUM_LANE_SCAN_SSE
+    const __m128 a0 = _mm_set1_ps (a[0]), b0 = _mm_set1_ps (b[0]), c0 = _mm_set1_ps (c[0]);
+    __m128 same = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    for (; i + 4 <= count; i += 4)
+        same = _mm_and_ps (same, _mm_and_ps (_mm_cmpeq_ps (_mm_loadu_ps (a + i), a0),
+                                             _mm_and_ps (_mm_cmpeq_ps (_mm_loadu_ps (b + i), b0), _mm_cmpeq_ps (_mm_loadu_ps (c + i), c0))));
+    equal = _mm_movemask_ps (same) == 0xf;
+   #endif
+    for (; i < count; ++i)
+        equal = equal && a[i] == a[0] && b[i] == b[0] && c[i] == c[0];
+    return equal;
 }
 
 bool isSilent (const juce::AudioBuffer<float>& buffer, int numSamples, const bool* silence) noexcept

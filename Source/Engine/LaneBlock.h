@@ -50,6 +50,18 @@ namespace LaneBlock
     void copyRecorded (const RingRecording& source, int sourceChannel, int skip, float* dest,
                        int destLength, int destEnd, int count) noexcept;
 
+    // Scans of a lane's first `count` values (count at most LaneSnapshot::maxSteps),
+    // four at a time. Each gives exactly what the plain loop in its comment gives.
+    // Any finite |value| >= 0.5: any (isfinite (v) && std::abs (v) >= 0.5f).
+    bool anyFiniteAtLeastHalf (const float* values, int count) noexcept;
+    // Any finite value other than 0.5: any (isfinite (v) && v != 0.5f).
+    bool anyFiniteNotHalf (const float* values, int count) noexcept;
+    // Any value above 0: any (v > 0.0f).
+    bool anyAboveZero (const float* values, int count) noexcept;
+    // Every value of the three lanes bitwise-equal to the lane's first under ==:
+    // all (a[i] == a[0] && b[i] == b[0] && c[i] == c[0]).
+    bool allEqualFirst (const float* a, const float* b, const float* c, int count) noexcept;
+
     // The caller's silence flag when given, else whether the block's peak is below -100 dB.
     bool isSilent (const juce::AudioBuffer<float>& buffer, int numSamples, const bool* silence) noexcept;
 }

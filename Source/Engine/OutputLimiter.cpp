@@ -23,11 +23,12 @@ void OutputLimiter::setCeiling (float newCeiling) noexcept
         ceiling = std::clamp (newCeiling, 0.0001f, 4.0f);
 }
 
-bool OutputLimiter::peakWithin (const float* const* channels, int numChannels, int numSamples) const noexcept
+bool OutputLimiter::peakWithin (const float* const* channels, int numChannels, int numSamples,
+                                const juce::Range<float>* ranges) const noexcept
 {
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto range = findSampleRange (channels[c], numSamples);
+        const auto range = ranges != nullptr ? ranges[c] : findSampleRange (channels[c], numSamples);
 
         if (! (range.getStart() >= -ceiling && range.getEnd() <= ceiling))
             return false;
@@ -36,7 +37,7 @@ bool OutputLimiter::peakWithin (const float* const* channels, int numChannels, i
     return true;
 }
 
-void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
+void OutputLimiter::process (juce::AudioBuffer<float>& buffer, const juce::Range<float>* channelRanges) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -48,7 +49,7 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // Nothing above the ceiling and a gain the release no longer moves: every
     // sample would only be scaled by that gain, so scale the block at once.
-    if (gain + (1.0f - gain) * releaseCoefficient == gain && peakWithin (channels, numChannels, numSamples))
+    if (gain + (1.0f - gain) * releaseCoefficient == gain && peakWithin (channels, numChannels, numSamples, channelRanges))
     {
         if (gain != 1.0f)
             for (int c = 0; c < numChannels; ++c)

@@ -142,8 +142,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
     // A cell is neutral when its whole semitones are 0: unreadable, or rounding to 0.
     if (valid)
-        for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps) && neutral; ++i)
-            neutral = ! std::isfinite (snapshot->pitch[i]) || std::abs (snapshot->pitch[i]) < 0.5f;
+        neutral = ! LaneBlock::anyFiniteAtLeastHalf (snapshot->pitch, std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps));
 
     const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 
@@ -316,9 +315,6 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
                 newWeight = (3.0f - 2.0f * x) * x * x;
             }
 
-            const SincRead newRead = locateRead (*sincKernels, capacity, readPos, ratio);
-            const SincRead oldRead = crossfadeCount > 0 ? locateRead (*sincKernels, capacity, oldReadPos, ratio) : SincRead {};
-
             if (channels == 2)
             {
                 const bool crossfading = crossfadeCount > 0;
@@ -326,6 +322,12 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
                 if (! batch.hasRoomFor (2))
                     writeBatch();
+
+                SincRead& newRead = batch.freeSlot (0);
+                SincRead& oldRead = batch.freeSlot (1);
+                newRead = locateRead (*sincKernels, capacity, readPos, ratio);
+                if (crossfading)
+                    oldRead = locateRead (*sincKernels, capacity, oldReadPos, ratio);
 
                 if (readsAfter (newRead, capacity, writePos, PairReadBatch::capacity)
                     || (crossfading && readsAfter (oldRead, capacity, writePos, PairReadBatch::capacity)))
@@ -340,14 +342,17 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
                 }
                 else
                 {
-                    out.newSlot = batch.add (newRead);
+                    out.newSlot = batch.keep();
                     if (crossfading)
-                        out.oldSlot = batch.add (oldRead);
+                        out.oldSlot = batch.keep();
                     pending[pendingCount++] = out;
                 }
             }
             else
             {
+                const SincRead newRead = locateRead (*sincKernels, capacity, readPos, ratio);
+                const SincRead oldRead = crossfadeCount > 0 ? locateRead (*sincKernels, capacity, oldReadPos, ratio) : SincRead {};
+
                 for (int ch = 0; ch < channels; ++ch)
                 {
                     const float* recorded = ring.getReadPointer (ch);

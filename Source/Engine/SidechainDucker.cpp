@@ -24,20 +24,20 @@ namespace
     }
 }
 
-void SidechainDucker::process (const DuckingCurve& curve, juce::AudioBuffer<float>& buffer, double positionSeconds,
+bool SidechainDucker::process (const DuckingCurve& curve, juce::AudioBuffer<float>& buffer, double positionSeconds,
                                double sampleRate, double bpm, bool enabled, int rateIndex, float amount, bool advance) noexcept
 {
     if (! enabled)
     {
         reset();
-        return;
+        return false;
     }
 
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || numChannels < 1 || numSamples < 1)
-        return;
+        return false;
 
     const double tempo = std::isfinite (bpm) && bpm > 0.0 ? bpm : 120.0;
     const double cycle = std::max (60.0 / tempo * beatsPerCycle (rateIndex), 0.000001);
@@ -69,4 +69,6 @@ void SidechainDucker::process (const DuckingCurve& curve, juce::AudioBuffer<floa
         if (phase >= 1.0)
             phase -= std::floor (phase);
     }
+
+    return true;
 }

@@ -17,8 +17,9 @@ public:
     // Applies the ducking to every channel in place. rateIndex: 0 "1/1" (four
     // beats), 1 "1/2", 2 "1/4", 3 "1/8"; amount 0..1. With advance clear
     // (transport stopped) the phase holds at the position's phase for the
-    // whole block, so the gain settles at the curve value there.
-    void process (const DuckingCurve& curve, juce::AudioBuffer<float>& buffer, double positionSeconds,
+    // whole block, so the gain settles at the curve value there. Returns
+    // whether it applied gains to the buffer.
+    bool process (const DuckingCurve& curve, juce::AudioBuffer<float>& buffer, double positionSeconds,
                   double sampleRate, double bpm, bool enabled, int rateIndex, float amount, bool advance = true) noexcept;
 
     float getGain() const noexcept { return gain; }

@@ -141,7 +141,11 @@ public:
     static constexpr int capacity = 32;
 
     bool hasRoomFor (int more) const noexcept { return count + more <= capacity; }
-    int add (const SincRead& read) noexcept { reads[count] = read; return count++; }
+    // Reads are located straight into the free slots (a read copied in whole
+    // just after it was built would be loaded wider than it was stored, which
+    // stalls); keep takes the next free one into the batch.
+    SincRead& freeSlot (int offset) noexcept { return reads[count + offset]; }
+    int keep() noexcept { return count++; }
     void evaluate (const float* first, const float* second, int length) noexcept;
     void clear() noexcept { count = 0; }
     float firstValue (int slot) const noexcept { return firstValues[slot]; }

@@ -107,9 +107,9 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
     bool neutral = true;
 
+    // timeValue is 0.5 for 0.5 and for anything unreadable.
     if (valid)
-        for (int i = 0; i < std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps); ++i)
-            neutral = neutral && timeValue (snapshot->time[i]) == 0.5f;
+        neutral = ! LaneBlock::anyFiniteNotHalf (snapshot->time, std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps));
 
     const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 
@@ -315,10 +315,6 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
             const int dryIndex = writePos >= latency ? writePos - latency : writePos - latency + length;
             const float e = std::clamp (engaged, 0.0f, 1.0f);
             touched = true;
-            const SincRead newRead = locateRead (*sincKernels, length, readWrap (readPos, length), speed);
-            const SincRead oldRead = oldWeight > 0.0f ? locateRead (*sincKernels, length, oldReadWrap (oldReadPos, length), speed)
-                                                      : SincRead {};
-
             if (channels == 2)
             {
                 const bool fading = oldWeight > 0.0f;
@@ -326,6 +322,12 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
                 if (! batch.hasRoomFor (2))
                     writeBatch();
+
+                SincRead& newRead = batch.freeSlot (0);
+                SincRead& oldRead = batch.freeSlot (1);
+                newRead = locateRead (*sincKernels, length, readWrap (readPos, length), speed);
+                if (fading)
+                    oldRead = locateRead (*sincKernels, length, oldReadWrap (oldReadPos, length), speed);
 
                 if (readsAfter (newRead, length, writePos, PairReadBatch::capacity)
                     || (fading && readsAfter (oldRead, length, writePos, PairReadBatch::capacity)))
@@ -340,14 +342,18 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
                 }
                 else
                 {
-                    out.newSlot = batch.add (newRead);
+                    out.newSlot = batch.keep();
                     if (fading)
-                        out.oldSlot = batch.add (oldRead);
+                        out.oldSlot = batch.keep();
                     pending[pendingCount++] = out;
                 }
             }
             else
             {
+                const SincRead newRead = locateRead (*sincKernels, length, readWrap (readPos, length), speed);
+                const SincRead oldRead = oldWeight > 0.0f ? locateRead (*sincKernels, length, oldReadWrap (oldReadPos, length), speed)
+                                                          : SincRead {};
+
                 for (int ch = 0; ch < channels; ++ch)
                 {
                     const float* recorded = ring.getReadPointer (ch);

@@ -14,14 +14,34 @@ namespace
     constexpr double defaultTempo = 120.0;
     constexpr int maxViewChannels = 16;
 
+    constexpr float silenceLevel = 0.00001f;
+
     bool isBufferSilent (const juce::AudioBuffer<float>& buffer) noexcept
     {
         if (buffer.hasBeenCleared())
             return true;
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            if (findMagnitude (buffer, ch, buffer.getNumSamples()) >= 0.00001f)
+            if (findMagnitude (buffer, ch, buffer.getNumSamples()) >= silenceLevel)
                 return false;
         return true;
+    }
+
+    // isBufferSilent, keeping every channel's range for the limiter.
+    bool isBufferSilent (const juce::AudioBuffer<float>& buffer, TrellumAudioProcessor::ChannelRanges& ranges) noexcept
+    {
+        ranges.channels = 0;
+        if (buffer.hasBeenCleared() || buffer.getNumChannels() > TrellumAudioProcessor::ChannelRanges::maxChannels)
+            return isBufferSilent (buffer);
+
+        bool silent = true;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            const auto range = findSampleRange (buffer.getReadPointer (ch), buffer.getNumSamples());
+            ranges.ranges[ch] = range;
+            silent = silent && juce::jmax (range.getStart(), -range.getStart(), range.getEnd(), -range.getEnd()) < silenceLevel;
+        }
+        ranges.channels = buffer.getNumChannels();
+        return silent;
     }
 }
 
@@ -293,19 +313,24 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         rendered = renderSequencedBlock (buffer, p, t.bpm, sampleRate, t.numerator, t.denominator, divisionType,
                                          swing, idle, tolerance, advance);
     }
+    // The ranges the lanes' silence check found stay the buffer's own while
+    // every stage after it leaves the audio untouched: the limiter takes them.
+    ChannelRanges ranges;
+    bool rangesHold = false;
     if (! rendered)
     {
         const auto plan = gateWidthPan.plan (buffer.getNumChannels(), n, sequencer, step, advance);
         if (! split)
             recordHistory (buffer, plan.untouched);
         gateWidthPan.render (plan, buffer, sequencer, step, advance);
-        renderPitchTimeGrain (buffer, step, p, t.bpm, t.numerator, t.denominator, mix, advance);
+        rangesHold = renderPitchTimeGrain (buffer, step, p, t.bpm, t.numerator, t.denominator, mix, advance, &ranges);
     }
 
-    ducker.process (duckingCurve, buffer, p, sampleRate, t.bpm, duckEnabled, duckRate, duckAmount, advance);
+    if (ducker.process (duckingCurve, buffer, p, sampleRate, t.bpm, duckEnabled, duckRate, duckAmount, advance))
+        rangesHold = false;
 
     if (raw.limiterEnabled == nullptr || Parameters::readBool (raw.limiterEnabled, true))
-        limiter.process (buffer);
+        limiter.process (buffer, rangesHold && ranges.channels == buffer.getNumChannels() ? ranges.ranges : nullptr);
 
     applyBypassCrossfade (buffer, n, bypassOn, dryFits);
 
@@ -376,13 +401,14 @@ bool TrellumAudioProcessor::renderSequencedBlock (juce::AudioBuffer<float>& buff
     return true;
 }
 
-void TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
-                                                  int numerator, int denominator, float mix, bool advance) noexcept
+bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
+                                                  int numerator, int denominator, float mix, bool advance,
+                                                  ChannelRanges* ranges) noexcept
 {
     if (buffer.getNumSamples() < 1 || buffer.getNumChannels() < 1)
-        return;
+        return false;
 
-    const bool silent = isBufferSilent (buffer);
+    const bool silent = ranges != nullptr ? isBufferSilent (buffer, *ranges) : isBufferSilent (buffer);
     sequencer.rephase (player, position, bpm);
 
     PlayerState state;
@@ -399,8 +425,9 @@ void TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buff
                         numerator, denominator, advance, &silent, &upstream);
     upstream.blockAsRecorded = upstream.blockAsRecorded && timeEngine.leftLastBlockUntouched();
 
-    grainEngine.renderLane (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
-                            buffer.getNumSamples(), valid ? state : PlayerState {}, swing, mix, advance, &upstream);
+    return grainEngine.renderLane (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
+                                   buffer.getNumSamples(), valid ? state : PlayerState {}, swing, mix, advance, &upstream)
+           && upstream.blockAsRecorded;
 }
 
 void TrellumAudioProcessor::recordHistory (const juce::AudioBuffer<float>& buffer, bool untouchedByLanes) noexcept

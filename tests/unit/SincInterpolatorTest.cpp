@@ -200,3 +200,92 @@ TEST (SincInterpolator, BadInputGivesSilenceOrTheFirstSample)
     EXPECT_EQ (readInterpolated (s.data(), 16, HUGE_VAL, 1.0), s[0]);
     EXPECT_TRUE (std::isfinite (readInterpolated (s.data(), 16, 3.5, std::nan (""))));
 }
+
+// Positions inside the ring, at its ends (reads that wrap), on whole samples
+// and past the ring (wrapped by the reader), at every kernel's rate.
+TEST (SincInterpolator, PairedAndBatchedReadsGiveReadAtBitForBit)
+{
+    const int length = 1000;
+    const auto left = noise (length, 11), right = noise (length, 12);
+    const auto& kernels = buildSincKernels();
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> anywhere (-30.0, length + 30.0);
+
+    std::vector<SincRead> reads;
+    for (const double rate : { 0.6, 1.0, 1.1, 1.3, 1.5, 1.9 })
+    {
+        for (const double position : { 0.0, 3.25, 997.5, 999.9, 250.0, 1003.7, -2.4 })
+            reads.push_back (locateRead (kernels, length, position, rate));
+        for (int i = 0; i < 20; ++i)
+            reads.push_back (locateRead (kernels, length, anywhere (rng), rate));
+    }
+
+    PairReadBatch batch;
+    std::vector<SincRead> batched;
+    const auto checkBatch = [&]
+    {
+        batch.evaluate (left.data(), right.data(), length);
+        for (size_t slot = 0; slot < batched.size(); ++slot)
+        {
+            EXPECT_EQ (batch.firstValue ((int) slot), readAt (left.data(), length, batched[slot]));
+            EXPECT_EQ (batch.secondValue ((int) slot), readAt (right.data(), length, batched[slot]));
+        }
+        batch.clear();
+        batched.clear();
+    };
+
+    for (size_t i = 0; i < reads.size(); ++i)
+    {
+        float first = 0.0f, second = 0.0f;
+        readAtPair (left.data(), right.data(), length, reads[i], first, second);
+        EXPECT_EQ (first, readAt (left.data(), length, reads[i])) << "read " << i;
+        EXPECT_EQ (second, readAt (right.data(), length, reads[i])) << "read " << i;
+
+        if (! batch.hasRoomFor (1))
+            checkBatch();
+        batch.freeSlot (0) = reads[i];
+        batch.keep();
+        batched.push_back (reads[i]);
+    }
+    checkBatch();
+}
+
+TEST (SincInterpolator, ReadsAfterFindsEveryTapInTheRunAboutToBeWritten)
+{
+    const int length = 64;
+    const auto& kernels = buildSincKernels();
+
+    for (const double rate : { 0.8, 1.5 })
+        for (double position = 0.0; position < length; position += 0.75)
+        {
+            const auto read = locateRead (kernels, length, position, rate);
+            const int taps = read.taps > 0 ? read.taps : 1;
+            const int lowest = read.taps > 0 ? read.index - read.taps / 2 + 1 : read.index;
+
+            for (int writePos = 0; writePos < length; writePos += 3)
+                for (const int span : { 1, 5, 32 })
+                {
+                    bool touches = false;
+                    for (int t = 0; t < taps; ++t)
+                        for (int w = 1; w <= span; ++w)
+                            touches = touches || ((lowest + t) % length + length) % length == (writePos + w) % length;
+                    EXPECT_EQ (readsAfter (read, length, writePos, span), touches)
+                        << "position " << position << ", write " << writePos << ", span " << span;
+                }
+        }
+}
+
+TEST (SincInterpolator, RingWrapGivesWrapPositionAsThePositionMoves)
+{
+    RingWrap wrap;
+    const int length = 5000;
+    double position = 4990.5;
+    const double steps[] = { 1.5, 2.0, 0.5, 7.25, 1.0, 4000.0, -3.0, 0.75, 12000.0, -9000.0, 1.0e6, 0.5 };
+
+    for (int round = 0; round < 200; ++round)
+    {
+        position += steps[(size_t) round % std::size (steps)];
+        EXPECT_EQ (wrap (position, length), wrapPosition (position, length)) << position;
+        EXPECT_EQ (wrap (position, 4096), wrapPosition (position, 4096)) << position;
+    }
+}

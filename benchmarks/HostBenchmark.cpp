@@ -1,0 +1,310 @@
+// Performance figures of the built bundle as a host sees it: the neutral patch
+// through the VST3 boundary next to a do-nothing reference plug-in with the
+// same parameters and buses, the resident size of 50 instances, and the
+// editor's message-thread CPU and painted area in a real window while audio
+// plays on another thread at real-time pace. Prints TargetReport lines.
+
+#include "BackgroundPlayback.h"
+#include "EditorWindow.h"
+#include "HostSession.h"
+#include "PaintMeter.h"
+#include "SignalSource.h"
+#include "TargetReport.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int boundaryBlock = 128;
+    constexpr double mebibyte = 1024.0 * 1024.0;
+
+    const char* const usage =
+        "usage: trellum_host_benchmarks [options]\n"
+        "  --plugin PATH.vst3      the bundle to measure (default: the one built with this program)\n"
+        "  --reference PATH.vst3   the do-nothing reference plug-in (default: the one built with it)\n"
+        "  --neutral-state FILE    state blob of the neutral patch (for --boundary)\n"
+        "  --live-state FILE       state blob with live random on every lane (for --editor)\n"
+        "  --boundary              the neutral patch through the VST3 boundary, times the reference\n"
+        "  --memory                resident size of 50 instances\n"
+        "  --editor                the editor in a real window (needs an X display)\n"
+        "  --rounds N              paired rounds of the boundary measurement (default 15)\n"
+        "  --seconds S             how long each editor case is measured (default 10)\n";
+
+    struct Options
+    {
+        juce::File plugin { bundleOfBinary (juce::File (TRELLUM_VST3_BINARY)) };
+        juce::File reference { bundleOfBinary (juce::File (TRELLUM_REFERENCE_BINARY)) };
+        juce::File neutralState, liveState;
+        bool boundary = false, memory = false, editor = false;
+        int rounds = 15;
+        double editorSeconds = 10.0;
+    };
+
+    double residentBytes()
+    {
+        std::ifstream statm ("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return (double) resident * (double) sysconf (_SC_PAGESIZE);
+    }
+
+    double processSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
+    // A stereo session prepared at 48 kHz with the transport playing at 120 BPM.
+    std::unique_ptr<HostSession> openSession (const juce::File& bundle, int blockSize, bool playing = true)
+    {
+        juce::String error;
+        auto session = HostSession::load (bundle, error);
+        if (session == nullptr || ! session->setChannels (2, 2))
+        {
+            std::cerr << "trellum_host_benchmarks: cannot load " << bundle.getFullPathName() << ": " << error << "\n";
+            return nullptr;
+        }
+        session->transport.playing = playing;
+        session->prepare (sampleRate, blockSize);
+        return session;
+    }
+
+    bool loadState (HostSession& session, const juce::File& file)
+    {
+        juce::MemoryBlock state;
+        if (! file.loadFileAsData (state))
+        {
+            std::cerr << "trellum_host_benchmarks: cannot read " << file.getFullPathName() << "\n";
+            return false;
+        }
+        session.setComponentState (state);
+        return true;
+    }
+
+    // Plays a looping signal through a session block by block on the calling thread.
+    struct Player
+    {
+        Player (HostSession& s, const juce::AudioBuffer<float>& input, int blockSize) : session (s), signal (input), buffer (2, blockSize) {}
+
+        void block()
+        {
+            const auto n = buffer.getNumSamples();
+            if (position + n > signal.getNumSamples())
+                position = 0;
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, signal, ch, position, n);
+            position += n;
+            session.processBlock (buffer);
+        }
+
+        void play (double seconds)
+        {
+            for (int i = 0; i < (int) (seconds * sampleRate) / buffer.getNumSamples(); ++i)
+                block();
+        }
+
+        HostSession& session;
+        const juce::AudioBuffer<float>& signal;
+        juce::AudioBuffer<float> buffer;
+        int position = 0;
+    };
+
+    int measureBoundary (const Options& o, const juce::AudioBuffer<float>& signal)
+    {
+        auto trellum = openSession (o.plugin, boundaryBlock);
+        auto reference = openSession (o.reference, boundaryBlock);
+        if (trellum == nullptr || reference == nullptr || ! loadState (*trellum, o.neutralState))
+            return 1;
+
+        Player plugin (*trellum, signal, boundaryBlock), yardstick (*reference, signal, boundaryBlock);
+        plugin.play (4.0);
+        yardstick.play (4.0);
+
+        std::vector<double> ratios, pluginTimes, referenceTimes;
+        for (int round = 0; round < o.rounds; ++round)
+        {
+            pluginTimes.push_back (TargetReport::secondsPerCall ([&] { plugin.block(); }, 0.02));
+            referenceTimes.push_back (TargetReport::secondsPerCall ([&] { yardstick.block(); }, 0.02));
+            ratios.push_back (pluginTimes.back() / referenceTimes.back());
+        }
+
+        TargetReport::target ("neutral patch through the VST3 boundary, 48 kHz, 128-sample blocks, times a do-nothing VST3 with the same parameters and buses",
+                              TargetReport::median (ratios), 2.0, "x",
+                              "median of " + std::to_string (o.rounds) + " paired rounds in one host, thread CPU time; best round "
+                                  + juce::String (TargetReport::minimum (ratios), 2).toStdString());
+        TargetReport::report ("neutral patch through the VST3 boundary, 128-sample block", TargetReport::minimum (pluginTimes) * 1.0e9,
+                              "ns", "best round, with the host's copy of the block");
+        TargetReport::report ("do-nothing VST3 with the same parameters and buses, 128-sample block", TargetReport::minimum (referenceTimes) * 1.0e9,
+                              "ns", "best round, with the host's copy of the block");
+        return 0;
+    }
+
+    int measureMemory (const Options& o, const juce::AudioBuffer<float>& signal)
+    {
+        constexpr int instances = 50;
+        const auto before = residentBytes();
+        std::vector<std::unique_ptr<HostSession>> sessions;
+        double afterFirst = 0.0;
+
+        for (int i = 0; i < instances; ++i)
+        {
+            sessions.push_back (openSession (o.plugin, 512));
+            if (sessions.back() == nullptr)
+                return 1;
+            Player (*sessions.back(), signal, 512).play (1.0);
+            if (i == 0)
+                afterFirst = residentBytes();
+        }
+
+        const auto afterAll = residentBytes();
+        TargetReport::report ("resident size of the first instance, with the library and the tables all instances share",
+                              (afterFirst - before) / mebibyte, "MiB", "/proc/self/statm around loading, preparing and playing 1 s");
+        TargetReport::report ("resident size of each further instance (50 instances at 48 kHz, 512-sample blocks)",
+                              (afterAll - afterFirst) / (instances - 1) / mebibyte, "MiB", "/proc/self/statm, average of 49");
+        return 0;
+    }
+
+    struct EditorFigures
+    {
+        double messageThreadShare = 0.0, processShare = 0.0, pixelsPerSecond = 0.0;
+    };
+
+    // Pumps the message loop for `seconds`, collecting the painted area as it goes.
+    EditorFigures measureWhilePumping (double seconds, PaintMeter* meter)
+    {
+        const auto threadStart = TargetReport::threadSeconds();
+        const auto processStart = processSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        if (meter != nullptr)
+        {
+            meter->collect();
+            meter->reset();
+        }
+
+        while (juce::Time::getMillisecondCounterHiRes() - wallStart < seconds * 1000.0)
+        {
+            EditorWindow::pump (100);
+            if (meter != nullptr)
+                meter->collect();
+        }
+
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        EditorFigures figures;
+        figures.messageThreadShare = (TargetReport::threadSeconds() - threadStart) / wall * 100.0;
+        figures.processShare = (processSeconds() - processStart) / wall * 100.0;
+        figures.pixelsPerSecond = meter != nullptr ? (double) meter->getPixels() / wall : 0.0;
+        return figures;
+    }
+
+    // Stopped, the host still calls the plug-in at real-time pace, with the
+    // silence of a track that plays nothing; playing, with the test signal.
+    int measureEditorCase (const Options& o, const juce::AudioBuffer<float>& signal, bool playing, double limit, const std::string& label)
+    {
+        auto session = openSession (o.plugin, boundaryBlock, playing);
+        if (session == nullptr || (playing && ! loadState (*session, o.liveState)))
+            return 1;
+
+        juce::AudioBuffer<float> silence (signal.getNumChannels(), signal.getNumSamples());
+        silence.clear();
+        BackgroundPlayback playback (*session, playing ? signal : silence, boundaryBlock);
+        EditorWindow::pump (1000);
+        const auto alone = measureWhilePumping (3.0, nullptr);
+        const auto residentBefore = residentBytes();
+
+        juce::String error;
+        auto window = EditorWindow::open (session->plugin(), error);
+        if (window == nullptr || ! window->waitUntilShown (5000))
+        {
+            std::cerr << "trellum_host_benchmarks: cannot show the editor: " << (error.isEmpty() ? "time-out" : error) << "\n";
+            return 1;
+        }
+        window->movePointerAway();
+        EditorWindow::pump (2000);
+        const auto residentWithEditor = residentBytes();
+
+        auto* peer = window->getEditor().getPeer();
+        auto meter = PaintMeter::watch (peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0);
+        const auto figures = measureWhilePumping (o.editorSeconds, meter.get());
+        const auto area = (double) window->getEditor().getWidth() * window->getEditor().getHeight();
+
+        const auto how = "thread CPU time of the message thread over " + juce::String (o.editorSeconds, 0).toStdString()
+                         + " s with the editor, minus the same loop without it ("
+                         + juce::String (figures.messageThreadShare, 2).toStdString() + " % - "
+                         + juce::String (alone.messageThreadShare, 2).toStdString() + " %), audio at real-time pace on another thread";
+        TargetReport::target ("editor, " + label + ": message thread, % of one core",
+                              figures.messageThreadShare - alone.messageThreadShare, limit, "%", how);
+        TargetReport::report ("editor, " + label + ": process minus the audio path measured alone, % of one core",
+                              figures.processShare - alone.processShare, "%", "process CPU time with and without the editor");
+        if (meter != nullptr)
+            TargetReport::report ("editor, " + label + ": painted area per second, in windows of its size", figures.pixelsPerSecond / area,
+                                  "windows/s", juce::String (figures.pixelsPerSecond / 1000.0, 0).toStdString() + " kilopixels/s, X damage reports");
+        if (meter != nullptr && juce::SystemStats::getEnvironmentVariable ("TRELLUM_BENCH_RECTANGLES", {}).isNotEmpty())
+            std::cerr << label << ":\n" << meter->describeRectangles();
+        if (! playing)
+            TargetReport::report ("editor's extra resident size", (residentWithEditor - residentBefore) / mebibyte, "MiB",
+                                  "/proc/self/statm before opening and 2 s after");
+
+        if (playback.sawNonFiniteOutput())
+            std::cerr << "trellum_host_benchmarks: the plug-in produced non-finite samples\n";
+        window.reset();
+        return 0;
+    }
+
+    bool parse (const juce::StringArray& args, Options& o)
+    {
+        for (int i = 0; i < args.size(); ++i)
+        {
+            const auto& a = args[i];
+            auto next = [&] { return i + 1 < args.size() ? args[++i] : juce::String(); };
+            auto file = [&] { return juce::File::getCurrentWorkingDirectory().getChildFile (next()); };
+
+            if (a == "--plugin") o.plugin = bundleOfBinary (file());
+            else if (a == "--reference") o.reference = bundleOfBinary (file());
+            else if (a == "--neutral-state") o.neutralState = file();
+            else if (a == "--live-state") o.liveState = file();
+            else if (a == "--boundary") o.boundary = true;
+            else if (a == "--memory") o.memory = true;
+            else if (a == "--editor") o.editor = true;
+            else if (a == "--rounds") o.rounds = juce::jmax (1, next().getIntValue());
+            else if (a == "--seconds") o.editorSeconds = juce::jmax (1.0, next().getDoubleValue());
+            else
+                return false;
+        }
+        return o.boundary || o.memory || o.editor;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    EditorWindow::prepareDisplay();
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    Options o;
+    if (! parse (args, o))
+    {
+        std::cerr << usage;
+        return 2;
+    }
+
+    const auto signal = SignalSource::generate (sampleRate, 2, (int) sampleRate * 2, 120.0);
+    int failures = 0;
+    if (o.boundary)
+        failures += measureBoundary (o, signal);
+    if (o.memory)
+        failures += measureMemory (o, signal);
+    if (o.editor)
+    {
+        failures += measureEditorCase (o, signal, false, 0.5, "host stopped");
+        failures += measureEditorCase (o, signal, true, 3.0, "host playing, live random on");
+    }
+    return failures == 0 ? 0 : 1;
+}

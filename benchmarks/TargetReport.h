@@ -1,0 +1,75 @@
+#pragma once
+
+// What the benchmark programs print for scripts/run-benchmarks.sh: one line per
+// performance target (measured value, limit, met or not) and one per figure
+// that is only reported, tab-separated, and the CPU clock they measure with.
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace TargetReport
+{
+    // CPU time of the calling thread in seconds: time the thread was not
+    // scheduled, which a busy machine adds to wall-clock figures, is left out.
+    inline double threadSeconds() noexcept
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
+    // Runs `step` until at least `minimum` seconds of CPU time have passed;
+    // returns the CPU seconds per call. The clock is read between growing
+    // batches of calls: reading it can take microseconds (a system call in a
+    // virtual machine), which must not weigh on calls that take nanoseconds.
+    inline double secondsPerCall (const std::function<void()>& step, double minimum)
+    {
+        const auto start = threadSeconds();
+        long calls = 0;
+        long batch = 16;
+        double elapsed = 0.0;
+        do
+        {
+            for (long i = 0; i < batch; ++i)
+                step();
+            calls += batch;
+            elapsed = threadSeconds() - start;
+            if (elapsed < minimum / 20.0)
+                batch *= 2;
+        } while (elapsed < minimum);
+        return elapsed / (double) calls;
+    }
+
+    inline double median (std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+        std::sort (values.begin(), values.end());
+        const auto middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+    }
+
+    inline double minimum (const std::vector<double>& values)
+    {
+        return values.empty() ? 0.0 : *std::min_element (values.begin(), values.end());
+    }
+
+    // A target: `value` compared with `limit` (met when value <= limit).
+    inline void target (const std::string& name, double value, double limit, const std::string& unit, const std::string& how)
+    {
+        std::printf ("TARGET\t%s\t%.3f\t%.3f\t%s\t%s\t%s\n", name.c_str(), value, limit, unit.c_str(),
+                     value <= limit ? "met" : "not met", how.c_str());
+        std::fflush (stdout);
+    }
+
+    // A figure with no limit.
+    inline void report (const std::string& name, double value, const std::string& unit, const std::string& how)
+    {
+        std::printf ("REPORT\t%s\t%.3f\t%s\t%s\n", name.c_str(), value, unit.c_str(), how.c_str());
+        std::fflush (stdout);
+    }
+}
