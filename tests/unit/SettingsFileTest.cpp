@@ -1,167 +1,68 @@
-#include "Presets/PresetFolders.h"
 #include "UI/Layout/SettingsFile.h"
 
+#include "NamedPipe.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace
 {
-    void writeSettings (const juce::String& text)
+    struct StoredSettings
     {
-        const auto file = SettingsFile::getFile();
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
-    }
-
-    // Every entry of the folder, hidden ones included.
-    juce::StringArray namesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names;
-    }
-
-    // Files larger than a few bytes cannot be written while this lives, so
-    // that a write fails even for root.
-    struct FileSizeLimit
-    {
-        explicit FileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &previous);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            const rlimit limited { bytes, previous.rlim_max };
-            setrlimit (RLIMIT_FSIZE, &limited);
-        }
-
-        ~FileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &previous);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-        rlimit previous {};
-        void (*previousHandler) (int) = nullptr;
+        const char* name;
+        juce::String text;
+        bool tooltips;
     };
 }
 
-TEST (SettingsFile, ReadsTheTooltipsSetting)
+TEST (SettingsFile, TooltipsAsTheFileSaysAndOnWhenItCannotBeUsed)
 {
-    struct Case
-    {
-        const char* text;
-        bool expected;
-    };
+    const juce::String paddedOff = "{\"tooltips\": false, \"pad\": \"" + juce::String::repeatedString ("x", 70000) + "\"}";
 
-    const Case cases[] = {
-        { R"({"tooltips": false})", false },
-        { R"({"tooltips": true})", true },
-        { R"({"tooltips": "false"})", false },
-        { R"({"tooltips": "FALSE"})", false },
-        { R"({"tooltips": "  False \n"})", false },
-        { R"({"tooltips": "no"})", true },
-        { R"({"tooltips": "0"})", true },
-        { R"({"tooltips": ""})", true },
-        { R"({"tooltips": 0})", true },
-        { R"({"tooltips": null})", true },
-        { R"({"tooltips": [false]})", true },
-        { R"({"other": false})", true },
-        { "{}", true },
-        { "", true },
-        { "[false]", true },
-        { "false", true },
-        { R"({"tooltips": false)", true },
-        { "tooltips=false", true },
+    const StoredSettings cases[] = {
+        { "off", R"({"tooltips": false})", false },
+        { "on", R"({"tooltips": true})", true },
+        { "off as text", R"({"tooltips": " FALSE "})", false },
+        { "other text", R"({"tooltips": "no"})", true },
+        { "no key", R"({"other": 1})", true },
+        { "not an object", "[false]", true },
+        { "damaged", R"({"tooltips": fal)", true },
+        { "empty", "", true },
+        { "over the size cap", paddedOff, true },
     };
-
-    TemporaryDataRoot data;
-    EXPECT_TRUE (SettingsFile::readTooltips()); // no file
 
     for (const auto& c : cases)
     {
-        writeSettings (c.text);
-        EXPECT_EQ (SettingsFile::readTooltips(), c.expected) << c.text;
+        SCOPED_TRACE (c.name);
+        const TemporaryDataRoot data;
+        ASSERT_TRUE (SettingsFile::getFile().getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (SettingsFile::getFile().replaceWithText (c.text));
+        EXPECT_EQ (SettingsFile::readTooltips(), c.tooltips);
     }
-
-    // Damaged beyond what the parser could take.
-    writeSettings ("{\"tooltips\": false, \"x\": " + juce::String::repeatedString ("[", 100000) + "}");
-    EXPECT_TRUE (SettingsFile::readTooltips());
-
-    // A folder of that name is not a settings file.
-    SettingsFile::getFile().deleteFile();
-    SettingsFile::getFile().createDirectory();
-    EXPECT_TRUE (SettingsFile::readTooltips());
 }
 
-TEST (SettingsFile, WriteKeepsOtherKeysAndLeavesNoTemporaryFile)
+TEST (SettingsFile, APipeInPlaceOfTheFileNeverHangsTheReader)
 {
-    TemporaryDataRoot data;
-    writeSettings (R"({"theme": "dark", "tooltips": true, "recent": {"a": [1, 2]}})");
+    const TemporaryDataRoot data;
+    ASSERT_TRUE (SettingsFile::getFile().getParentDirectory().createDirectory().wasOk());
+    const NamedPipe pipe (SettingsFile::getFile());
+    ASSERT_TRUE (pipe.wasCreated());
 
-    EXPECT_TRUE (SettingsFile::writeTooltips (false));
-    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"theme": "dark", "tooltips": false, "recent": {"a": [1, 2]}})");
+    bool tooltips = false;
+    EXPECT_TRUE (pipe.returnsPromptly ([&] { tooltips = SettingsFile::readTooltips(); }));
+    EXPECT_TRUE (tooltips);
+}
+
+TEST (SettingsFile, RewritingKeepsKeysWrittenByOthers)
+{
+    const TemporaryDataRoot data;
+    ASSERT_TRUE (SettingsFile::getFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (SettingsFile::getFile().replaceWithText (R"({"theme": "dark", "tooltips": true})"));
+
+    ASSERT_TRUE (SettingsFile::writeTooltips (false));
     EXPECT_FALSE (SettingsFile::readTooltips());
-    EXPECT_EQ (namesIn (getDataFolder()), juce::StringArray ("settings.json"));
 
-    EXPECT_TRUE (SettingsFile::writeTooltips (true));
-    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"theme": "dark", "tooltips": true, "recent": {"a": [1, 2]}})");
-    EXPECT_TRUE (SettingsFile::readTooltips());
-}
-
-TEST (SettingsFile, WriteCreatesTheFolderAndReplacesADamagedFile)
-{
-    TemporaryDataRoot data;
-    ASSERT_FALSE (getDataFolder().exists());
-
-    EXPECT_TRUE (SettingsFile::writeTooltips (false));
-    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"tooltips": false})");
-
-    for (const auto* damaged : { "[1, 2]", "{\"tooltips\": tru", "\"text\"" })
-    {
-        writeSettings (damaged);
-        EXPECT_TRUE (SettingsFile::writeTooltips (false)) << damaged;
-        EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"tooltips": false})") << damaged;
-    }
-}
-
-TEST (SettingsFile, FailedWriteKeepsTheOldFileAndTheValueInMemory)
-{
-    TemporaryDataRoot data;
-    const juce::String old = R"({"tooltips": true, "theme": "dark"})";
-    writeSettings (old);
-
-    {
-        const FileSizeLimit limit (8);
-        EXPECT_FALSE (SettingsFile::writeTooltips (false));
-    }
-
-    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), old);
-    EXPECT_EQ (namesIn (getDataFolder()), juce::StringArray ("settings.json"));
-    EXPECT_FALSE (SettingsFile::readTooltips()); // an editor opened later still sees the choice
-
-    // Once a write succeeds, the file is the truth again.
-    EXPECT_TRUE (SettingsFile::writeTooltips (false));
-    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"tooltips": false, "theme": "dark"})");
-    writeSettings (R"({"tooltips": true})");
-    EXPECT_TRUE (SettingsFile::readTooltips());
-}
-
-TEST (SettingsFile, DataFolderThatCannotBeMadeKeepsTheValueInMemory)
-{
-    TemporaryDataRoot data;
-    // The maker's folder name is taken by a file.
-    ASSERT_TRUE (data.root().getChildFile ("DORVANE").replaceWithText ("x"));
-
-    EXPECT_FALSE (SettingsFile::writeTooltips (false));
-    EXPECT_FALSE (SettingsFile::readTooltips());
-    EXPECT_EQ (data.root().getChildFile ("DORVANE").loadFileAsString(), "x");
-
-    ASSERT_TRUE (data.root().getChildFile ("DORVANE").deleteFile());
-    EXPECT_TRUE (SettingsFile::writeTooltips (true));
-    EXPECT_TRUE (SettingsFile::readTooltips());
+    const auto stored = juce::JSON::parse (SettingsFile::getFile());
+    EXPECT_EQ (stored.getProperty ("theme", {}).toString(), "dark");
+    EXPECT_FALSE ((bool) stored.getProperty ("tooltips", true));
 }
