@@ -1,3 +1,4 @@
+#include "Presets/PresetFolders.h"
 #include "UI/Layout/SettingsFile.h"
 
 #include "NamedPipe.h"
@@ -5,45 +6,106 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
-    struct StoredSettings
+    void writeSettings (const juce::String& text)
     {
-        const char* name;
-        juce::String text;
-        bool tooltips;
+        const auto file = SettingsFile::getFile();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+    }
+
+    // Every entry of the folder, hidden ones included.
+    juce::StringArray namesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    // Files larger than a few bytes cannot be written while this lives, so
+    // that a write fails even for root.
+    struct FileSizeLimit
+    {
+        explicit FileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            const rlimit limited { bytes, previous.rlim_max };
+            setrlimit (RLIMIT_FSIZE, &limited);
+        }
+
+        ~FileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
     };
 }
 
-TEST (SettingsFile, TooltipsAsTheFileSaysAndOnWhenItCannotBeUsed)
+TEST (SettingsFile, ReadsTheTooltipsSetting)
 {
-    const juce::String paddedOff = "{\"tooltips\": false, \"pad\": \"" + juce::String::repeatedString ("x", 70000) + "\"}";
-
-    const StoredSettings cases[] = {
-        { "off", R"({"tooltips": false})", false },
-        { "on", R"({"tooltips": true})", true },
-        { "off as text", R"({"tooltips": " FALSE "})", false },
-        { "other text", R"({"tooltips": "no"})", true },
-        { "no key", R"({"other": 1})", true },
-        { "not an object", "[false]", true },
-        { "damaged", R"({"tooltips": fal)", true },
-        { "empty", "", true },
-        { "over the size cap", paddedOff, true },
+    struct Case
+    {
+        const char* text;
+        bool expected;
     };
+
+    const Case cases[] = {
+        { R"({"tooltips": false})", false },
+        { R"({"tooltips": true})", true },
+        { R"({"tooltips": "false"})", false },
+        { R"({"tooltips": "FALSE"})", false },
+        { R"({"tooltips": "  False \n"})", false },
+        { R"({"tooltips": "no"})", true },
+        { R"({"tooltips": "0"})", true },
+        { R"({"tooltips": ""})", true },
+        { R"({"tooltips": 0})", true },
+        { R"({"tooltips": null})", true },
+        { R"({"tooltips": [false]})", true },
+        { R"({"other": false})", true },
+        { "{}", true },
+        { "", true },
+        { "[false]", true },
+        { "false", true },
+        { R"({"tooltips": false)", true },
+        { "tooltips=false", true },
+    };
+
+    TemporaryDataRoot data;
+    EXPECT_TRUE (SettingsFile::readTooltips()); // no file
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        const TemporaryDataRoot data;
-        ASSERT_TRUE (SettingsFile::getFile().getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (SettingsFile::getFile().replaceWithText (c.text));
-        EXPECT_EQ (SettingsFile::readTooltips(), c.tooltips);
+        writeSettings (c.text);
+        EXPECT_EQ (SettingsFile::readTooltips(), c.expected) << c.text;
     }
+
+    // Damaged beyond what the parser could take.
+    writeSettings ("{\"tooltips\": false, \"x\": " + juce::String::repeatedString ("[", 100000) + "}");
+    EXPECT_TRUE (SettingsFile::readTooltips());
+
+    // Over the 64 KiB a settings file may take.
+    writeSettings ("{\"tooltips\": false, \"pad\": \"" + juce::String::repeatedString ("x", 70000) + "\"}");
+    EXPECT_TRUE (SettingsFile::readTooltips());
+
+    // A folder of that name is not a settings file.
+    SettingsFile::getFile().deleteFile();
+    SettingsFile::getFile().createDirectory();
+    EXPECT_TRUE (SettingsFile::readTooltips());
 }
 
 TEST (SettingsFile, APipeInPlaceOfTheFileNeverHangsTheReader)
 {
-    const TemporaryDataRoot data;
+    TemporaryDataRoot data;
     ASSERT_TRUE (SettingsFile::getFile().getParentDirectory().createDirectory().wasOk());
     const NamedPipe pipe (SettingsFile::getFile());
     ASSERT_TRUE (pipe.wasCreated());
@@ -53,16 +115,70 @@ TEST (SettingsFile, APipeInPlaceOfTheFileNeverHangsTheReader)
     EXPECT_TRUE (tooltips);
 }
 
-TEST (SettingsFile, RewritingKeepsKeysWrittenByOthers)
+TEST (SettingsFile, WriteKeepsOtherKeysAndLeavesNoTemporaryFile)
 {
-    const TemporaryDataRoot data;
-    ASSERT_TRUE (SettingsFile::getFile().getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (SettingsFile::getFile().replaceWithText (R"({"theme": "dark", "tooltips": true})"));
+    TemporaryDataRoot data;
+    writeSettings (R"({"theme": "dark", "tooltips": true, "recent": {"a": [1, 2]}})");
 
-    ASSERT_TRUE (SettingsFile::writeTooltips (false));
+    EXPECT_TRUE (SettingsFile::writeTooltips (false));
+    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"theme": "dark", "tooltips": false, "recent": {"a": [1, 2]}})");
     EXPECT_FALSE (SettingsFile::readTooltips());
+    EXPECT_EQ (namesIn (getDataFolder()), juce::StringArray ("settings.json"));
 
-    const auto stored = juce::JSON::parse (SettingsFile::getFile());
-    EXPECT_EQ (stored.getProperty ("theme", {}).toString(), "dark");
-    EXPECT_FALSE ((bool) stored.getProperty ("tooltips", true));
+    EXPECT_TRUE (SettingsFile::writeTooltips (true));
+    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"theme": "dark", "tooltips": true, "recent": {"a": [1, 2]}})");
+    EXPECT_TRUE (SettingsFile::readTooltips());
+}
+
+TEST (SettingsFile, WriteCreatesTheFolderAndReplacesADamagedFile)
+{
+    TemporaryDataRoot data;
+    ASSERT_FALSE (getDataFolder().exists());
+
+    EXPECT_TRUE (SettingsFile::writeTooltips (false));
+    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"tooltips": false})");
+
+    for (const auto* damaged : { "[1, 2]", "{\"tooltips\": tru", "\"text\"" })
+    {
+        writeSettings (damaged);
+        EXPECT_TRUE (SettingsFile::writeTooltips (false)) << damaged;
+        EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"tooltips": false})") << damaged;
+    }
+}
+
+TEST (SettingsFile, FailedWriteKeepsTheOldFileAndTheValueInMemory)
+{
+    TemporaryDataRoot data;
+    const juce::String old = R"({"tooltips": true, "theme": "dark"})";
+    writeSettings (old);
+
+    {
+        const FileSizeLimit limit (8);
+        EXPECT_FALSE (SettingsFile::writeTooltips (false));
+    }
+
+    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), old);
+    EXPECT_EQ (namesIn (getDataFolder()), juce::StringArray ("settings.json"));
+    EXPECT_FALSE (SettingsFile::readTooltips()); // an editor opened later still sees the choice
+
+    // Once a write succeeds, the file is the truth again.
+    EXPECT_TRUE (SettingsFile::writeTooltips (false));
+    EXPECT_EQ (SettingsFile::getFile().loadFileAsString(), R"({"tooltips": false, "theme": "dark"})");
+    writeSettings (R"({"tooltips": true})");
+    EXPECT_TRUE (SettingsFile::readTooltips());
+}
+
+TEST (SettingsFile, DataFolderThatCannotBeMadeKeepsTheValueInMemory)
+{
+    TemporaryDataRoot data;
+    // The maker's folder name is taken by a file.
+    ASSERT_TRUE (data.root().getChildFile ("DORVANE").replaceWithText ("x"));
+
+    EXPECT_FALSE (SettingsFile::writeTooltips (false));
+    EXPECT_FALSE (SettingsFile::readTooltips());
+    EXPECT_EQ (data.root().getChildFile ("DORVANE").loadFileAsString(), "x");
+
+    ASSERT_TRUE (data.root().getChildFile ("DORVANE").deleteFile());
+    EXPECT_TRUE (SettingsFile::writeTooltips (true));
+    EXPECT_TRUE (SettingsFile::readTooltips());
 }
