@@ -26,21 +26,24 @@ namespace
         return true;
     }
 
-    // isBufferSilent, keeping every channel's range for the limiter.
-    bool isBufferSilent (const juce::AudioBuffer<float>& buffer, TrellumAudioProcessor::ChannelRanges& ranges) noexcept
+    // isBufferSilent, keeping every channel's peak for the limiter; none kept
+    // for a block holding a NaN, which the limiter then scans itself.
+    bool isBufferSilent (const juce::AudioBuffer<float>& buffer, TrellumAudioProcessor::ChannelPeaks& peaks) noexcept
     {
-        ranges.channels = 0;
-        if (buffer.hasBeenCleared() || buffer.getNumChannels() > TrellumAudioProcessor::ChannelRanges::maxChannels)
+        peaks.channels = 0;
+        if (buffer.hasBeenCleared() || buffer.getNumChannels() > TrellumAudioProcessor::ChannelPeaks::maxChannels)
             return isBufferSilent (buffer);
 
         bool silent = true;
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
-            const auto range = findSampleRange (buffer.getReadPointer (ch), buffer.getNumSamples());
-            ranges.ranges[ch] = range;
-            silent = silent && juce::jmax (range.getStart(), -range.getStart(), range.getEnd(), -range.getEnd()) < silenceLevel;
+            const auto peak = findPeakMagnitude (buffer.getReadPointer (ch), buffer.getNumSamples());
+            if (std::isnan (peak))
+                return isBufferSilent (buffer);
+            peaks.peaks[ch] = peak;
+            silent = silent && peak < silenceLevel;
         }
-        ranges.channels = buffer.getNumChannels();
+        peaks.channels = buffer.getNumChannels();
         return silent;
     }
 }
@@ -313,24 +316,24 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         rendered = renderSequencedBlock (buffer, p, t.bpm, sampleRate, t.numerator, t.denominator, divisionType,
                                          swing, idle, tolerance, advance);
     }
-    // The ranges the lanes' silence check found stay the buffer's own while
+    // The peaks the lanes' silence check found stay the buffer's own while
     // every stage after it leaves the audio untouched: the limiter takes them.
-    ChannelRanges ranges;
-    bool rangesHold = false;
+    ChannelPeaks peaks;
+    bool peaksHold = false;
     if (! rendered)
     {
         const auto plan = gateWidthPan.plan (buffer.getNumChannels(), n, sequencer, step, advance);
         if (! split)
             recordHistory (buffer, plan.untouched);
         gateWidthPan.render (plan, buffer, sequencer, step, advance);
-        rangesHold = renderPitchTimeGrain (buffer, step, p, t.bpm, t.numerator, t.denominator, mix, advance, &ranges);
+        peaksHold = renderPitchTimeGrain (buffer, step, p, t.bpm, t.numerator, t.denominator, mix, advance, &peaks);
     }
 
     if (ducker.process (duckingCurve, buffer, p, sampleRate, t.bpm, duckEnabled, duckRate, duckAmount, advance))
-        rangesHold = false;
+        peaksHold = false;
 
     if (raw.limiterEnabled == nullptr || Parameters::readBool (raw.limiterEnabled, true))
-        limiter.process (buffer, rangesHold && ranges.channels == buffer.getNumChannels() ? ranges.ranges : nullptr);
+        limiter.process (buffer, peaksHold && peaks.channels == buffer.getNumChannels() ? peaks.peaks : nullptr);
 
     applyBypassCrossfade (buffer, n, bypassOn, dryFits);
 
@@ -403,12 +406,12 @@ bool TrellumAudioProcessor::renderSequencedBlock (juce::AudioBuffer<float>& buff
 
 bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
                                                   int numerator, int denominator, float mix, bool advance,
-                                                  ChannelRanges* ranges) noexcept
+                                                  ChannelPeaks* peaks) noexcept
 {
     if (buffer.getNumSamples() < 1 || buffer.getNumChannels() < 1)
         return false;
 
-    const bool silent = ranges != nullptr ? isBufferSilent (buffer, *ranges) : isBufferSilent (buffer);
+    const bool silent = peaks != nullptr ? isBufferSilent (buffer, *peaks) : isBufferSilent (buffer);
     sequencer.rephase (player, position, bpm);
 
     PlayerState state;

@@ -164,12 +164,12 @@ public:
     int getPrepareCount() const noexcept { return prepareCount; }
     int getBypassLatencySamples() const noexcept;
 
-    // The smallest and largest sample of each channel of a block (audio thread).
-    struct ChannelRanges
+    // The largest magnitude of each channel of a block, none a NaN (audio thread).
+    struct ChannelPeaks
     {
         static constexpr int maxChannels = 2;
         int channels = 0;
-        juce::Range<float> ranges[maxChannels];
+        float peaks[maxChannels] {};
     };
 
 private:
@@ -224,11 +224,11 @@ private:
     bool renderSequencedBlock (juce::AudioBuffer<float>& buffer, double position, double bpm, double sampleRate,
                                int numerator, int denominator, int divisionType, float swing, bool idle,
                                double tolerance, bool advance) noexcept;
-    // Returns whether the three engines left the buffer as it was; `ranges`, when
-    // given, receives each channel's range as the silence check found it.
+    // Returns whether the three engines left the buffer as it was; `peaks`, when
+    // given, receives each channel's peak as the silence check found it.
     bool renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
                                int numerator, int denominator, float mix, bool advance,
-                               ChannelRanges* ranges = nullptr) noexcept;
+                               ChannelPeaks* peaks = nullptr) noexcept;
     void applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassOn, bool dryFits) noexcept;
     // Writes the block's input into the history ring, or leaves it owed when the
     // lanes before the pitch engine leave it untouched (the engine records it).
