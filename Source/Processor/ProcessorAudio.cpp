@@ -46,6 +46,13 @@ namespace
         peaks.channels = buffer.getNumChannels();
         return silent;
     }
+
+    // Takes a request flag set by another thread. Most blocks find it clear:
+    // a plain load then spares the locked exchange.
+    bool takeRequest (std::atomic<bool>& flag) noexcept
+    {
+        return flag.load (std::memory_order_acquire) && flag.exchange (false, std::memory_order_acq_rel);
+    }
 }
 
 TrellumAudioProcessor::BlockTransport TrellumAudioProcessor::readTransport (double sampleRate) noexcept
@@ -135,9 +142,9 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    if (grainResetRequest.exchange (false, std::memory_order_acq_rel))
+    if (takeRequest (grainResetRequest))
         grainEngine.reset();
-    if (transportResetRequest.exchange (false, std::memory_order_acq_rel))
+    if (takeRequest (transportResetRequest))
     {
         resetTransportTracking();
         lastBar = -1;
@@ -274,9 +281,9 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             retryLivePush.store (false, std::memory_order_release);
         sequencer.commitMailboxes();
     }
-    if (repushRequest.exchange (false, std::memory_order_acq_rel) && ! repushAllSteps())
+    if (takeRequest (repushRequest) && ! repushAllSteps())
         repushRequest.store (true, std::memory_order_release);
-    if (resyncRequest.exchange (false, std::memory_order_acq_rel) && ! resyncSteps (seqOn))
+    if (takeRequest (resyncRequest) && ! resyncSteps (seqOn))
         resyncRequest.store (true, std::memory_order_release);
 
     flushPendingSteps();

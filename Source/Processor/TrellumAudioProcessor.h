@@ -15,6 +15,7 @@
 #include "Patterns/PatternSlotBank.h"
 #include "Patterns/SignalChainSnapshot.h"
 #include "Patterns/SnapshotMailbox.h"
+#include "Platform/CoarseClock.h"
 #include "Presets/PresetManager.h"
 #include "Shared/ParameterIds.h"
 #include "Processor/PendingPatternEdit.h"
@@ -70,8 +71,8 @@ public:
     // True while the host plays and blocks arrived within the last 100 ms; any thread.
     bool isPlaybackActive() const noexcept;
 
-    // The millisecond counter that dates each block for isPlaybackActive: JUCE's
-    // own unless replaced (tests pass a clock they move themselves); null
+    // The millisecond counter that dates each block for isPlaybackActive:
+    // Platform::coarseMilliseconds unless replaced (tests pass a clock they move themselves); null
     // restores JUCE's. Set it before blocks are processed.
     using MillisecondClock = juce::uint32 (*)() noexcept;
     void setMillisecondClock (MillisecondClock clock) noexcept;
@@ -276,7 +277,7 @@ private:
     std::atomic<bool> grainResetRequest { false };
     std::atomic<bool> transportResetRequest { false };
     std::atomic<juce::uint32> lastBlockMs { 0 };
-    std::atomic<MillisecondClock> millisecondClock { &juce::Time::getMillisecondCounter };
+    std::atomic<MillisecondClock> millisecondClock { &Platform::coarseMilliseconds };
     std::atomic<double> hostTempo { 120.0 };
     std::atomic<int> timeSigNumerator { 4 };
     std::atomic<int> timeSigDenominator { 4 };
