@@ -113,7 +113,8 @@ void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int c
 
 void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
                            float cycleLength, int stepCount, float swing, float mix, double bpm,
-                           int numerator, int denominator, bool clockRunning, const bool* silence) noexcept
+                           int numerator, int denominator, bool clockRunning, const bool* silence,
+                           const LaneSummary* summary) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int capacity = ring.getNumSamples();
@@ -142,7 +143,11 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
     // A cell is neutral when its whole semitones are 0: unreadable, or rounding to 0.
     if (valid)
-        neutral = ! LaneBlock::anyFiniteAtLeastHalf (snapshot->pitch, std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps));
+    {
+        const int scanned = std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps);
+        neutral = summary != nullptr && summary->cells == scanned ? ! summary->pitchShifts
+                                                                  : ! LaneBlock::anyFiniteAtLeastHalf (snapshot->pitch, scanned);
+    }
 
     const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 

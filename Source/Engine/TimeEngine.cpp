@@ -89,7 +89,8 @@ double TimeEngine::startCrossfade (int step) noexcept
 
 void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
                           float cycleLength, int stepCount, float swing, float mix, double, int, int,
-                          bool clockRunning, const bool* silence, const UpstreamRecording* upstream) noexcept
+                          bool clockRunning, const bool* silence, const UpstreamRecording* upstream,
+                          const LaneSummary* summary) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int length = ring.getNumSamples();
@@ -109,7 +110,11 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
     // timeValue is 0.5 for 0.5 and for anything unreadable.
     if (valid)
-        neutral = ! LaneBlock::anyFiniteNotHalf (snapshot->time, std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps));
+    {
+        const int scanned = std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps);
+        neutral = summary != nullptr && summary->cells == scanned ? ! summary->timeMoves
+                                                                  : ! LaneBlock::anyFiniteNotHalf (snapshot->time, scanned);
+    }
 
     const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 

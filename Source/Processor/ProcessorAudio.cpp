@@ -427,12 +427,12 @@ bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buff
     const LaneSnapshot* snapshot = valid ? state.snapshot : nullptr;
 
     pitchEngine.process (buffer, snapshot, state.phase, state.cycleLength, state.cellCount, swing, mix, bpm,
-                         numerator, denominator, advance, &silent);
+                         numerator, denominator, advance, &silent, state.summary);
     // The time and grain engines keep no copy of their own of what the pitch
     // engine recorded while it reaches them unchanged.
     UpstreamRecording upstream { pitchEngine.getRecording(), pitchEngine.leftLastBlockUntouched() };
     timeEngine.process (buffer, snapshot, state.phase, state.cycleLength, state.cellCount, swing, mix, bpm,
-                        numerator, denominator, advance, &silent, &upstream);
+                        numerator, denominator, advance, &silent, &upstream, state.summary);
     upstream.blockAsRecorded = upstream.blockAsRecorded && timeEngine.leftLastBlockUntouched();
 
     return grainEngine.renderLane (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
