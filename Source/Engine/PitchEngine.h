@@ -62,6 +62,11 @@ private:
     const SincKernels* sincKernels = &buildSincKernels();
     double sampleRate = 44100.0;
     int ringLength = 0;
+    // The two-bar window of the last tempo and time signature, worked out again when they change.
+    int windowLength = 0;
+    double windowBpm = 0.0;
+    int windowNumerator = 0;
+    int windowDenominator = 0;
     float ratioTable[ratioTableSize] {};
     int writePos = 0;
     int filled = 0;
