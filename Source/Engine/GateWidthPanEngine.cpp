@@ -128,8 +128,10 @@ namespace
         const LaneSnapshot& s = *state.snapshot;
         const int cells = std::clamp (state.cellCount, 1, LaneSnapshot::maxSteps);
 
-        // Every cell stored alike, the usual case, found by one quick scan.
-        if (LaneBlock::allEqualFirst (s.gate, s.width, s.pan, cells))
+        // Every cell stored alike, the usual case, found by one quick scan
+        // (or in the sequencer's summary of the snapshot).
+        if (state.summary != nullptr && state.summary->cells == cells ? state.summary->gateWidthPanAlike
+                                                                      : LaneBlock::allEqualFirst (s.gate, s.width, s.pan, cells))
             return true;
 
         const GateWidthPan first = cellValues (s, 0);

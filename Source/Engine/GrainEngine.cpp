@@ -54,9 +54,12 @@ float finiteOr (float value, float fallback) noexcept
 // Non-finite settings fall back to the lane defaults so that one bad value can
 // neither poison the smoothed levels nor stall the spawn loop.
 // Every cell the lane reads (laneValueAt) gives an amount of 0.
-bool laneSilent (const LaneSnapshot& snapshot) noexcept
+bool laneSilent (const PlayerState& player) noexcept
 {
-    return ! LaneBlock::anyAboveZero (snapshot.grain, std::clamp ((int) snapshot.stepCount, 1, LaneSnapshot::maxSteps));
+    const int cells = std::clamp ((int) player.snapshot->stepCount, 1, LaneSnapshot::maxSteps);
+    if (player.summary != nullptr && player.summary->cells == cells)
+        return ! player.summary->grainSounds;
+    return ! LaneBlock::anyAboveZero (player.snapshot->grain, cells);
 }
 
 GrainParams sanitise (const GrainParams& p) noexcept
@@ -600,7 +603,7 @@ bool GrainEngine::renderLane (float* left, float* right, int numSamples, const P
 
     // A lane of zeros on an idle engine only records: one write for the block,
     // or none when the upstream recording holds the block.
-    if (valid && isIdle() && laneSilent (*player.snapshot))
+    if (valid && isIdle() && laneSilent (player))
     {
         const bool upstreamHoldsBlock = upstream != nullptr && upstream->blockAsRecorded && right != nullptr
                                         && channels == 2 && upstream->recording.ring != nullptr

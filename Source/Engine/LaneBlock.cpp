@@ -1,6 +1,7 @@
 #include "Engine/LaneBlock.h"
 
 #include "Engine/SampleRange.h"
+#include "Patterns/LaneSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +162,17 @@ bool allEqualFirst (const float* a, const float* b, const float* c, int count) n
     for (; i < count; ++i)
         equal = equal && a[i] == a[0] && b[i] == b[0] && c[i] == c[0];
     return equal;
+}
+
+LaneSummary summarise (const LaneSnapshot& snapshot) noexcept
+{
+    LaneSummary summary;
+    summary.cells = std::clamp ((int) snapshot.stepCount, 1, LaneSnapshot::maxSteps);
+    summary.pitchShifts = anyFiniteAtLeastHalf (snapshot.pitch, summary.cells);
+    summary.timeMoves = anyFiniteNotHalf (snapshot.time, summary.cells);
+    summary.grainSounds = anyAboveZero (snapshot.grain, summary.cells);
+    summary.gateWidthPanAlike = allEqualFirst (snapshot.gate, snapshot.width, snapshot.pan, summary.cells);
+    return summary;
 }
 
 bool isSilent (const juce::AudioBuffer<float>& buffer, int numSamples, const bool* silence) noexcept

@@ -4,6 +4,8 @@
 
 #include "Engine/SwingWarp.h"
 
+struct LaneSnapshot;
+
 // A ring recording: every recorded sample in order, the newest just before
 // index `end`, wrapping at the ring's length.
 struct RingRecording
@@ -21,6 +23,18 @@ struct UpstreamRecording
 {
     RingRecording recording;
     bool blockAsRecorded = false;
+};
+
+// What the lane scans below find in the playing cells of one snapshot, taken
+// once when the snapshot starts to play instead of by every engine in every
+// block. An engine uses it only when `cells` is the count it would scan.
+struct LaneSummary
+{
+    int cells = 0;
+    bool pitchShifts = false;         // anyFiniteAtLeastHalf of the pitch lane
+    bool timeMoves = false;           // anyFiniteNotHalf of the time lane
+    bool grainSounds = false;         // anyAboveZero of the grain lane
+    bool gateWidthPanAlike = false;   // allEqualFirst of the gate, width and pan lanes
 };
 
 // Block-level helpers shared by the ring-buffer lane engines (pitch, time).
@@ -61,6 +75,9 @@ namespace LaneBlock
     // Every value of the three lanes bitwise-equal to the lane's first under ==:
     // all (a[i] == a[0] && b[i] == b[0] && c[i] == c[0]).
     bool allEqualFirst (const float* a, const float* b, const float* c, int count) noexcept;
+
+    // The summary of a snapshot's first stepCount cells, stepCount clamped to 1..32.
+    LaneSummary summarise (const LaneSnapshot& snapshot) noexcept;
 
     // The caller's silence flag when given, else whether the block's peak is below -100 dB.
     bool isSilent (const juce::AudioBuffer<float>& buffer, int numSamples, const bool* silence) noexcept;

@@ -24,20 +24,29 @@ void OutputLimiter::setCeiling (float newCeiling) noexcept
 }
 
 bool OutputLimiter::peakWithin (const float* const* channels, int numChannels, int numSamples,
-                                const juce::Range<float>* ranges) const noexcept
+                                const float* peaks) const noexcept
 {
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto range = ranges != nullptr ? ranges[c] : findSampleRange (channels[c], numSamples);
+        const auto peak = peaks != nullptr ? peaks[c] : findPeakMagnitude (channels[c], numSamples);
 
-        if (! (range.getStart() >= -ceiling && range.getEnd() <= ceiling))
+        if (std::isnan (peak))
+        {
+            // A NaN's place decides what JUCE's scan makes of the run.
+            const auto range = findSampleRange (channels[c], numSamples);
+            if (! (range.getStart() >= -ceiling && range.getEnd() <= ceiling))
+                return false;
+        }
+        else if (! (peak <= ceiling))
+        {
             return false;
+        }
     }
 
     return true;
 }
 
-void OutputLimiter::process (juce::AudioBuffer<float>& buffer, const juce::Range<float>* channelRanges) noexcept
+void OutputLimiter::process (juce::AudioBuffer<float>& buffer, const float* channelPeaks) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -49,7 +58,7 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer, const juce::Range
 
     // Nothing above the ceiling and a gain the release no longer moves: every
     // sample would only be scaled by that gain, so scale the block at once.
-    if (gain + (1.0f - gain) * releaseCoefficient == gain && peakWithin (channels, numChannels, numSamples, channelRanges))
+    if (gain + (1.0f - gain) * releaseCoefficient == gain && peakWithin (channels, numChannels, numSamples, channelPeaks))
     {
         if (gain != 1.0f)
             for (int c = 0; c < numChannels; ++c)

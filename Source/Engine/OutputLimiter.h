@@ -11,10 +11,10 @@ public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept { gain = 1.0f; }
 
-    // Limits every channel in place, linked across channels. `channelRanges`,
-    // when given, holds every channel's findSampleRange of the buffer as it is
-    // now, which spares the scan for the quiet case.
-    void process (juce::AudioBuffer<float>& buffer, const juce::Range<float>* channelRanges = nullptr) noexcept;
+    // Limits every channel in place, linked across channels. `channelPeaks`,
+    // when given, holds every channel's findPeakMagnitude of the buffer as it
+    // is now, none of them a NaN, which spares the scan for the quiet case.
+    void process (juce::AudioBuffer<float>& buffer, const float* channelPeaks = nullptr) noexcept;
 
     // Clamped to 0.0001..4.
     void setCeiling (float newCeiling) noexcept;
@@ -25,7 +25,7 @@ public:
     static float defaultCeiling() noexcept;
 
 private:
-    bool peakWithin (const float* const* channels, int numChannels, int numSamples, const juce::Range<float>* ranges) const noexcept;
+    bool peakWithin (const float* const* channels, int numChannels, int numSamples, const float* peaks) const noexcept;
 
     float ceiling = defaultCeiling();
     float gain = 1.0f;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -66,7 +67,8 @@ void PitchEngine::resetState() noexcept
     silent = false;
     lastStep = -1;
     lastPitch = 0.0f;
-    ringLength = ring.getNumSamples();
+    ringLength = windowLength = ring.getNumSamples();
+    windowBpm = std::numeric_limits<double>::quiet_NaN();
     latency = reportedLatency = std::max (512, 3 * crossfadeLength);
     minFill = std::max ((int) (sampleRate * 0.080), 2 * latency);
     ratio = oldRatio = 1.0;
@@ -97,7 +99,9 @@ void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int c
     const int capacity = ring.getNumSamples();
     const int count = std::min (numSamples, capacity);
     const int first = numSamples - count;
-    const auto start = (int) (((juce::int64) writePos + first) % capacity);
+    // writePos is within the ring: a division only when a position wraps.
+    const auto wrapped = [capacity] (juce::int64 index) { return (int) (index < capacity ? index : index % capacity); };
+    const auto start = wrapped ((juce::int64) writePos + first);
 
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -108,12 +112,13 @@ void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int c
         std::copy (in + head, in + count, dest);
     }
 
-    writePos = (int) (((juce::int64) writePos + numSamples) % capacity);
+    writePos = wrapped ((juce::int64) writePos + numSamples);
 }
 
 void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
                            float cycleLength, int stepCount, float swing, float mix, double bpm,
-                           int numerator, int denominator, bool clockRunning, const bool* silence) noexcept
+                           int numerator, int denominator, bool clockRunning, const bool* silence,
+                           const LaneSummary* summary) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int capacity = ring.getNumSamples();
@@ -128,10 +133,17 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
     // recording itself always spans the whole allocated ring, so a tempo change
     // only moves the bound; a head now lagging beyond it is re-anchored through
     // the usual crossfade below, and nothing it reads was overwritten.
-    const double tempo = std::isfinite (bpm) ? std::clamp (bpm, 20.0, 400.0) : 120.0;
-    const double beatsPerBar = std::max (numerator, 1) * 4.0 / std::max (denominator, 1);
-    const double barSeconds = beatsPerBar * 60.0 / tempo;
-    ringLength = std::min (std::max ((int) std::lround (std::max (barSeconds, 0.05) * sampleRate * 2.0), 4096), capacity);
+    if (bpm != windowBpm || numerator != windowNumerator || denominator != windowDenominator)
+    {
+        const double tempo = std::isfinite (bpm) ? std::clamp (bpm, 20.0, 400.0) : 120.0;
+        const double beatsPerBar = std::max (numerator, 1) * 4.0 / std::max (denominator, 1);
+        const double barSeconds = beatsPerBar * 60.0 / tempo;
+        windowLength = std::min (std::max ((int) std::lround (std::max (barSeconds, 0.05) * sampleRate * 2.0), 4096), capacity);
+        windowBpm = bpm;
+        windowNumerator = numerator;
+        windowDenominator = denominator;
+    }
+    ringLength = windowLength;
 
     const bool valid = snapshot != nullptr && stepCount > 0 && std::isfinite (cycleLength) && cycleLength > 0.0f;
     const float increment = (valid && clockRunning) ? 1.0f / cycleLength : 0.0f;
@@ -142,7 +154,11 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
     // A cell is neutral when its whole semitones are 0: unreadable, or rounding to 0.
     if (valid)
-        neutral = ! LaneBlock::anyFiniteAtLeastHalf (snapshot->pitch, std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps));
+    {
+        const int scanned = std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps);
+        neutral = summary != nullptr && summary->cells == scanned ? ! summary->pitchShifts
+                                                                  : ! LaneBlock::anyFiniteAtLeastHalf (snapshot->pitch, scanned);
+    }
 
     const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 

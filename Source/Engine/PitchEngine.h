@@ -22,10 +22,11 @@ public:
     // Processes one (sub-)block in place. `phase` is the player's cycle phase,
     // `cycleLength` its cycle in samples, `stepCount` the cells of `snapshot`;
     // the phase advances through the block only while `clockRunning`. `silence`
-    // is the caller's silence flag for the block, or null to measure it here.
+    // is the caller's silence flag for the block, or null to measure it here;
+    // `summary`, when given, is the snapshot's lane summary.
     void process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase, float cycleLength,
                   int stepCount, float swing, float mix, double bpm, int numerator, int denominator,
-                  bool clockRunning, const bool* silence) noexcept;
+                  bool clockRunning, const bool* silence, const LaneSummary* summary = nullptr) noexcept;
 
     // Forgets the heads and the recording state (the recorded samples stay).
     void reset() noexcept;
@@ -61,6 +62,11 @@ private:
     const SincKernels* sincKernels = &buildSincKernels();
     double sampleRate = 44100.0;
     int ringLength = 0;
+    // The two-bar window of the last tempo and time signature, worked out again when they change.
+    int windowLength = 0;
+    double windowBpm = 0.0;
+    int windowNumerator = 0;
+    int windowDenominator = 0;
     float ratioTable[ratioTableSize] {};
     int writePos = 0;
     int filled = 0;

@@ -10,6 +10,11 @@
 // scanned by JUCE's own function.
 juce::Range<float> findSampleRange (const float* samples, int numSamples) noexcept;
 
+// The largest magnitude of a run (0 for an empty one), or a NaN when the run
+// holds one. The magnitudes' bit patterns order as the magnitudes do, so one
+// integer maximum per lane finds it: a fraction of findSampleRange's work.
+float findPeakMagnitude (const float* samples, int numSamples) noexcept;
+
 // The largest magnitude of a channel, as AudioBuffer::getMagnitude gives it
 // (0 for a buffer flagged as clear).
 float findMagnitude (const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/LaneBlock.h"
 #include "Patterns/SnapshotMailbox.h"
 
 #include <atomic>
@@ -13,4 +14,7 @@ struct StepPlayer
     std::atomic<float> phase { 0.0f };
     // Cycle length in samples; 0 or less means the player is not ready.
     std::atomic<float> cycleLength { 0.0f };
+    // Audio thread: the summary of the mailbox's current snapshot, renewed
+    // whenever a commit makes another snapshot current.
+    LaneSummary summary = LaneBlock::summarise (mailbox.current());
 };

@@ -389,7 +389,12 @@ void StepSequencer::commitMailboxes() noexcept
         return;
 
     for (auto& player : players)
+    {
+        const LaneSnapshot* before = &player.mailbox.current();
         player.mailbox.commit();
+        if (const auto& now = player.mailbox.current(); &now != before)
+            player.summary = LaneBlock::summarise (now);
+    }
 }
 
 bool StepSequencer::getPlayerState (int player, PlayerState& state) const noexcept
@@ -410,6 +415,7 @@ bool StepSequencer::getPlayerState (int player, PlayerState& state) const noexce
     state.phase = std::clamp (phase, 0.0f, maxPhase);
     state.cycleLength = length;
     state.cellCount = std::clamp ((int) snapshot.stepCount, 1, LaneSnapshot::maxSteps);
+    state.summary = &players[player].summary;
     return true;
 }
 

@@ -49,6 +49,8 @@ struct PlayerState
     float phase = 0.0f;
     float cycleLength = 0.0f;
     int cellCount = 0;
+    // The snapshot's lane summary when the sequencer keeps one, else null.
+    const LaneSummary* summary = nullptr;
 };
 
 // The swung phase of a player, its cycle length and cell count, for playheads.

@@ -89,7 +89,8 @@ double TimeEngine::startCrossfade (int step) noexcept
 
 void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
                           float cycleLength, int stepCount, float swing, float mix, double, int, int,
-                          bool clockRunning, const bool* silence, const UpstreamRecording* upstream) noexcept
+                          bool clockRunning, const bool* silence, const UpstreamRecording* upstream,
+                          const LaneSummary* summary) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int length = ring.getNumSamples();
@@ -109,7 +110,11 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
     // timeValue is 0.5 for 0.5 and for anything unreadable.
     if (valid)
-        neutral = ! LaneBlock::anyFiniteNotHalf (snapshot->time, std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps));
+    {
+        const int scanned = std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps);
+        neutral = summary != nullptr && summary->cells == scanned ? ! summary->timeMoves
+                                                                  : ! LaneBlock::anyFiniteNotHalf (snapshot->time, scanned);
+    }
 
     const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 
@@ -129,10 +134,13 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
     if (neutral && wet <= 0.001f && crossfadeCount == 0 && engaged <= 1.0e-4f)
     {
+        // writePos is writeCount mod length: the positions ahead of it need a
+        // division only when they wrap.
+        const auto wrapped = [length] (juce::int64 index) { return (int) (index < length ? index : index % length); };
         const bool upstreamHoldsBlock = upstream != nullptr && upstream->blockAsRecorded && upstream->recording.ring != nullptr
                                         && upstream->recording.ring->getNumSamples() == length
                                         && upstream->recording.ring->getNumChannels() >= channels
-                                        && upstream->recording.end == (int) ((writeCount + numSamples) % length);
+                                        && upstream->recording.end == wrapped ((juce::int64) writePos + numSamples);
 
         if (upstreamHoldsBlock)
         {
@@ -144,7 +152,7 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
 
             const int count = std::min (numSamples, length);
             const int first = numSamples - count;
-            const auto start = (int) ((writeCount + first) % length);
+            const auto start = wrapped ((juce::int64) writePos + first);
 
             for (int ch = 0; ch < channels; ++ch)
             {
@@ -157,7 +165,7 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
         }
 
         writeCount += numSamples;
-        writePos = (int) (writeCount % length);
+        writePos = wrapped ((juce::int64) writePos + numSamples);
         lastValue = 0.5f;
         filled = std::min (length, filled + numSamples);
         wet = engaged = 0.0f;

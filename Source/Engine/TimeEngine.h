@@ -26,10 +26,12 @@ public:
     // (both engines process the same blocks and reset together): while the time
     // lane is neutral and the pitch engine left the block as it recorded it, the
     // block is not copied here a second time; the samples a head could read are
-    // taken from there once the lane engages.
+    // taken from there once the lane engages. `summary`, when given, is the
+    // snapshot's lane summary.
     void process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase, float cycleLength,
                   int stepCount, float swing, float mix, double bpm, int numerator, int denominator,
-                  bool clockRunning, const bool* silence, const UpstreamRecording* upstream = nullptr) noexcept;
+                  bool clockRunning, const bool* silence, const UpstreamRecording* upstream = nullptr,
+                  const LaneSummary* summary = nullptr) noexcept;
 
     // Forgets the heads and the recording.
     void reset() noexcept;

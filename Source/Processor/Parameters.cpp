@@ -76,35 +76,4 @@ namespace Parameters
     {
         return (float) juce::jlimit (0, numSlots - 1, slot) / (float) (numSlots - 1);
     }
-
-    int readSlot (const std::atomic<float>* raw) noexcept
-    {
-        return readChoice (raw, 0, numSlots - 1);
-    }
-
-    bool readBool (const std::atomic<float>* raw, bool fallback) noexcept
-    {
-        if (raw == nullptr)
-            return fallback;
-        const auto value = raw->load (std::memory_order_relaxed);
-        return std::isfinite (value) ? value > 0.5f : fallback;
-    }
-
-    float readUnitFloat (const std::atomic<float>* raw, float fallback) noexcept
-    {
-        auto value = raw != nullptr ? raw->load (std::memory_order_relaxed) : fallback;
-        if (! std::isfinite (value))
-            value = fallback;
-        return juce::jlimit (0.0f, 1.0f, value);
-    }
-
-    int readChoice (const std::atomic<float>* raw, int fallback, int maxIndex) noexcept
-    {
-        if (raw == nullptr)
-            return fallback;
-        const auto value = raw->load (std::memory_order_relaxed);
-        if (! std::isfinite (value))
-            return fallback;
-        return juce::jlimit (0, maxIndex, (int) std::lround (juce::jlimit (-1.0e6f, 1.0e6f, value)));
-    }
 }

@@ -26,22 +26,32 @@ namespace
         return true;
     }
 
-    // isBufferSilent, keeping every channel's range for the limiter.
-    bool isBufferSilent (const juce::AudioBuffer<float>& buffer, TrellumAudioProcessor::ChannelRanges& ranges) noexcept
+    // isBufferSilent, keeping every channel's peak for the limiter; none kept
+    // for a block holding a NaN, which the limiter then scans itself.
+    bool isBufferSilent (const juce::AudioBuffer<float>& buffer, TrellumAudioProcessor::ChannelPeaks& peaks) noexcept
     {
-        ranges.channels = 0;
-        if (buffer.hasBeenCleared() || buffer.getNumChannels() > TrellumAudioProcessor::ChannelRanges::maxChannels)
+        peaks.channels = 0;
+        if (buffer.hasBeenCleared() || buffer.getNumChannels() > TrellumAudioProcessor::ChannelPeaks::maxChannels)
             return isBufferSilent (buffer);
 
         bool silent = true;
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
-            const auto range = findSampleRange (buffer.getReadPointer (ch), buffer.getNumSamples());
-            ranges.ranges[ch] = range;
-            silent = silent && juce::jmax (range.getStart(), -range.getStart(), range.getEnd(), -range.getEnd()) < silenceLevel;
+            const auto peak = findPeakMagnitude (buffer.getReadPointer (ch), buffer.getNumSamples());
+            if (std::isnan (peak))
+                return isBufferSilent (buffer);
+            peaks.peaks[ch] = peak;
+            silent = silent && peak < silenceLevel;
         }
-        ranges.channels = buffer.getNumChannels();
+        peaks.channels = buffer.getNumChannels();
         return silent;
+    }
+
+    // Takes a request flag set by another thread. Most blocks find it clear:
+    // a plain load then spares the locked exchange.
+    bool takeRequest (std::atomic<bool>& flag) noexcept
+    {
+        return flag.load (std::memory_order_acquire) && flag.exchange (false, std::memory_order_acq_rel);
     }
 }
 
@@ -132,9 +142,9 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    if (grainResetRequest.exchange (false, std::memory_order_acq_rel))
+    if (takeRequest (grainResetRequest))
         grainEngine.reset();
-    if (transportResetRequest.exchange (false, std::memory_order_acq_rel))
+    if (takeRequest (transportResetRequest))
     {
         resetTransportTracking();
         lastBar = -1;
@@ -271,9 +281,9 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             retryLivePush.store (false, std::memory_order_release);
         sequencer.commitMailboxes();
     }
-    if (repushRequest.exchange (false, std::memory_order_acq_rel) && ! repushAllSteps())
+    if (takeRequest (repushRequest) && ! repushAllSteps())
         repushRequest.store (true, std::memory_order_release);
-    if (resyncRequest.exchange (false, std::memory_order_acq_rel) && ! resyncSteps (seqOn))
+    if (takeRequest (resyncRequest) && ! resyncSteps (seqOn))
         resyncRequest.store (true, std::memory_order_release);
 
     flushPendingSteps();
@@ -313,24 +323,24 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         rendered = renderSequencedBlock (buffer, p, t.bpm, sampleRate, t.numerator, t.denominator, divisionType,
                                          swing, idle, tolerance, advance);
     }
-    // The ranges the lanes' silence check found stay the buffer's own while
+    // The peaks the lanes' silence check found stay the buffer's own while
     // every stage after it leaves the audio untouched: the limiter takes them.
-    ChannelRanges ranges;
-    bool rangesHold = false;
+    ChannelPeaks peaks;
+    bool peaksHold = false;
     if (! rendered)
     {
         const auto plan = gateWidthPan.plan (buffer.getNumChannels(), n, sequencer, step, advance);
         if (! split)
             recordHistory (buffer, plan.untouched);
         gateWidthPan.render (plan, buffer, sequencer, step, advance);
-        rangesHold = renderPitchTimeGrain (buffer, step, p, t.bpm, t.numerator, t.denominator, mix, advance, &ranges);
+        peaksHold = renderPitchTimeGrain (buffer, step, p, t.bpm, t.numerator, t.denominator, mix, advance, &peaks);
     }
 
     if (ducker.process (duckingCurve, buffer, p, sampleRate, t.bpm, duckEnabled, duckRate, duckAmount, advance))
-        rangesHold = false;
+        peaksHold = false;
 
     if (raw.limiterEnabled == nullptr || Parameters::readBool (raw.limiterEnabled, true))
-        limiter.process (buffer, rangesHold && ranges.channels == buffer.getNumChannels() ? ranges.ranges : nullptr);
+        limiter.process (buffer, peaksHold && peaks.channels == buffer.getNumChannels() ? peaks.peaks : nullptr);
 
     applyBypassCrossfade (buffer, n, bypassOn, dryFits);
 
@@ -403,12 +413,12 @@ bool TrellumAudioProcessor::renderSequencedBlock (juce::AudioBuffer<float>& buff
 
 bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
                                                   int numerator, int denominator, float mix, bool advance,
-                                                  ChannelRanges* ranges) noexcept
+                                                  ChannelPeaks* peaks) noexcept
 {
     if (buffer.getNumSamples() < 1 || buffer.getNumChannels() < 1)
         return false;
 
-    const bool silent = ranges != nullptr ? isBufferSilent (buffer, *ranges) : isBufferSilent (buffer);
+    const bool silent = peaks != nullptr ? isBufferSilent (buffer, *peaks) : isBufferSilent (buffer);
     sequencer.rephase (player, position, bpm);
 
     PlayerState state;
@@ -417,12 +427,12 @@ bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buff
     const LaneSnapshot* snapshot = valid ? state.snapshot : nullptr;
 
     pitchEngine.process (buffer, snapshot, state.phase, state.cycleLength, state.cellCount, swing, mix, bpm,
-                         numerator, denominator, advance, &silent);
+                         numerator, denominator, advance, &silent, state.summary);
     // The time and grain engines keep no copy of their own of what the pitch
     // engine recorded while it reaches them unchanged.
     UpstreamRecording upstream { pitchEngine.getRecording(), pitchEngine.leftLastBlockUntouched() };
     timeEngine.process (buffer, snapshot, state.phase, state.cycleLength, state.cellCount, swing, mix, bpm,
-                        numerator, denominator, advance, &silent, &upstream);
+                        numerator, denominator, advance, &silent, &upstream, state.summary);
     upstream.blockAsRecorded = upstream.blockAsRecorded && timeEngine.leftLastBlockUntouched();
 
     return grainEngine.renderLane (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,

@@ -222,7 +222,7 @@ bool TrellumAudioProcessor::isPlaybackActive() const noexcept
 
 void TrellumAudioProcessor::setMillisecondClock (MillisecondClock clock) noexcept
 {
-    millisecondClock.store (clock != nullptr ? clock : &juce::Time::getMillisecondCounter, std::memory_order_release);
+    millisecondClock.store (clock != nullptr ? clock : &Platform::coarseMilliseconds, std::memory_order_release);
 }
 
 int TrellumAudioProcessor::getBypassLatencySamples() const noexcept

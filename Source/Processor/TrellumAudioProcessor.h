@@ -15,6 +15,7 @@
 #include "Patterns/PatternSlotBank.h"
 #include "Patterns/SignalChainSnapshot.h"
 #include "Patterns/SnapshotMailbox.h"
+#include "Platform/CoarseClock.h"
 #include "Presets/PresetManager.h"
 #include "Shared/ParameterIds.h"
 #include "Processor/PendingPatternEdit.h"
@@ -70,8 +71,8 @@ public:
     // True while the host plays and blocks arrived within the last 100 ms; any thread.
     bool isPlaybackActive() const noexcept;
 
-    // The millisecond counter that dates each block for isPlaybackActive: JUCE's
-    // own unless replaced (tests pass a clock they move themselves); null
+    // The millisecond counter that dates each block for isPlaybackActive:
+    // Platform::coarseMilliseconds unless replaced (tests pass a clock they move themselves); null
     // restores JUCE's. Set it before blocks are processed.
     using MillisecondClock = juce::uint32 (*)() noexcept;
     void setMillisecondClock (MillisecondClock clock) noexcept;
@@ -164,12 +165,12 @@ public:
     int getPrepareCount() const noexcept { return prepareCount; }
     int getBypassLatencySamples() const noexcept;
 
-    // The smallest and largest sample of each channel of a block (audio thread).
-    struct ChannelRanges
+    // The largest magnitude of each channel of a block, none a NaN (audio thread).
+    struct ChannelPeaks
     {
         static constexpr int maxChannels = 2;
         int channels = 0;
-        juce::Range<float> ranges[maxChannels];
+        float peaks[maxChannels] {};
     };
 
 private:
@@ -224,11 +225,11 @@ private:
     bool renderSequencedBlock (juce::AudioBuffer<float>& buffer, double position, double bpm, double sampleRate,
                                int numerator, int denominator, int divisionType, float swing, bool idle,
                                double tolerance, bool advance) noexcept;
-    // Returns whether the three engines left the buffer as it was; `ranges`, when
-    // given, receives each channel's range as the silence check found it.
+    // Returns whether the three engines left the buffer as it was; `peaks`, when
+    // given, receives each channel's peak as the silence check found it.
     bool renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
                                int numerator, int denominator, float mix, bool advance,
-                               ChannelRanges* ranges = nullptr) noexcept;
+                               ChannelPeaks* peaks = nullptr) noexcept;
     void applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassOn, bool dryFits) noexcept;
     // Writes the block's input into the history ring, or leaves it owed when the
     // lanes before the pitch engine leave it untouched (the engine records it).
@@ -276,7 +277,7 @@ private:
     std::atomic<bool> grainResetRequest { false };
     std::atomic<bool> transportResetRequest { false };
     std::atomic<juce::uint32> lastBlockMs { 0 };
-    std::atomic<MillisecondClock> millisecondClock { &juce::Time::getMillisecondCounter };
+    std::atomic<MillisecondClock> millisecondClock { &Platform::coarseMilliseconds };
     std::atomic<double> hostTempo { 120.0 };
     std::atomic<int> timeSigNumerator { 4 };
     std::atomic<int> timeSigDenominator { 4 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -82,4 +83,33 @@ TEST (SampleRange, MagnitudeIsTheBuffersOwnAndZeroForAClearedBuffer)
 
     buffer.clear();
     EXPECT_EQ (findMagnitude (buffer, 0, 200), 0.0f);
+}
+
+// Lengths around the 8-, 16- and 32-sample steps of the vector scans.
+TEST (SampleRange, PeakMagnitudeIsTheLargestMagnitudeAndNaNForARunHoldingOne)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    EXPECT_EQ (findPeakMagnitude (nullptr, 0), 0.0f);
+
+    for (const int length : { 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 512, 1001 })
+    {
+        for (int seed = 1; seed <= 4; ++seed)
+        {
+            auto data = noise (length, seed * 31 + length, 1.3f);
+            if (seed == 2)
+                data[(size_t) (length - 1)] = -2.5f;
+            if (seed == 3)
+                data[(size_t) (length / 2)] = -inf;
+
+            float expected = 0.0f;
+            for (const auto x : data)
+                expected = std::max (expected, std::abs (x));
+            EXPECT_EQ (findPeakMagnitude (data.data(), length), expected) << "length " << length << ", seed " << seed;
+
+            data[(size_t) ((seed * 7) % length)] = seed == 4 ? -nan : nan;
+            EXPECT_TRUE (std::isnan (findPeakMagnitude (data.data(), length))) << "length " << length << ", seed " << seed;
+        }
+    }
 }

@@ -265,3 +265,67 @@ TEST (StepSequencer, LaneValuesClampAndRound)
     EXPECT_FLOAT_EQ (laneValueAt (nullptr, PatternLanes::pitch, 0.3f, 0.5f).value, 0.0f);
     EXPECT_FLOAT_EQ (laneValueAt (nullptr, PatternLanes::grain, 0.3f, 0.5f).value, 0.0f);
 }
+
+// The summary the engines read instead of scanning follows every snapshot
+// that becomes current, through the mailbox's three buffers and over writes
+// that were never committed on their own.
+TEST (StepSequencer, LaneSummaryFollowsEveryCommittedSnapshot)
+{
+    auto sequencer = makeSequencer();
+    sequencer->refreshCycleLengths();
+
+    const auto summaryOf = [&sequencer] (int player)
+    {
+        PlayerState state;
+        EXPECT_TRUE (sequencer->getPlayerState (player, state));
+        EXPECT_NE (state.summary, nullptr);
+        return state.summary != nullptr ? *state.summary : LaneSummary {};
+    };
+
+    const auto neutral = summaryOf (2);
+    EXPECT_EQ (neutral.cells, LaneSnapshot::maxSteps);
+    EXPECT_FALSE (neutral.pitchShifts || neutral.timeMoves || neutral.grainSounds);
+    EXPECT_TRUE (neutral.gateWidthPanAlike);
+
+    for (int round = 0; round < 7; ++round)
+    {
+        LaneSnapshot snapshot;
+        snapshot.stepCount = 4 + round;
+        const int lane = round % 4;
+        const int at = snapshot.stepCount - 1;
+        if (lane == 0) snapshot.pitch[at] = -1.0f;
+        if (lane == 1) snapshot.time[at] = 0.75f;
+        if (lane == 2) snapshot.grain[at] = 0.25f;
+        if (lane == 3) snapshot.pan[at] = 0.5f;
+        // A cell beyond the step count is never read.
+        snapshot.pitch[LaneSnapshot::maxSteps - 1] = 5.0f;
+
+        if (round % 3 == 2)
+        {
+            // Written twice between commits: only the last write plays.
+            LaneSnapshot skipped;
+            skipped.grain[0] = 1.0f;
+            ASSERT_TRUE (sequencer->tryAssignSnapshot (2, skipped));
+        }
+        ASSERT_TRUE (sequencer->tryAssignSnapshot (2, snapshot));
+        EXPECT_EQ (summaryOf (2).cells, neutral.cells) << "round " << round << ": a write alone changes nothing";
+
+        sequencer->commitMailboxes();
+        const auto summary = summaryOf (2);
+        EXPECT_EQ (summary.cells, snapshot.stepCount) << "round " << round;
+        EXPECT_EQ (summary.pitchShifts, lane == 0) << "round " << round;
+        EXPECT_EQ (summary.timeMoves, lane == 1) << "round " << round;
+        EXPECT_EQ (summary.grainSounds, lane == 2) << "round " << round;
+        EXPECT_EQ (summary.gateWidthPanAlike, lane != 3) << "round " << round;
+
+        // Another block without a write keeps it.
+        sequencer->commitMailboxes();
+        EXPECT_EQ (summaryOf (2).cells, snapshot.stepCount) << "round " << round;
+
+        LaneSnapshot flat;
+        ASSERT_TRUE (sequencer->tryAssignSnapshot (2, flat));
+        sequencer->commitMailboxes();
+        EXPECT_FALSE (summaryOf (2).pitchShifts || summaryOf (2).timeMoves || summaryOf (2).grainSounds) << "round " << round;
+        EXPECT_EQ (summaryOf (5).cells, LaneSnapshot::maxSteps);
+    }
+}
