@@ -14,6 +14,11 @@ float softClip (float x)
 {
     return x / (std::abs (x) * 0.35f + 1.0f);
 }
+
+juce::PathStrokeType strokeType (float width)
+{
+    return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
 }
 
 FrequencyVisualizer::FrequencyVisualizer (TrellumAudioProcessor& owner)
@@ -58,6 +63,7 @@ void FrequencyVisualizer::reset()
         path.clear();
     gain = 1.0f;
     trailIndex = 2;
+    forgetStrokes();
 }
 
 bool FrequencyVisualizer::copyFromCapture()
@@ -162,6 +168,25 @@ void FrequencyVisualizer::clearPicture()
     for (auto& path : trail)
         path.clear();
     trailIndex = 2;
+    forgetStrokes();
+}
+
+void FrequencyVisualizer::forgetStrokes()
+{
+    for (auto& stroke : trailStrokes)
+        stroke = {};
+    glowStroke = {};
+}
+
+void FrequencyVisualizer::setStrokeCaching (bool shouldCache)
+{
+    strokeCaching = shouldCache;
+    forgetStrokes();
+}
+
+void FrequencyVisualizer::resized()
+{
+    forgetStrokes();
 }
 
 void FrequencyVisualizer::updateFromProcessor()
@@ -203,6 +228,8 @@ void FrequencyVisualizer::updateFromProcessor (double nowMs)
             {
                 trailIndex = (trailIndex + 1) % 3;
                 trail[(size_t) trailIndex] = currentPath;
+                trailStrokes[(size_t) trailIndex] = {};
+                glowStroke = {};
             }
             changed = true;
         }
@@ -261,16 +288,43 @@ void FrequencyVisualizer::paint (juce::Graphics& g)
 
     const float e = juce::jlimit (1.0f, 3.8f, juce::jmin (geo.rx, geo.ry) * 0.01f);
     const auto accent = palette[P::accent];
-    auto stroke = [&g] (const juce::Path& path, juce::Colour colour, float width) {
-        if (path.isEmpty())
-            return;
-        g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    };
+    // A cached stroke is filled at whole pixels: with any scaling the paths are stroked.
+    const bool useCache = strokeCaching && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const auto older = (size_t) ((trailIndex + 1) % 3);
+    const auto old = (size_t) ((trailIndex + 2) % 3);
+    const auto newest = (size_t) trailIndex;
 
-    stroke (trail[(size_t) ((trailIndex + 1) % 3)], accent.withAlpha ((juce::uint8) 0x0d), e);
-    stroke (trail[(size_t) ((trailIndex + 2) % 3)], accent.withAlpha ((juce::uint8) 0x17), e);
-    stroke (trail[(size_t) trailIndex], accent.withAlpha ((juce::uint8) 0x24), e);
-    stroke (currentPath, accent.withAlpha ((juce::uint8) 0x1c), 2.2f * e);
-    stroke (currentPath, accent.withAlpha ((juce::uint8) 0x4a), e);
+    drawStroke (g, trail[older], trailStrokes[older], accent.withAlpha ((juce::uint8) 0x0d), e, useCache);
+    drawStroke (g, trail[old], trailStrokes[old], accent.withAlpha ((juce::uint8) 0x17), e, useCache);
+    drawStroke (g, trail[newest], trailStrokes[newest], accent.withAlpha ((juce::uint8) 0x24), e, useCache);
+    drawStroke (g, currentPath, glowStroke, accent.withAlpha ((juce::uint8) 0x1c), 2.2f * e, useCache);
+    // The current path is the newest trail's path: its stroke at this width is the same picture.
+    drawStroke (g, currentPath, trailStrokes[newest], accent.withAlpha ((juce::uint8) 0x4a), e, useCache);
+}
+
+void FrequencyVisualizer::drawStroke (juce::Graphics& g, const juce::Path& path, juce::Image& cached, juce::Colour colour,
+                                      float width, bool useCache)
+{
+    if (path.isEmpty())
+        return;
+
+    g.setColour (colour);
+    if (! useCache)
+    {
+        g.strokePath (path, strokeType (width));
+        return;
+    }
+
+    // The stroke's coverage goes into the alpha of an ARGB picture unchanged
+    // (an alpha-only one would lose one level), so filling through it gives
+    // the pixels stroking would.
+    if (! cached.isValid())
+    {
+        cached = juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true,
+                              juce::SoftwareImageType());
+        juce::Graphics picture (cached);
+        picture.setColour (juce::Colours::white);
+        picture.strokePath (path, strokeType (width));
+    }
+    g.drawImageAt (cached, 0, 0, true);
 }
