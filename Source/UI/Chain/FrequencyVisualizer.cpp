@@ -1,6 +1,7 @@
 #include "UI/Chain/FrequencyVisualizer.h"
 
 #include "Processor/TrellumAudioProcessor.h"
+#include "UI/Theme/ShownInWindow.h"
 #include "UI/Theme/ThemeManager.h"
 #include "UI/Theme/ThemePalette.h"
 
@@ -176,6 +177,7 @@ void FrequencyVisualizer::forgetStrokes()
     for (auto& stroke : trailStrokes)
         stroke = {};
     glowStroke = {};
+    gridPicture = {};
 }
 
 void FrequencyVisualizer::setStrokeCaching (bool shouldCache)
@@ -196,7 +198,7 @@ void FrequencyVisualizer::updateFromProcessor()
 
 void FrequencyVisualizer::updateFromProcessor (double nowMs)
 {
-    if (! isShowing() || ! isEnabled())
+    if (! isShownInWindow (*this) || ! isEnabled())
         return;
 
     const bool playing = processor.isPlaybackActive();
@@ -270,26 +272,34 @@ void FrequencyVisualizer::paint (juce::Graphics& g)
     if (! geo.valid)
         return;
 
-    const float a = juce::jmax (geo.plot.getWidth() - 2.0f, 0.0f);
-    const float b = juce::jmax (geo.plot.getHeight() - 2.0f, 0.0f);
-    constexpr float diagonal = 0.70710677f;
-    g.setColour (palette[P::grid].withAlpha ((juce::uint8) 0x59));
-    g.drawEllipse (17.0f, 17.0f, a, b, 1.0f);
-    g.drawEllipse (17.0f + a / 4.0f, 17.0f + b / 4.0f, a / 2.0f, b / 2.0f, 1.0f);
-    g.drawLine (17.0f, geo.cy, 17.0f + a, geo.cy, 1.0f);
-    g.drawLine (geo.cx, 17.0f, geo.cx, 17.0f + b, 1.0f);
-    g.drawLine (geo.cx - diagonal * geo.rx, geo.cy - diagonal * geo.ry, geo.cx + diagonal * geo.rx,
-                geo.cy + diagonal * geo.ry, 1.0f);
-    g.drawLine (geo.cx - diagonal * geo.rx, geo.cy + diagonal * geo.ry, geo.cx + diagonal * geo.rx,
-                geo.cy - diagonal * geo.ry, 1.0f);
+    // A cached picture is drawn at whole pixels: with any scaling everything is drawn afresh.
+    const bool useCache = strokeCaching && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const auto gridColour = palette[P::grid].withAlpha ((juce::uint8) 0x59);
+    if (! useCache)
+    {
+        g.setColour (gridColour);
+        drawGrid (g, geo);
+    }
+    else
+    {
+        // The grid drawn onto a clear picture holds the very pixels it blends
+        // over what is below, but where its lines cross.
+        if (! gridPicture.isValid() || gridPictureColour != gridColour)
+        {
+            gridPicture = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+            gridPictureColour = gridColour;
+            juce::Graphics picture (gridPicture);
+            picture.setColour (gridColour);
+            drawGrid (picture, geo);
+        }
+        g.drawImageAt (gridPicture, 0, 0);
+    }
 
     if (geo.rx <= 0.0f || geo.ry <= 0.0f || currentPath.isEmpty())
         return;
 
     const float e = juce::jlimit (1.0f, 3.8f, juce::jmin (geo.rx, geo.ry) * 0.01f);
     const auto accent = palette[P::accent];
-    // A cached stroke is filled at whole pixels: with any scaling the paths are stroked.
-    const bool useCache = strokeCaching && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     const auto older = (size_t) ((trailIndex + 1) % 3);
     const auto old = (size_t) ((trailIndex + 2) % 3);
     const auto newest = (size_t) trailIndex;
@@ -302,7 +312,22 @@ void FrequencyVisualizer::paint (juce::Graphics& g)
     drawStroke (g, currentPath, trailStrokes[newest], accent.withAlpha ((juce::uint8) 0x4a), e, useCache);
 }
 
-void FrequencyVisualizer::drawStroke (juce::Graphics& g, const juce::Path& path, juce::Image& cached, juce::Colour colour,
+void FrequencyVisualizer::drawGrid (juce::Graphics& g, const Geometry& geo) const
+{
+    const float a = juce::jmax (geo.plot.getWidth() - 2.0f, 0.0f);
+    const float b = juce::jmax (geo.plot.getHeight() - 2.0f, 0.0f);
+    constexpr float diagonal = 0.70710677f;
+    g.drawEllipse (17.0f, 17.0f, a, b, 1.0f);
+    g.drawEllipse (17.0f + a / 4.0f, 17.0f + b / 4.0f, a / 2.0f, b / 2.0f, 1.0f);
+    g.drawLine (17.0f, geo.cy, 17.0f + a, geo.cy, 1.0f);
+    g.drawLine (geo.cx, 17.0f, geo.cx, 17.0f + b, 1.0f);
+    g.drawLine (geo.cx - diagonal * geo.rx, geo.cy - diagonal * geo.ry, geo.cx + diagonal * geo.rx,
+                geo.cy + diagonal * geo.ry, 1.0f);
+    g.drawLine (geo.cx - diagonal * geo.rx, geo.cy + diagonal * geo.ry, geo.cx + diagonal * geo.rx,
+                geo.cy - diagonal * geo.ry, 1.0f);
+}
+
+void FrequencyVisualizer::drawStroke (juce::Graphics& g, const juce::Path& path, CachedCoverage& cached, juce::Colour colour,
                                       float width, bool useCache)
 {
     if (path.isEmpty())
@@ -317,14 +342,19 @@ void FrequencyVisualizer::drawStroke (juce::Graphics& g, const juce::Path& path,
 
     // The stroke's coverage goes into the alpha of an ARGB picture unchanged
     // (an alpha-only one would lose one level), so filling through it gives
-    // the pixels stroking would.
-    if (! cached.isValid())
+    // the pixels stroking would, but for rounding. The picture covers the
+    // path's bounds grown by the half width and the round caps' antialiasing.
+    if (! cached.picture.isValid())
     {
-        cached = juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true,
-                              juce::SoftwareImageType());
-        juce::Graphics picture (cached);
+        const auto area = path.getBounds().expanded (width * 0.5f + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+        if (area.isEmpty())
+            return;
+        cached.origin = area.getPosition();
+        cached.picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics picture (cached.picture);
+        picture.setOrigin (-cached.origin);
         picture.setColour (juce::Colours::white);
         picture.strokePath (path, strokeType (width));
     }
-    g.drawImageAt (cached, 0, 0, true);
+    g.drawImageAt (cached.picture, cached.origin.x, cached.origin.y, true);
 }

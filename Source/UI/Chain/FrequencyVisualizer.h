@@ -11,7 +11,7 @@ class TrellumAudioProcessor;
 // automatic gain, soft-clips them into the unit circle and draws the newest
 // window over a fading trail of the three before it. Each window is stroked
 // once into a coverage picture that later frames fill at the trail's alphas,
-// so a frame costs two strokes, not five.
+// so a frame costs two strokes, not five; the grid is a cached picture too.
 class FrequencyVisualizer : public juce::Component,
                             public juce::SettableTooltipClient
 {
@@ -54,7 +54,15 @@ private:
     void buildPath (const Geometry& geo);
     void clearPicture();
     void forgetStrokes();
-    void drawStroke (juce::Graphics& g, const juce::Path& path, juce::Image& cached, juce::Colour colour, float width,
+
+    // A stroke's coverage, in the alpha of a picture placed at `origin`.
+    struct CachedCoverage
+    {
+        juce::Image picture;
+        juce::Point<int> origin;
+    };
+    void drawGrid (juce::Graphics& g, const Geometry& geo) const;
+    void drawStroke (juce::Graphics& g, const juce::Path& path, CachedCoverage& cached, juce::Colour colour, float width,
                      bool useCache);
 
     TrellumAudioProcessor& processor;
@@ -72,8 +80,11 @@ private:
     int trailIndex = 2;
     // The strokes of the trail's paths at the trail's width (the newest is the
     // current path's), and of the current path at the glow's width.
-    std::array<juce::Image, 3> trailStrokes;
-    juce::Image glowStroke;
+    std::array<CachedCoverage, 3> trailStrokes;
+    CachedCoverage glowStroke;
+    // The grid's lines, drawn in their colour onto a clear picture of the display's size.
+    juce::Image gridPicture;
+    juce::Colour gridPictureColour;
     bool strokeCaching = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyVisualizer)
