@@ -202,3 +202,27 @@ TEST_F (StereoDisplayTest, CachedStrokesPaintTheSamePixelsAsStrokingThePaths)
     display->updateFromProcessor (1200.0);
     compareBothWays ("stereo-display-resized");
 }
+
+TEST_F (StereoDisplayTest, AHiddenDisplayOrOneOutsideAWindowPollsNothing)
+{
+    playHead.playing = true;
+    renderStereo (sine, sine, 4096);
+
+    display->setVisible (false);
+    display->updateFromProcessor (1000.0);
+    EXPECT_FALSE (display->hasWindow());
+
+    // Visible again, but inside a parent that is not in a window.
+    display->setVisible (true);
+    juce::Component parent;
+    parent.setSize (300, 200);
+    parent.addAndMakeVisible (*display);
+    display->updateFromProcessor (1010.0);
+    EXPECT_FALSE (display->hasWindow());
+    parent.removeChildComponent (display.get());
+
+    // Back in its window it reads the capture at once.
+    display->addToDesktop (0);
+    display->updateFromProcessor (1020.0);
+    EXPECT_TRUE (display->hasWindow());
+}
