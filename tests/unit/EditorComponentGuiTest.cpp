@@ -400,6 +400,24 @@ TEST_F (EditorTest, PresetLineTexts)
     EXPECT_EQ (toolbar().presetLabel.getTooltip(), "User | Mine (edited)");
 }
 
+TEST_F (EditorTest, ATimerTickBeforeTheAsyncUpdateStillShowsTheEditedMark)
+{
+    editor->getPresetBrowser().loadDefaultPreset();
+    if (modalButton ("OK") != nullptr)
+    {
+        ASSERT_TRUE (answerModal ("OK"));
+    }
+    settle();
+    ASSERT_EQ (toolbar().presetLabel.getText(), "Default");
+
+    // The timer takes the pending change first; the async update then finds nothing to do.
+    setParameter (ParameterIds::swing, 0.8f);
+    tick();
+    EXPECT_EQ (toolbar().presetLabel.getText(), "Default (edited)");
+    settle();
+    EXPECT_EQ (toolbar().presetLabel.getText(), "Default (edited)");
+}
+
 // ---- Sequencer mode, bypass scrim, dialogs
 
 TEST_F (EditorTest, SelectorFollowsTheSequencer)

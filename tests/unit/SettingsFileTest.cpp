@@ -1,6 +1,7 @@
 #include "Presets/PresetFolders.h"
 #include "UI/Layout/SettingsFile.h"
 
+#include "NamedPipe.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -92,10 +93,26 @@ TEST (SettingsFile, ReadsTheTooltipsSetting)
     writeSettings ("{\"tooltips\": false, \"x\": " + juce::String::repeatedString ("[", 100000) + "}");
     EXPECT_TRUE (SettingsFile::readTooltips());
 
+    // Over the 64 KiB a settings file may take.
+    writeSettings ("{\"tooltips\": false, \"pad\": \"" + juce::String::repeatedString ("x", 70000) + "\"}");
+    EXPECT_TRUE (SettingsFile::readTooltips());
+
     // A folder of that name is not a settings file.
     SettingsFile::getFile().deleteFile();
     SettingsFile::getFile().createDirectory();
     EXPECT_TRUE (SettingsFile::readTooltips());
+}
+
+TEST (SettingsFile, APipeInPlaceOfTheFileNeverHangsTheReader)
+{
+    TemporaryDataRoot data;
+    ASSERT_TRUE (SettingsFile::getFile().getParentDirectory().createDirectory().wasOk());
+    const NamedPipe pipe (SettingsFile::getFile());
+    ASSERT_TRUE (pipe.wasCreated());
+
+    bool tooltips = false;
+    EXPECT_TRUE (pipe.returnsPromptly ([&] { tooltips = SettingsFile::readTooltips(); }));
+    EXPECT_TRUE (tooltips);
 }
 
 TEST (SettingsFile, WriteKeepsOtherKeysAndLeavesNoTemporaryFile)

@@ -113,7 +113,11 @@ void EditorComponent::timerCallback()
 
     const auto wasLive = playheadsLive;
     playheadsLive = playing;
+    // Whichever of this tick and the async update takes the pending change
+    // shows it in full, the preset line's edited mark included.
     const auto pending = parameterChangedPending.exchange (false);
+    if (pending)
+        refreshPresetLabel();
     if (playing || wasLive || pending || dragWire.isActive() || thumbnailClearPending)
         refreshDisplays (pending);
 

@@ -1,6 +1,7 @@
 #include "UI/Layout/SettingsFile.h"
 
 #include "Platform/AtomicFileWrite.h"
+#include "Platform/RegularFileRead.h"
 #include "Presets/PresetFolders.h"
 #include "Shared/JsonNesting.h"
 
@@ -12,17 +13,20 @@ namespace SettingsFile
     {
         constexpr const char* tooltipsKey = "tooltips";
         constexpr int maxSettingsDepth = 64;
+        constexpr juce::int64 maxSettingsBytes = 64 * 1024;
 
         // A value chosen by the user that could not be written.
         std::optional<bool> unsavedTooltips;
 
-        // The file's object, or an empty object when the file is missing or
-        // holds something else.
+        // The file's object, or an empty object when the file is missing, is
+        // not a regular file (a pipe there must not hang the editor), is too
+        // large or holds something else.
         juce::var readObject (const juce::File& file)
         {
-            if (file != juce::File() && file.existsAsFile())
+            juce::MemoryBlock data;
+            if (file != juce::File() && Platform::readRegularFile (file, maxSettingsBytes, data) == Platform::FileReadResult::ok)
             {
-                const auto text = file.loadFileAsString();
+                const auto text = data.toString();
                 juce::var parsed;
 
                 if (isJsonNestingWithin (text, maxSettingsDepth) && juce::JSON::parse (text, parsed).wasOk()
