@@ -175,20 +175,21 @@ void FrequencyVisualizer::clearPicture()
 void FrequencyVisualizer::forgetStrokes()
 {
     for (auto& stroke : trailStrokes)
-        stroke = {};
-    glowStroke = {};
-    gridPicture = {};
+        forget (stroke);
+    forget (glowStroke);
 }
 
 void FrequencyVisualizer::setStrokeCaching (bool shouldCache)
 {
     strokeCaching = shouldCache;
     forgetStrokes();
+    gridPicture = {};
 }
 
 void FrequencyVisualizer::resized()
 {
     forgetStrokes();
+    gridPicture = {};
 }
 
 void FrequencyVisualizer::updateFromProcessor()
@@ -230,8 +231,8 @@ void FrequencyVisualizer::updateFromProcessor (double nowMs)
             {
                 trailIndex = (trailIndex + 1) % 3;
                 trail[(size_t) trailIndex] = currentPath;
-                trailStrokes[(size_t) trailIndex] = {};
-                glowStroke = {};
+                forget (trailStrokes[(size_t) trailIndex]);
+                forget (glowStroke);
             }
             changed = true;
         }
@@ -342,19 +343,22 @@ void FrequencyVisualizer::drawStroke (juce::Graphics& g, const juce::Path& path,
 
     // The stroke's coverage goes into the alpha of an ARGB picture unchanged
     // (an alpha-only one would lose one level), so filling through it gives
-    // the pixels stroking would, but for rounding. The picture covers the
-    // path's bounds grown by the half width and the round caps' antialiasing.
-    if (! cached.picture.isValid())
+    // the pixels stroking would, but for rounding. Only the path's bounds,
+    // grown by the half width and the caps' antialiasing, are cleared and filled.
+    if (! cached.valid)
     {
-        const auto area = path.getBounds().expanded (width * 0.5f + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
-        if (area.isEmpty())
-            return;
-        cached.origin = area.getPosition();
-        cached.picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        if (cached.picture.getWidth() != getWidth() || cached.picture.getHeight() != getHeight())
+            cached.picture = juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true,
+                                          juce::SoftwareImageType());
+        else if (! cached.area.isEmpty())
+            cached.picture.clear (cached.area);
+
+        cached.area = path.getBounds().expanded (width * 0.5f + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+        cached.valid = true;
         juce::Graphics picture (cached.picture);
-        picture.setOrigin (-cached.origin);
         picture.setColour (juce::Colours::white);
         picture.strokePath (path, strokeType (width));
     }
-    g.drawImageAt (cached.picture, cached.origin.x, cached.origin.y, true);
+    if (! cached.area.isEmpty())
+        g.drawImageAt (cached.picture.getClippedImage (cached.area), cached.area.getX(), cached.area.getY(), true);
 }

@@ -55,12 +55,15 @@ private:
     void clearPicture();
     void forgetStrokes();
 
-    // A stroke's coverage, in the alpha of a picture placed at `origin`.
+    // A stroke's coverage, in the alpha of a picture of the display's size
+    // that is kept and cleared for the next stroke, over `area`.
     struct CachedCoverage
     {
         juce::Image picture;
-        juce::Point<int> origin;
+        juce::Rectangle<int> area;
+        bool valid = false;
     };
+    static void forget (CachedCoverage& cached) noexcept { cached.valid = false; }
     void drawGrid (juce::Graphics& g, const Geometry& geo) const;
     void drawStroke (juce::Graphics& g, const juce::Path& path, CachedCoverage& cached, juce::Colour colour, float width,
                      bool useCache);
