@@ -423,11 +423,13 @@ namespace
             ASSERT_TRUE (probe.waitForPaint());
         }
 
-        // The area the change repaints, after the paints pending before it.
+        // The area the change repaints, once the paints pending before it are
+        // done (no paint for 100 ms; a loaded machine can hold them back).
         juce::Rectangle<int> repaintedBy (const std::function<void()>& change)
         {
-            GuiTest::pumpFor (50);
-            probe.reset();
+            do
+                probe.reset();
+            while (probe.waitForPaint (100));
             change();
             return probe.waitForPaint() ? probe.getArea() : juce::Rectangle<int>();
         }
