@@ -187,4 +187,28 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
                 return false;
     return true;
 }
+
+RepaintProbe::RepaintProbe (juce::Component& t) : target (t)
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (false);
+    setBounds (target.getLocalBounds());
+    target.addAndMakeVisible (this);
+}
+
+RepaintProbe::~RepaintProbe()
+{
+    target.removeChildComponent (this);
+}
+
+bool RepaintProbe::waitForPaint (int timeoutMs)
+{
+    return pumpUntil ([this] { return painted; }, timeoutMs);
+}
+
+void RepaintProbe::paint (juce::Graphics& g)
+{
+    area = painted ? area.getUnion (g.getClipBounds()) : g.getClipBounds();
+    painted = true;
+}
 }

@@ -95,6 +95,32 @@ namespace GuiTest
     // until the X server shows it (needs a ScopedDesktopGui and xvfb-run).
     bool showOnDesktop (juce::Component& component);
 
+    // Records what a component repaints: it lies transparent over the whole of
+    // its target as the target's last child, so each paint of the window that
+    // touches the target paints it too, clipped to the area repainted. Show the
+    // target with showOnDesktop, let the first paint pass (waitForPaint), reset,
+    // make the change, then wait for the paint and look at the area.
+    class RepaintProbe : public juce::Component
+    {
+    public:
+        explicit RepaintProbe (juce::Component& target);
+        ~RepaintProbe() override;
+
+        void reset() { area = {}; painted = false; }
+        // Pumps until a paint reached the probe; false when none came.
+        bool waitForPaint (int timeoutMs = 2000);
+        // The bounds of every area painted since the reset, in the target's coordinates.
+        juce::Rectangle<int> getArea() const noexcept { return area; }
+
+        void paint (juce::Graphics& g) override;
+        void parentSizeChanged() override { setBounds (target.getLocalBounds()); }
+
+    private:
+        juce::Component& target;
+        juce::Rectangle<int> area;
+        bool painted = false;
+    };
+
     // Moves the X pointer to a point of a component shown with showOnDesktop and
     // presses or releases the mouse buttons to match `modifiers`, through the X
     // server's test extension, then pumps until JUCE has dispatched the events: the

@@ -405,3 +405,79 @@ TEST_F (Editor, PicturesOfEveryLaneAndSize)
         GuiTest::snapshotOverBackground (editor, background, "editor-narrow-" + juce::String (w) + "x" + juce::String (h));
     }
 }
+
+namespace
+{
+    // The editor in a window of its own, with a probe recording what it repaints.
+    class EditorRepaints : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            editor.setSize (728, 360);
+            editor.setSlotIndex (3);
+            editor.loadPattern (shaped (16));
+            editor.setFactoryPattern (VolumePattern (16, "PAT 4"));
+            editor.getBarsUntilLiveRandom = [this] (int) { return bars; };
+            ASSERT_TRUE (GuiTest::showOnDesktop (editor));
+            ASSERT_TRUE (probe.waitForPaint());
+        }
+
+        // The area the change repaints, once the paints pending before it are
+        // done (no paint for 100 ms; a loaded machine can hold them back).
+        juce::Rectangle<int> repaintedBy (const std::function<void()>& change)
+        {
+            do
+                probe.reset();
+            while (probe.waitForPaint (100));
+            change();
+            return probe.waitForPaint() ? probe.getArea() : juce::Rectangle<int>();
+        }
+
+        GuiTest::ScopedDesktopGui gui;
+        PatternEditor editor;
+        GuiTest::RepaintProbe probe { editor };
+        int bars = 3;
+    };
+}
+
+TEST_F (EditorRepaints, APlayheadStepRepaintsTheOldAndTheNewColumnOnly)
+{
+    editor.setPlayheadPosition (4.5f / 16.0f);
+    const auto area = repaintedBy ([this] { editor.setPlayheadPosition (5.5f / 16.0f); });
+
+    const auto columns = editor.getPlayheadColumnArea (4).getUnion (editor.getPlayheadColumnArea (5));
+    EXPECT_TRUE (columns.contains (area)) << area.toString() << " in " << columns.toString();
+    EXPECT_TRUE (area.contains (editor.getPlayheadColumnArea (5))) << area.toString();
+    EXPECT_LT (columns.getWidth(), editor.getWidth() / 4);
+
+    // The picture shows the playhead in its new column, tinted, and not in the old one.
+    const auto before = GuiTest::snapshotOverBackground (editor, background, "pattern-editor-playhead-step-5");
+    editor.setPlayheadPosition (-1.0f);
+    const auto cleared = GuiTest::snapshotOverBackground (editor, background, "pattern-editor-playhead-cleared");
+    const auto grid = editor.getGridLayout();
+    const auto inNew = juce::Point<int> (editor.getPlayheadColumnArea (5).getCentreX(), grid.top + 4);
+    EXPECT_NE (GuiTest::pixel (before, inNew.x, inNew.y), GuiTest::pixel (cleared, inNew.x, inNew.y));
+}
+
+TEST_F (EditorRepaints, TheBarCountAndThePulseRepaintTheirControlsOnly)
+{
+    LiveRandomConfig config;
+    config.enabled[0] = true;
+    editor.setLiveRandomConfig (config);
+    editor.setPlayheadPosition (0.1f);
+    const auto header = editor.getHeaderLayout();
+
+    // A new bar count repaints the live-random button; the pulse then repaints the tabs.
+    bars = 2;
+    const auto countArea = repaintedBy ([this] { editor.updateLiveIndicators(); });
+    EXPECT_EQ (editor.getBarsUntilLiveRandomShown(), 2);
+    const auto expected = header.bounds (Control::liveRandom).getUnion (header.tabStrip());
+    EXPECT_TRUE (expected.contains (countArea)) << countArea.toString();
+    EXPECT_TRUE (countArea.contains (header.bounds (Control::liveRandom))) << countArea.toString();
+
+    GuiTest::pumpFor (100);
+    const auto pulseArea = repaintedBy ([this] { editor.updateLiveIndicators(); });
+    EXPECT_TRUE (header.tabStrip().contains (pulseArea)) << pulseArea.toString();
+    EXPECT_FALSE (pulseArea.isEmpty());
+}

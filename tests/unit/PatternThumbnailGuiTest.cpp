@@ -295,3 +295,43 @@ TEST_F (Thumbnail, AnchorShowsWhetherAStepPlaysTheSlot)
     EXPECT_LT (std::abs (free.getRed() - free.getBlue()), 12) << "white when no step plays the slot";
     EXPECT_GT (used.getBlue() - used.getRed(), 60) << "accent when a step plays it";
 }
+
+TEST_F (Thumbnail, PaintingPartOfTheCellDrawsWhatTheWholePaintDrawsThere)
+{
+    // Every mark on: a paint clipped to an area skips the marks outside it,
+    // and must draw the same pixels inside it as a paint of the whole cell.
+    auto pattern = processor->getPatternLibrary().getPattern (3);
+    for (int lane = 0; lane < PatternLanes::count; ++lane)
+        pattern.liveRandom.enabled[(size_t) lane] = true;
+    thumbnail->setPattern (pattern);
+    thumbnail->setStepBadge (4);
+    thumbnail->setAnchorVisible (true);
+    thumbnail->setUsedByStep (true);
+    thumbnail->setEdited (true);
+    thumbnail->setPlayheadPosition (0.3f);
+    const auto whole = GuiTest::snapshotAndWrite (*thumbnail, "thumbnail-every-mark");
+
+    const juce::Rectangle<int> areas[] = {
+        thumbnail->getStepColumnArea (thumbnail->getPlayheadStep()),
+        thumbnail->getCaptionArea(),
+        thumbnail->getIconArea(),
+        thumbnail->getBadgeArea(),
+        thumbnail->getStepCountAndLiveMarksArea(),
+        juce::Rectangle<int> (8, 8).withCentre (thumbnail->getAnchor().toInt()),
+        { 30, 0, 24, 24 },
+    };
+    for (const auto& area : areas)
+    {
+        juce::Image part (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+        {
+            juce::Graphics g (part);
+            g.reduceClipRegion (area);
+            thumbnail->paintEntireComponent (g, false);
+        }
+        // JUCE pulls path edges right of a clip into its last column, which
+        // can shade that column a level apart: it is left out.
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight() - 1; ++x)
+                ASSERT_EQ (GuiTest::pixel (part, x, y), GuiTest::pixel (whole, x, y)) << area.toString() << " at " << x << ", " << y;
+    }
+}

@@ -2,6 +2,7 @@
 #include "ProcessorFixture.h"
 
 #include "UI/Chain/FrequencyVisualizer.h"
+#include "UI/Theme/ThemePalette.h"
 
 #include <cmath>
 
@@ -154,4 +155,74 @@ TEST_F (StereoDisplayTest, TinyPlotDrawsOnlyBackgroundAndOutline)
     EXPECT_FALSE (display->geometry().valid);
     display->updateFromProcessor (1000.0);
     EXPECT_TRUE (display->getCurrentPath().isEmpty());
+}
+
+TEST_F (StereoDisplayTest, CachedStrokesPaintTheSamePixelsAsStrokingThePaths)
+{
+    // Four windows: the current path over a full trail of three.
+    playHead.playing = true;
+    const auto compareBothWays = [this] (const juce::String& name)
+    {
+        // Over the editor's opaque background, as the display shows.
+        const auto background = Theme::getPalette()[Theme::Palette::background];
+        const auto cached = GuiTest::snapshotOverBackground (*display, background, name);
+        display->setStrokeCaching (false);
+        const auto stroked = GuiTest::snapshotOverBackground (*display, background, name + "-stroked");
+        display->setStrokeCaching (true);
+
+        ASSERT_EQ (cached.getBounds(), stroked.getBounds());
+        // Filling through the cached coverage rounds some edge pixels apart
+        // from stroking, by a level for each of the stacked strokes at most:
+        // nothing that shows.
+        int largest = 0, differing = 0;
+        for (int y = 0; y < cached.getHeight(); ++y)
+            for (int x = 0; x < cached.getWidth(); ++x)
+            {
+                const auto a = cached.getPixelAt (x, y), b = stroked.getPixelAt (x, y);
+                const int difference = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                                   std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
+                largest = juce::jmax (largest, difference);
+                differing += difference > 0 ? 1 : 0;
+            }
+        EXPECT_LE (largest, 2) << name;
+        EXPECT_LT (differing, cached.getWidth() * cached.getHeight() / 100) << name;
+    };
+
+    for (int window = 0; window < 4; ++window)
+    {
+        renderStereo (sine, window % 2 == 0 ? silence : sine, 4096);
+        display->updateFromProcessor (1000.0 + 40.0 * window);
+        ASSERT_TRUE (display->hasPicture());
+        compareBothWays ("stereo-display-trail-" + juce::String (window));
+    }
+
+    // A new size strokes the paths again for the new picture.
+    display->setBounds (0, 0, 300, 180);
+    renderStereo (sine, silence, 4096);
+    display->updateFromProcessor (1200.0);
+    compareBothWays ("stereo-display-resized");
+}
+
+TEST_F (StereoDisplayTest, AHiddenDisplayOrOneOutsideAWindowPollsNothing)
+{
+    playHead.playing = true;
+    renderStereo (sine, sine, 4096);
+
+    display->setVisible (false);
+    display->updateFromProcessor (1000.0);
+    EXPECT_FALSE (display->hasWindow());
+
+    // Visible again, but inside a parent that is not in a window.
+    display->setVisible (true);
+    juce::Component parent;
+    parent.setSize (300, 200);
+    parent.addAndMakeVisible (*display);
+    display->updateFromProcessor (1010.0);
+    EXPECT_FALSE (display->hasWindow());
+    parent.removeChildComponent (display.get());
+
+    // Back in its window it reads the capture at once.
+    display->addToDesktop (0);
+    display->updateFromProcessor (1020.0);
+    EXPECT_TRUE (display->hasWindow());
 }

@@ -1,6 +1,7 @@
 #include "UI/Chain/FrequencyVisualizer.h"
 
 #include "Processor/TrellumAudioProcessor.h"
+#include "UI/Theme/ShownInWindow.h"
 #include "UI/Theme/ThemeManager.h"
 #include "UI/Theme/ThemePalette.h"
 
@@ -13,6 +14,11 @@ constexpr float margin = 16.0f;
 float softClip (float x)
 {
     return x / (std::abs (x) * 0.35f + 1.0f);
+}
+
+juce::PathStrokeType strokeType (float width)
+{
+    return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 }
 }
 
@@ -58,6 +64,7 @@ void FrequencyVisualizer::reset()
         path.clear();
     gain = 1.0f;
     trailIndex = 2;
+    forgetStrokes();
 }
 
 bool FrequencyVisualizer::copyFromCapture()
@@ -162,6 +169,27 @@ void FrequencyVisualizer::clearPicture()
     for (auto& path : trail)
         path.clear();
     trailIndex = 2;
+    forgetStrokes();
+}
+
+void FrequencyVisualizer::forgetStrokes()
+{
+    for (auto& stroke : trailStrokes)
+        forget (stroke);
+    forget (glowStroke);
+}
+
+void FrequencyVisualizer::setStrokeCaching (bool shouldCache)
+{
+    strokeCaching = shouldCache;
+    forgetStrokes();
+    gridPicture = {};
+}
+
+void FrequencyVisualizer::resized()
+{
+    forgetStrokes();
+    gridPicture = {};
 }
 
 void FrequencyVisualizer::updateFromProcessor()
@@ -171,7 +199,7 @@ void FrequencyVisualizer::updateFromProcessor()
 
 void FrequencyVisualizer::updateFromProcessor (double nowMs)
 {
-    if (! isShowing() || ! isEnabled())
+    if (! isShownInWindow (*this) || ! isEnabled())
         return;
 
     const bool playing = processor.isPlaybackActive();
@@ -203,6 +231,8 @@ void FrequencyVisualizer::updateFromProcessor (double nowMs)
             {
                 trailIndex = (trailIndex + 1) % 3;
                 trail[(size_t) trailIndex] = currentPath;
+                forget (trailStrokes[(size_t) trailIndex]);
+                forget (glowStroke);
             }
             changed = true;
         }
@@ -243,10 +273,51 @@ void FrequencyVisualizer::paint (juce::Graphics& g)
     if (! geo.valid)
         return;
 
+    // A cached picture is drawn at whole pixels: with any scaling everything is drawn afresh.
+    const bool useCache = strokeCaching && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const auto gridColour = palette[P::grid].withAlpha ((juce::uint8) 0x59);
+    if (! useCache)
+    {
+        g.setColour (gridColour);
+        drawGrid (g, geo);
+    }
+    else
+    {
+        // The grid drawn onto a clear picture holds the very pixels it blends
+        // over what is below, but where its lines cross.
+        if (! gridPicture.isValid() || gridPictureColour != gridColour)
+        {
+            gridPicture = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+            gridPictureColour = gridColour;
+            juce::Graphics picture (gridPicture);
+            picture.setColour (gridColour);
+            drawGrid (picture, geo);
+        }
+        g.drawImageAt (gridPicture, 0, 0);
+    }
+
+    if (geo.rx <= 0.0f || geo.ry <= 0.0f || currentPath.isEmpty())
+        return;
+
+    const float e = juce::jlimit (1.0f, 3.8f, juce::jmin (geo.rx, geo.ry) * 0.01f);
+    const auto accent = palette[P::accent];
+    const auto older = (size_t) ((trailIndex + 1) % 3);
+    const auto old = (size_t) ((trailIndex + 2) % 3);
+    const auto newest = (size_t) trailIndex;
+
+    drawStroke (g, trail[older], trailStrokes[older], accent.withAlpha ((juce::uint8) 0x0d), e, useCache);
+    drawStroke (g, trail[old], trailStrokes[old], accent.withAlpha ((juce::uint8) 0x17), e, useCache);
+    drawStroke (g, trail[newest], trailStrokes[newest], accent.withAlpha ((juce::uint8) 0x24), e, useCache);
+    drawStroke (g, currentPath, glowStroke, accent.withAlpha ((juce::uint8) 0x1c), 2.2f * e, useCache);
+    // The current path is the newest trail's path: its stroke at this width is the same picture.
+    drawStroke (g, currentPath, trailStrokes[newest], accent.withAlpha ((juce::uint8) 0x4a), e, useCache);
+}
+
+void FrequencyVisualizer::drawGrid (juce::Graphics& g, const Geometry& geo) const
+{
     const float a = juce::jmax (geo.plot.getWidth() - 2.0f, 0.0f);
     const float b = juce::jmax (geo.plot.getHeight() - 2.0f, 0.0f);
     constexpr float diagonal = 0.70710677f;
-    g.setColour (palette[P::grid].withAlpha ((juce::uint8) 0x59));
     g.drawEllipse (17.0f, 17.0f, a, b, 1.0f);
     g.drawEllipse (17.0f + a / 4.0f, 17.0f + b / 4.0f, a / 2.0f, b / 2.0f, 1.0f);
     g.drawLine (17.0f, geo.cy, 17.0f + a, geo.cy, 1.0f);
@@ -255,22 +326,39 @@ void FrequencyVisualizer::paint (juce::Graphics& g)
                 geo.cy + diagonal * geo.ry, 1.0f);
     g.drawLine (geo.cx - diagonal * geo.rx, geo.cy + diagonal * geo.ry, geo.cx + diagonal * geo.rx,
                 geo.cy - diagonal * geo.ry, 1.0f);
+}
 
-    if (geo.rx <= 0.0f || geo.ry <= 0.0f || currentPath.isEmpty())
+void FrequencyVisualizer::drawStroke (juce::Graphics& g, const juce::Path& path, CachedCoverage& cached, juce::Colour colour,
+                                      float width, bool useCache)
+{
+    if (path.isEmpty())
         return;
 
-    const float e = juce::jlimit (1.0f, 3.8f, juce::jmin (geo.rx, geo.ry) * 0.01f);
-    const auto accent = palette[P::accent];
-    auto stroke = [&g] (const juce::Path& path, juce::Colour colour, float width) {
-        if (path.isEmpty())
-            return;
-        g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    };
+    g.setColour (colour);
+    if (! useCache)
+    {
+        g.strokePath (path, strokeType (width));
+        return;
+    }
 
-    stroke (trail[(size_t) ((trailIndex + 1) % 3)], accent.withAlpha ((juce::uint8) 0x0d), e);
-    stroke (trail[(size_t) ((trailIndex + 2) % 3)], accent.withAlpha ((juce::uint8) 0x17), e);
-    stroke (trail[(size_t) trailIndex], accent.withAlpha ((juce::uint8) 0x24), e);
-    stroke (currentPath, accent.withAlpha ((juce::uint8) 0x1c), 2.2f * e);
-    stroke (currentPath, accent.withAlpha ((juce::uint8) 0x4a), e);
+    // The stroke's coverage goes into the alpha of an ARGB picture unchanged
+    // (an alpha-only one would lose one level), so filling through it gives
+    // the pixels stroking would, but for rounding. Only the path's bounds,
+    // grown by the half width and the caps' antialiasing, are cleared and filled.
+    if (! cached.valid)
+    {
+        if (cached.picture.getWidth() != getWidth() || cached.picture.getHeight() != getHeight())
+            cached.picture = juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true,
+                                          juce::SoftwareImageType());
+        else if (! cached.area.isEmpty())
+            cached.picture.clear (cached.area);
+
+        cached.area = path.getBounds().expanded (width * 0.5f + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+        cached.valid = true;
+        juce::Graphics picture (cached.picture);
+        picture.setColour (juce::Colours::white);
+        picture.strokePath (path, strokeType (width));
+    }
+    if (! cached.area.isEmpty())
+        g.drawImageAt (cached.picture.getClippedImage (cached.area), cached.area.getX(), cached.area.getY(), true);
 }

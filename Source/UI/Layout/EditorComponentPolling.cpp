@@ -4,6 +4,7 @@
 #include "Processor/TrellumAudioProcessor.h"
 #include "Shared/ParameterIds.h"
 #include "UI/Layout/SequencerStateKey.h"
+#include "UI/Theme/ShownInWindow.h"
 
 #include <cmath>
 
@@ -45,7 +46,7 @@ void EditorComponent::setTimerRate (int hz)
 
 void EditorComponent::timerCallback()
 {
-    if (! isShowing())
+    if (! isShownInWindow (*this))
         return;
 
     const auto active = isActiveEditor();

@@ -4,6 +4,7 @@
 #include "Shared/ParameterIds.h"
 #include "UI/Pattern/LiveRandomPanel.h"
 #include "UI/Pattern/SequencerShufflePanel.h"
+#include "UI/Theme/ShownInWindow.h"
 
 #include <array>
 
@@ -111,7 +112,7 @@ void EditorComponent::onPatternEdited()
 
 void EditorComponent::onSequencerChanged()
 {
-    if (isShowing())
+    if (isShownInWindow (*this))
         syncActivePatternHighlight();
 }
 

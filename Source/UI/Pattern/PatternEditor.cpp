@@ -95,9 +95,31 @@ void PatternEditor::setPlayheadPosition (float fraction)
     if (step == playheadStep)
         return;
 
+    const int oldStep = std::exchange (playheadStep, step);
+    const bool shownOrHidden = (oldStep < 0) != (step < 0);
     playheadPosition = position;
-    playheadStep = step;
-    repaint();
+    repaintPlayheadColumns (oldStep, step);
+    // The live-random button counts bars only while a playhead runs.
+    if (shownOrHidden)
+        repaint (getHeaderLayout().bounds (HeaderControl::liveRandom));
+}
+
+juce::Rectangle<int> PatternEditor::getPlayheadColumnArea (int step) const noexcept
+{
+    const auto grid = getGridLayout();
+    if (step < 0 || step >= grid.count || ! grid.isSized())
+        return {};
+    return juce::Rectangle<float> ((float) grid.left + (float) step * grid.cellWidth, (float) grid.top, grid.cellWidth,
+                                   grid.rowHeight)
+        .getSmallestIntegerContainer()
+        .expanded (1);
+}
+
+void PatternEditor::repaintPlayheadColumns (int oldStep, int newStep)
+{
+    for (const int step : { oldStep, newStep })
+        if (const auto area = getPlayheadColumnArea (step); ! area.isEmpty())
+            repaint (area);
 }
 
 void PatternEditor::updateLiveIndicators()
@@ -115,20 +137,23 @@ void PatternEditor::updateLiveIndicators()
                          ? -1
                          : std::clamp ((int) ((float) count * playheadPosition), 0, count - 1);
 
-    if (bars != barsUntilLiveRandom || step != playheadStep)
+    const auto header = getHeaderLayout();
+    if (bars != barsUntilLiveRandom)
     {
         barsUntilLiveRandom = bars;
-        playheadStep = step;
-        repaint();
+        repaint (header.bounds (HeaderControl::liveRandom));
     }
+    if (step != playheadStep)
+        repaintPlayheadColumns (std::exchange (playheadStep, step), step);
 
+    // The live lanes' dots pulse in their tabs.
     if (anyLive)
     {
         const double now = juce::Time::getMillisecondCounterHiRes();
         if (now - lastPulseRepaintMs >= 80.0)
         {
             lastPulseRepaintMs = now;
-            repaint();
+            repaint (header.tabStrip());
         }
     }
 }

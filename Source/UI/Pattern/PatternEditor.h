@@ -52,10 +52,14 @@ public:
     // Shows the live-random variation in the live lanes of the grid.
     void showLivePattern (const VolumePattern& live, bool keepSelectedLane);
     void clearLiveView();
-    // 0..1 within the pattern; negative clears the playhead.
+    // 0..1 within the pattern; negative clears the playhead. A new step
+    // repaints the old and the new column only.
     void setPlayheadPosition (float fraction);
-    // Called from the editor's fast timer while a slot is open: bar count, playhead, pulse.
+    // Called from the editor's fast timer while a slot is open: bar count,
+    // playhead, pulse; each repaints only the area it changes.
     void updateLiveIndicators();
+    // The area a step's playhead column repaints, one pixel grown; empty for no step.
+    juce::Rectangle<int> getPlayheadColumnArea (int step) const noexcept;
     // Settings applied from the live-random dialog; ignored while the pattern is locked.
     void setLiveRandomConfig (const LiveRandomConfig& config);
 
@@ -91,6 +95,7 @@ public:
     void getDebugRects (juce::Array<juce::Rectangle<int>>& rects) const override;
 
 private:
+    void repaintPlayheadColumns (int oldStep, int newStep);
     enum class DragMode
     {
         none,

@@ -195,6 +195,12 @@ juce::Rectangle<int> PatternThumbnail::getBadgeArea() const noexcept
     return { 4, 4, 10, 10 };
 }
 
+juce::Rectangle<int> PatternThumbnail::getStepCountAndLiveMarksArea() const noexcept
+{
+    // The count's box and a column of up to six dots below it.
+    return { getWidth() - 15, 16, 12, 10 + 6 * PatternLanes::count };
+}
+
 juce::Point<float> PatternThumbnail::getAnchor() const noexcept
 {
     return { (float) (getWidth() / 2), 9.0f };
@@ -464,12 +470,19 @@ void PatternThumbnail::paint (juce::Graphics& g)
             paintPlayhead (g);
     }
 
-    paintCaption (g);
-    paintStepCountAndLiveMarks (g);
-    paintBadge (g);
-    if (anchorVisible)
+    // A playhead repaints one column of the picture: the marks around it,
+    // whose text and icons cost more than the column, are skipped then.
+    const auto touches = [&g] (juce::Rectangle<int> area) { return g.clipRegionIntersects (area.expanded (2)); };
+    if (touches (getCaptionArea()))
+        paintCaption (g);
+    if (touches (getStepCountAndLiveMarksArea()))
+        paintStepCountAndLiveMarks (g);
+    if (touches (getBadgeArea()))
+        paintBadge (g);
+    if (anchorVisible && touches (juce::Rectangle<float> (12.0f, 12.0f).withCentre (getAnchor()).getSmallestIntegerContainer()))
         paintAnchor (g);
-    paintIcon (g);
+    if (touches (getIconArea()))
+        paintIcon (g);
 }
 
 void PatternThumbnail::paintPlayhead (juce::Graphics& g) const

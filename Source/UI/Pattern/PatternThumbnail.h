@@ -69,11 +69,13 @@ public:
     // The cached lane picture; empty until the first paint with a sized preview area.
     const juce::Image& getPreviewImage() const noexcept { return previewImage; }
 
-    // The lane picture's square, the caption strip, the lock or pen icon, the badge and the anchor.
+    // The lane picture's square, the caption strip, the lock or pen icon, the
+    // badge, the step count with the live-random dots, and the anchor.
     juce::Rectangle<int> getPreviewArea() const noexcept;
     juce::Rectangle<int> getCaptionArea() const noexcept;
     juce::Rectangle<int> getIconArea() const noexcept;
     juce::Rectangle<int> getBadgeArea() const noexcept;
+    juce::Rectangle<int> getStepCountAndLiveMarksArea() const noexcept;
     juce::Point<float> getAnchor() const noexcept;
     // The area the playhead repaints for a step: its column of the picture, one pixel grown.
     juce::Rectangle<int> getStepColumnArea (int step) const noexcept;
