@@ -259,8 +259,10 @@ void StepSequencer::updateSamplesPerBeat() noexcept
     samplesPerBeat.store ((float) (tempoSynced && bpm > 0.0 ? 60.0 / bpm * rate : rate * 0.5), std::memory_order_release);
 }
 
-void StepSequencer::setTempo (double bpm) noexcept
+void StepSequencer::applyTempo (double bpm) noexcept
 {
+    lastTempoPassed = bpm;
+
     if (! std::isfinite (bpm) || bpm < 20.0 || bpm > 999.0 || std::abs (bpm - getTempo()) <= 0.0001)
         return;
 
@@ -269,8 +271,10 @@ void StepSequencer::setTempo (double bpm) noexcept
     refreshCycleLengths();
 }
 
-void StepSequencer::setCycleBeats (double beats) noexcept
+void StepSequencer::applyCycleBeats (double beats) noexcept
 {
+    lastCycleBeatsPassed = beats;
+
     if (! std::isfinite (beats))
         return;
 
@@ -343,7 +347,12 @@ void StepSequencer::rephase (int player, double positionSeconds, double bpm) noe
     if (rate <= 0.0 || ! (length > 0.0))
         return;
 
-    players[player].phase.store (wrapPhase (positionSeconds * rate / length), std::memory_order_release);
+    // The callback re-syncs a player to one position more than once a block:
+    // the phase is worked out again only when what it depends on changed.
+    if (positionSeconds != lastRephase.position || rate != lastRephase.rate || length != lastRephase.length)
+        lastRephase = { positionSeconds, rate, length, wrapPhase (positionSeconds * rate / length) };
+
+    players[player].phase.store (lastRephase.phase, std::memory_order_release);
 }
 
 void StepSequencer::advance (int numSamples, double rate, int player) noexcept

@@ -108,8 +108,18 @@ public:
     // last computed them (0 before any setter ran). Safe from any thread.
     float getSamplesPerBeat() const noexcept { return samplesPerBeat.load (std::memory_order_acquire); }
 
-    void setTempo (double bpm) noexcept;
-    void setCycleBeats (double beats) noexcept;
+    // The callback passes the host's tempo and metre every block: a value equal
+    // to the one passed before changes nothing and returns at once.
+    void setTempo (double bpm) noexcept
+    {
+        if (bpm != lastTempoPassed)
+            applyTempo (bpm);
+    }
+    void setCycleBeats (double beats) noexcept
+    {
+        if (beats != lastCycleBeatsPassed)
+            applyCycleBeats (beats);
+    }
     void setSampleRate (double rate) noexcept;
     void setSwing (float swing) noexcept;
 
@@ -154,11 +164,26 @@ public:
     const StepPlayer& getPlayer (int player) const noexcept { return players[player]; }
 
 private:
+    void applyTempo (double bpm) noexcept;
+    void applyCycleBeats (double beats) noexcept;
+
     // Computes and stores the samples per beat (nothing when the rate is not positive).
     void updateSamplesPerBeat() noexcept;
 
+    // The last phase rephase worked out and what it was worked out from.
+    struct Rephase
+    {
+        double position = -1.0;
+        double rate = 0.0;
+        double length = 0.0;
+        float phase = 0.0f;
+    };
+
     StepPlayer players[numPlayers];
     MailboxWrites playerWrites;
+    Rephase lastRephase;
+    double lastTempoPassed = -1.0;
+    double lastCycleBeatsPassed = -1.0;
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<double> tempo { 120.0 };
     const bool tempoSynced = true;
