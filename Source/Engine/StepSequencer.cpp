@@ -18,6 +18,10 @@ namespace
 
     float wrapPhase (double phase) noexcept
     {
+        // A phase within its first cycle, the usual case, needs no floor.
+        if (phase > 0.0 && phase < 1.0)
+            return std::min ((float) phase, maxPhase);
+
         if (! std::isfinite (phase))
             return 0.0f;
 
@@ -297,8 +301,9 @@ void StepSequencer::setSampleRate (double rate) noexcept
     refreshCycleLengths();
 }
 
-void StepSequencer::setSwing (float newSwing) noexcept
+void StepSequencer::applySwing (float newSwing) noexcept
 {
+    lastSwingPassed = newSwing;
     swing.store (std::isfinite (newSwing) ? std::clamp (newSwing, 0.0f, 1.0f) : 0.5f, std::memory_order_release);
 }
 
