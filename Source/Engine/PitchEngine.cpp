@@ -185,14 +185,6 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
         return;
     }
 
-    processEngaged (buffer, snapshot, valid, p, increment, cells, swing, mix, isSilent, channels);
-}
-
-void PitchEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, bool valid, float p,
-                                  float increment, int cells, float swing, float mix, bool isSilent, int channels) noexcept
-{
-    const int numSamples = buffer.getNumSamples();
-    const int capacity = ring.getNumSamples();
     const float m = std::isfinite (mix) ? std::clamp (mix, 0.0f, 1.0f) : 1.0f;
     const float c = isSilent ? fastCoeff : slowCoeff;
     const int minGap = std::max (latency / 4, 4);

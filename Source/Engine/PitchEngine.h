@@ -54,10 +54,6 @@ private:
     static constexpr int ratioTableSize = 256;
 
     void resetState() noexcept;
-    // The block once the lane shifts or a head is still fading: process's
-    // checks done, apart so that a block that only records stays light.
-    void processEngaged (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, bool valid, float p,
-                         float increment, int cells, float swing, float mix, bool isSilent, int channels) noexcept;
     void copyBlockToRing (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
     int anchoredHead() const noexcept;
 
