@@ -316,6 +316,13 @@ GateWidthPanEngine::Plan GateWidthPanEngine::plan (int numChannels, int numSampl
         return result;
     }
 
+    if (restsOnUnity (sequencer, player))
+    {
+        result.path = Plan::Path::unity;
+        result.untouched = true;
+        return result;
+    }
+
     // A held clock reads one phase for the whole block, so neither cell
     // boundaries nor swing can move anything inside it.
     PlayerState state;
@@ -382,6 +389,11 @@ void GateWidthPanEngine::render (const Plan& plan, juce::AudioBuffer<float>& buf
 
     switch (plan.path)
     {
+        case Plan::Path::unity:
+            if (advance && sampleRate > 0.0)
+                sequencer.advance (numSamples, sampleRate, player);
+            return;
+
         case Plan::Path::constant:
             renderConstant (buffer, constantValues (targets, numChannels));
 
@@ -404,6 +416,19 @@ bool GateWidthPanEngine::rampsRestOn (const Targets& targets) const noexcept
     return gainRamp.stepsLeft == 0 && gainRamp.target == targets.gain
            && panRamp.stepsLeft == 0 && panRamp.target == targets.pan
            && widthRamp.stepsLeft == 0 && widthRamp.target == targets.width;
+}
+
+// Every cell of the player's pattern at gate 1, width 1 and pan 0, a mix that
+// blends a unity gate to exactly 1, and the values and ramps resting there:
+// the constant and held paths would then leave every sample and every value
+// as it is (the ramps' lengths are set again before any ramp starts).
+bool GateWidthPanEngine::restsOnUnity (const StepSequencer& sequencer, int player) const noexcept
+{
+    return player >= 0 && player < StepSequencer::numPlayers && sequencer.getPlayer (player).summary.gateWidthPanNeutral
+           && mix + (1.0f - mix) == 1.0f && currentGain == 1.0f && currentWidth == 1.0f && currentPan == 0.0f
+           && gainRamp.stepsLeft == 0 && gainRamp.current == 1.0f && gainRamp.target == 1.0f
+           && widthRamp.stepsLeft == 0 && widthRamp.current == 1.0f && widthRamp.target == 1.0f
+           && panRamp.stepsLeft == 0 && panRamp.current == 0.0f && panRamp.target == 0.0f;
 }
 
 void GateWidthPanEngine::renderHeld (juce::AudioBuffer<float>& buffer, const Targets& targets,

@@ -48,7 +48,8 @@ public:
     // How process will render a block, chosen before any sample changes.
     struct Plan
     {
-        enum class Path { constant, held, perSample };
+        // unity: every sample stays as it is and no value moves; only the phase does.
+        enum class Path { unity, constant, held, perSample };
         Path path = Path::perSample;
         float gain = 1.0f, width = 1.0f, pan = 0.0f;
         // Every sample of the block stays as it is.
@@ -105,6 +106,7 @@ private:
     int rampSamples() const noexcept;
     void renderConstant (juce::AudioBuffer<float>& buffer, const Targets& values) noexcept;
     bool rampsRestOn (const Targets& targets) const noexcept;
+    bool restsOnUnity (const StepSequencer& sequencer, int player) const noexcept;
     void renderHeld (juce::AudioBuffer<float>& buffer, const Targets& targets,
                      StepSequencer& sequencer, int player, bool advance) noexcept;
     void renderPerSample (float* const* channels, int numChannels, int startSample, int numSamples,

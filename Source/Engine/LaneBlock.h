@@ -35,6 +35,7 @@ struct LaneSummary
     bool timeMoves = false;           // anyFiniteNotHalf of the time lane
     bool grainSounds = false;         // anyAboveZero of the grain lane
     bool gateWidthPanAlike = false;   // allEqualFirst of the gate, width and pan lanes
+    bool gateWidthPanNeutral = false; // alike, with gate 1, width 1 and pan 0 in every cell
 };
 
 // Block-level helpers shared by the ring-buffer lane engines (pitch, time).

@@ -18,6 +18,10 @@ namespace
 
     float wrapPhase (double phase) noexcept
     {
+        // A phase within its first cycle, the usual case, needs no floor.
+        if (phase > 0.0 && phase < 1.0)
+            return std::min ((float) phase, maxPhase);
+
         if (! std::isfinite (phase))
             return 0.0f;
 
@@ -259,8 +263,10 @@ void StepSequencer::updateSamplesPerBeat() noexcept
     samplesPerBeat.store ((float) (tempoSynced && bpm > 0.0 ? 60.0 / bpm * rate : rate * 0.5), std::memory_order_release);
 }
 
-void StepSequencer::setTempo (double bpm) noexcept
+void StepSequencer::applyTempo (double bpm) noexcept
 {
+    lastTempoPassed = bpm;
+
     if (! std::isfinite (bpm) || bpm < 20.0 || bpm > 999.0 || std::abs (bpm - getTempo()) <= 0.0001)
         return;
 
@@ -269,8 +275,10 @@ void StepSequencer::setTempo (double bpm) noexcept
     refreshCycleLengths();
 }
 
-void StepSequencer::setCycleBeats (double beats) noexcept
+void StepSequencer::applyCycleBeats (double beats) noexcept
 {
+    lastCycleBeatsPassed = beats;
+
     if (! std::isfinite (beats))
         return;
 
@@ -293,8 +301,9 @@ void StepSequencer::setSampleRate (double rate) noexcept
     refreshCycleLengths();
 }
 
-void StepSequencer::setSwing (float newSwing) noexcept
+void StepSequencer::applySwing (float newSwing) noexcept
 {
+    lastSwingPassed = newSwing;
     swing.store (std::isfinite (newSwing) ? std::clamp (newSwing, 0.0f, 1.0f) : 0.5f, std::memory_order_release);
 }
 
@@ -343,7 +352,12 @@ void StepSequencer::rephase (int player, double positionSeconds, double bpm) noe
     if (rate <= 0.0 || ! (length > 0.0))
         return;
 
-    players[player].phase.store (wrapPhase (positionSeconds * rate / length), std::memory_order_release);
+    // The callback re-syncs a player to one position more than once a block:
+    // the phase is worked out again only when what it depends on changed.
+    if (positionSeconds != lastRephase.position || rate != lastRephase.rate || length != lastRephase.length)
+        lastRephase = { positionSeconds, rate, length, wrapPhase (positionSeconds * rate / length) };
+
+    players[player].phase.store (lastRephase.phase, std::memory_order_release);
 }
 
 void StepSequencer::advance (int numSamples, double rate, int player) noexcept

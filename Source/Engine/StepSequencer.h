@@ -5,6 +5,8 @@
 #include "Patterns/LaneSnapshot.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 // The length of one sequencer step and, when swung, how much the first step of
 // each pair is lengthened and the second shortened.
@@ -108,10 +110,25 @@ public:
     // last computed them (0 before any setter ran). Safe from any thread.
     float getSamplesPerBeat() const noexcept { return samplesPerBeat.load (std::memory_order_acquire); }
 
-    void setTempo (double bpm) noexcept;
-    void setCycleBeats (double beats) noexcept;
+    // The callback passes the host's tempo, metre and swing every block: a value equal
+    // to the one passed before changes nothing and returns at once.
+    void setTempo (double bpm) noexcept
+    {
+        if (bpm != lastTempoPassed)
+            applyTempo (bpm);
+    }
+    void setCycleBeats (double beats) noexcept
+    {
+        if (beats != lastCycleBeatsPassed)
+            applyCycleBeats (beats);
+    }
     void setSampleRate (double rate) noexcept;
-    void setSwing (float swing) noexcept;
+    void setSwing (float newSwing) noexcept
+    {
+        // Compared bit for bit: a swing of -0 is stored as it comes.
+        if (bitsOf (newSwing) != bitsOf (lastSwingPassed))
+            applySwing (newSwing);
+    }
 
     double getTempo() const noexcept { return tempo.load (std::memory_order_acquire); }
     double getCycleBeats() const noexcept { return cycleBeats.load (std::memory_order_acquire); }
@@ -154,11 +171,35 @@ public:
     const StepPlayer& getPlayer (int player) const noexcept { return players[player]; }
 
 private:
+    void applyTempo (double bpm) noexcept;
+    void applyCycleBeats (double beats) noexcept;
+    void applySwing (float newSwing) noexcept;
+
+    static uint32_t bitsOf (float value) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &value, sizeof bits);
+        return bits;
+    }
+
     // Computes and stores the samples per beat (nothing when the rate is not positive).
     void updateSamplesPerBeat() noexcept;
 
+    // The last phase rephase worked out and what it was worked out from.
+    struct Rephase
+    {
+        double position = -1.0;
+        double rate = 0.0;
+        double length = 0.0;
+        float phase = 0.0f;
+    };
+
     StepPlayer players[numPlayers];
     MailboxWrites playerWrites;
+    Rephase lastRephase;
+    double lastTempoPassed = -1.0;
+    double lastCycleBeatsPassed = -1.0;
+    float lastSwingPassed = -1.0f;
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<double> tempo { 120.0 };
     const bool tempoSynced = true;

@@ -187,6 +187,16 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
         return;
     }
 
+    processEngaged (buffer, snapshot, valid, p, increment, cells, swing, mix, isSilent, channels, upstream);
+}
+
+void TimeEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, bool valid, float p,
+                                 float increment, int cells, float swing, float mix, bool isSilent, int channels,
+                                 const UpstreamRecording* upstream) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int length = ring.getNumSamples();
+
     takeOwedSamples (upstream, numSamples, channels);
 
     const float m = std::isfinite (mix) ? std::clamp (mix, 0.0f, 1.0f) : 1.0f;

@@ -59,6 +59,11 @@ public:
     int getMaxLag() const noexcept;
 
 private:
+    // The block once the lane moves or a head is still fading: process's
+    // checks done, apart so that a block that only records stays light.
+    void processEngaged (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, bool valid, float p,
+                         float increment, int cells, float swing, float mix, bool isSilent, int channels,
+                         const UpstreamRecording* upstream) noexcept;
     // Copies the owed samples a head could still read from the upstream ring.
     void takeOwedSamples (const UpstreamRecording* upstream, int numSamples, int channels) noexcept;
 

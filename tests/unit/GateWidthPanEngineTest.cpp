@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -344,4 +345,66 @@ TEST (GateWidthPanEngine, RenderingDoesNotAllocate)
     rig.engine.processSplitSegment (buffer, 0, 4096, *rig.sequencer, 0);
     rig.engine.endSplit();
     EXPECT_EQ (AllocationCounter::disarm(), 0u);
+}
+
+// A pattern at gate 1, width 1 and pan 0 everywhere takes a shortcut that
+// leaves the block alone; one with an unreadable gate in a cell sounds the
+// same but takes the full path. Both must give the same samples, values and
+// phases through ramps still in flight, mixes that do not blend to exactly 1,
+// swing and a held clock.
+TEST (GateWidthPanEngine, UnityPatternShortcutMatchesTheFullPath)
+{
+    struct Case { float mix; float swing; };
+    const Case cases[] = { { 1.0f, 0.5f }, { 0.3f, 0.5f }, { 0.7f, 0.62f }, { 0.0f, 0.5f } };
+    const int blockSizes[] = { 256, 37, 128, 5, 1, 480 };
+
+    LaneSnapshot moving = gateSnapshot ({ 0.25f, 1.0f, 0.5f, 0.0f });
+    moving.width[1] = 1.6f;
+    moving.pan[2] = -0.4f;
+    LaneSnapshot unity = gateSnapshot ({});
+    LaneSnapshot unityFullPath = unity;
+    unityFullPath.gate[9] = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto& c : cases)
+    {
+        Rig shortcut (exactBpm, c.swing), full (exactBpm, c.swing);
+        shortcut.engine.setMix (c.mix);
+        full.engine.setMix (c.mix);
+
+        auto a = Signals::noiseBuffer (2, 40000, 7);
+        auto b = Signals::noiseBuffer (2, 40000, 7);
+        int done = 0;
+
+        for (int round = 0; done < a.getNumSamples(); ++round)
+        {
+            // A moving pattern now and then, switched back to unity mid-ramp.
+            if (round % 9 == 0)
+            {
+                shortcut.load (0, moving);
+                full.load (0, moving);
+            }
+            else if (round % 9 == 2)
+            {
+                shortcut.load (0, unity);
+                full.load (0, unityFullPath);
+            }
+
+            const int length = std::min (blockSizes[round % 6], a.getNumSamples() - done);
+            const bool advance = round % 7 != 3;
+            juce::AudioBuffer<float> viewA (a.getArrayOfWritePointers(), 2, done, length);
+            juce::AudioBuffer<float> viewB (b.getArrayOfWritePointers(), 2, done, length);
+            shortcut.sequencer->rephase (0, done / rate, exactBpm);
+            full.sequencer->rephase (0, done / rate, exactBpm);
+            shortcut.engine.process (viewA, *shortcut.sequencer, 0, advance);
+            full.engine.process (viewB, *full.sequencer, 0, advance);
+            done += length;
+
+            ASSERT_EQ (shortcut.sequencer->getPhase (0), full.sequencer->getPhase (0)) << "round " << round;
+            ASSERT_EQ (shortcut.engine.getGain(), full.engine.getGain()) << "round " << round;
+            ASSERT_EQ (shortcut.engine.getWidth(), full.engine.getWidth()) << "round " << round;
+            ASSERT_EQ (shortcut.engine.getPan(), full.engine.getPan()) << "round " << round;
+        }
+
+        expectIdentical (a, b);
+    }
 }
