@@ -119,7 +119,7 @@ void PatternController::refreshThumbnailFlags (int slot)
     processor->getPatternLibrary().getPatternWithSaved (slot, working, saved);
 
     // A slot whose live-random output plays keeps showing the live pattern.
-    if (! processor->isPlaybackActive() || ! processor->getSlotBank().isLiveRandomActive (slot))
+    if (! processor->isPlaybackActive() || ! processor->isSlotLiveRandomActive (slot))
         selector.refreshThumbnailFromLibrary (slot);
 
     showEditedFlags (slot, working, saved);
@@ -135,15 +135,15 @@ void PatternController::refreshLiveThumbnails()
     }
 
     for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
-        if (processor->getSlotBank().isLiveRandomActive (slot))
-            selector.showLivePattern (slot, processor->getSlotBank().getLivePattern (slot));
+        if (processor->isSlotLiveRandomActive (slot))
+            selector.showLivePattern (slot, processor->getLivePattern (slot));
 }
 
 int PatternController::getBarsUntilLiveRandom() const
 {
     auto n = 1;
     if (isOpenSlot())
-        n = juce::jlimit (1, 64, processor->getSlotBank().getLivePattern (editedSlot).liveRandom.intervalBars);
+        n = juce::jlimit (1, 64, processor->getLivePattern (editedSlot).liveRandom.intervalBars);
     return barsUntilVariation (n, processor->getBarIndex(), processor->getBarPhase());
 }
 
@@ -255,8 +255,8 @@ void PatternController::refreshEditorLive (bool keepSelectedLane)
     if (! isOpenSlot())
         return;
 
-    if (processor->isPlaybackActive() && processor->getSlotBank().isLiveRandomActive (editedSlot))
-        editor.showLivePattern (processor->getSlotBank().getLivePattern (editedSlot), keepSelectedLane);
+    if (processor->isPlaybackActive() && processor->isSlotLiveRandomActive (editedSlot))
+        editor.showLivePattern (processor->getLivePattern (editedSlot), keepSelectedLane);
     else
         editor.clearLiveView();
 }
