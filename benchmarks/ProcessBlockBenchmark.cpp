@@ -201,9 +201,9 @@ int main (int argc, char** argv)
             return runInProcessTargets (arg.containsChar ('=') ? arg.fromFirstOccurrenceOf ("=", false, false).getIntValue() : 15);
         if (arg.startsWith ("--write-state="))
         {
-            const auto spec = arg.fromFirstOccurrenceOf ("=", false, false);
-            return writeScenarioState (spec.upToFirstOccurrenceOf (":", false, false),
-                                       juce::File::getCurrentWorkingDirectory().getChildFile (spec.fromFirstOccurrenceOf (":", false, false)));
+            const auto scenarioAndFile = arg.fromFirstOccurrenceOf ("=", false, false);
+            return writeScenarioState (scenarioAndFile.upToFirstOccurrenceOf (":", false, false),
+                                       juce::File::getCurrentWorkingDirectory().getChildFile (scenarioAndFile.fromFirstOccurrenceOf (":", false, false)));
         }
     }
 
