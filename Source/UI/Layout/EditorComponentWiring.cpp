@@ -171,25 +171,31 @@ void EditorComponent::loadInitPreset()
 }
 
 //==============================================================================
-void EditorComponent::confirmDiscardPatternEdits (std::function<void()> continuation)
+bool EditorComponent::settledWithoutAsking (const std::function<void()>& continuation)
 {
     if (continuation == nullptr)
-        return;
+        return true;
 
     if (! patternController.isEditorOpen())
     {
         continuation();
-        return;
+        return true;
     }
 
     if (! patternController.getEditor().isEdited())
     {
         patternController.discardEdits();
         continuation();
-        return;
+        return true;
     }
 
-    if (modal.isVisible())
+    // A prompt already up keeps the user's attention; this request is dropped.
+    return modal.isVisible();
+}
+
+void EditorComponent::confirmDiscardPatternEdits (std::function<void()> continuation)
+{
+    if (settledWithoutAsking (continuation))
         return;
 
     EmbeddedModal::Options options;
@@ -212,23 +218,7 @@ void EditorComponent::confirmDiscardPatternEdits (std::function<void()> continua
 
 void EditorComponent::confirmSavePatternEdits (std::function<void()> continuation)
 {
-    if (continuation == nullptr)
-        return;
-
-    if (! patternController.isEditorOpen())
-    {
-        continuation();
-        return;
-    }
-
-    if (! patternController.getEditor().isEdited())
-    {
-        patternController.discardEdits();
-        continuation();
-        return;
-    }
-
-    if (modal.isVisible())
+    if (settledWithoutAsking (continuation))
         return;
 
     EmbeddedModal::Options options;
