@@ -5,6 +5,7 @@
 #include "UI/Theme/ThemePalette.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -61,6 +62,47 @@ protected:
 
 float sine (int i) { return 0.9f * std::sin ((float) i * 0.05f); }
 float silence (int) { return 0.0f; }
+}
+
+TEST_F (StereoDisplayTest, ANewWindowRepaintsWhereTheOldAndTheNewTracesLie)
+{
+    GuiTest::RepaintProbe probe { *display };
+    const auto repaintedBy = [&probe] (const std::function<void()>& change)
+    {
+        do
+            probe.reset();
+        while (probe.waitForPaint (100));
+        change();
+        return probe.waitForPaint() ? probe.getArea() : juce::Rectangle<int>();
+    };
+    // The pixels a trace can touch: within the glow's half width and the
+    // antialiasing beyond it of the path (1.1 + 0.71 px at this size).
+    const auto traceBounds = [this] { return display->getCurrentPath().getBounds().expanded (1.81f).getSmallestIntegerContainer(); };
+
+    // A quiet sine in the left channel, then in the right: two short diagonals
+    // about the centre, the gain still far from lifting them to full size.
+    playHead.playing = true;
+    display->updateFromProcessor (900.0);
+    const auto quiet = [] (int i) { return 0.02f * std::sin ((float) i * 0.05f); };
+    renderStereo (quiet, silence, 4096);
+    display->updateFromProcessor (1000.0);
+    const auto first = traceBounds();
+
+    const auto area = repaintedBy ([&] {
+        renderStereo (silence, quiet, 4096);
+        display->updateFromProcessor (1040.0);
+    });
+    const auto second = traceBounds();
+    EXPECT_TRUE (area.contains (first)) << area.toString() << " holds " << first.toString();
+    EXPECT_TRUE (area.contains (second)) << area.toString() << " holds " << second.toString();
+    EXPECT_LT (area.getWidth() * area.getHeight(), display->geometry().plot.getWidth() * display->geometry().plot.getHeight() / 2);
+
+    // A change of transport starts afresh: the whole plot.
+    const auto restart = repaintedBy ([&] {
+        playHead.playing = false;
+        display->updateFromProcessor (1080.0);
+    });
+    EXPECT_TRUE (restart.contains (display->geometry().plot.toNearestInt())) << restart.toString();
 }
 
 TEST_F (StereoDisplayTest, MonoSignalDrawsTheCentreLineInsideThePlot)
@@ -157,48 +199,60 @@ TEST_F (StereoDisplayTest, TinyPlotDrawsOnlyBackgroundAndOutline)
     EXPECT_TRUE (display->getCurrentPath().isEmpty());
 }
 
-TEST_F (StereoDisplayTest, CachedStrokesPaintTheSamePixelsAsStrokingThePaths)
+TEST_F (StereoDisplayTest, CoverageRenderingPaintsWhatStrokingDoes)
 {
-    // Four windows: the current path over a full trail of three.
+    // Four windows of ramps, so that no path goes over itself, each in a
+    // different direction: the current path over a full trail of three,
+    // crossing near the centre. (JUCE's stroker draws a line that a path goes
+    // over again bolder at its edges than once; the coverage is the union's,
+    // so the comparison takes paths that cover each line once.)
     playHead.playing = true;
     const auto compareBothWays = [this] (const juce::String& name)
     {
         // Over the editor's opaque background, as the display shows.
         const auto background = Theme::getPalette()[Theme::Palette::background];
-        const auto cached = GuiTest::snapshotOverBackground (*display, background, name);
-        display->setStrokeCaching (false);
+        const auto covered = GuiTest::snapshotOverBackground (*display, background, name);
+        display->setCoverageRendering (false);
         const auto stroked = GuiTest::snapshotOverBackground (*display, background, name + "-stroked");
-        display->setStrokeCaching (true);
+        display->setCoverageRendering (true);
 
-        ASSERT_EQ (cached.getBounds(), stroked.getBounds());
-        // Filling through the cached coverage rounds some edge pixels apart
-        // from stroking, by a level for each of the stacked strokes at most:
-        // nothing that shows.
-        int largest = 0, differing = 0;
-        for (int y = 0; y < cached.getHeight(); ++y)
-            for (int x = 0; x < cached.getWidth(); ++x)
+        ASSERT_EQ (covered.getBounds(), stroked.getBounds());
+        // The coverage is the area each pixel's square takes of the strokes;
+        // JUCE's rasteriser parts from that by up to a tenth on shallow lines
+        // and rounds caps a little differently: a few levels, nothing that shows.
+        int largest = 0;
+        double ink = 0.0, strokedInk = 0.0;
+        for (int y = 0; y < covered.getHeight(); ++y)
+            for (int x = 0; x < covered.getWidth(); ++x)
             {
-                const auto a = cached.getPixelAt (x, y), b = stroked.getPixelAt (x, y);
-                const int difference = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                                   std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
-                largest = juce::jmax (largest, difference);
-                differing += difference > 0 ? 1 : 0;
+                const auto a = covered.getPixelAt (x, y), b = stroked.getPixelAt (x, y);
+                largest = juce::jmax (largest, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                      std::abs (a.getBlue() - b.getBlue()));
+                ink += a.getGreen() - background.getGreen();
+                strokedInk += b.getGreen() - background.getGreen();
             }
-        EXPECT_LE (largest, 2) << name;
-        EXPECT_LT (differing, cached.getWidth() * cached.getHeight() / 100) << name;
+        EXPECT_LE (largest, 20) << name;
+        EXPECT_NEAR (ink / strokedInk, 1.0, 0.03) << name;
     };
 
-    for (int window = 0; window < 4; ++window)
+    static constexpr float (*ramps[])(int) = {
+        [] (int i) { return 0.9f * (float) i / 4096.0f - 0.45f; },
+        [] (int i) { return 0.45f - 0.9f * (float) i / 4096.0f; },
+        [] (int i) { return 0.2f - 0.6f * (float) i / 4096.0f; },
+    };
+    const std::array<std::pair<float (*)(int), float (*)(int)>, 4> windows { {
+        { ramps[0], silence }, { silence, ramps[0] }, { ramps[0], ramps[0] }, { ramps[1], ramps[2] } } };
+    for (size_t window = 0; window < windows.size(); ++window)
     {
-        renderStereo (sine, window % 2 == 0 ? silence : sine, 4096);
-        display->updateFromProcessor (1000.0 + 40.0 * window);
+        renderStereo (windows[window].first, windows[window].second, 4096);
+        display->updateFromProcessor (1000.0 + 40.0 * (double) window);
         ASSERT_TRUE (display->hasPicture());
-        compareBothWays ("stereo-display-trail-" + juce::String (window));
+        compareBothWays ("stereo-display-trail-" + juce::String ((int) window));
     }
 
-    // A new size strokes the paths again for the new picture.
+    // A new size covers the paths again for the new picture.
     display->setBounds (0, 0, 300, 180);
-    renderStereo (sine, silence, 4096);
+    renderStereo (ramps[1], silence, 4096);
     display->updateFromProcessor (1200.0);
     compareBothWays ("stereo-display-resized");
 }

@@ -5,6 +5,8 @@
 #include "UI/Theme/ThemeManager.h"
 #include "UI/Theme/ThemePalette.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -19,6 +21,17 @@ float softClip (float x)
 juce::PathStrokeType strokeType (float width)
 {
     return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
+
+// The trace's layers: the trail oldest first, the glow and the core of the current window.
+constexpr std::array<juce::uint8, 3> trailAlphas { 0x0d, 0x17, 0x24 };
+constexpr juce::uint8 glowAlpha = 0x1c;
+constexpr juce::uint8 coreAlpha = 0x4a;
+constexpr float glowScale = 2.2f;
+
+float strokeWidth (const FrequencyVisualizer::Geometry& geo)
+{
+    return juce::jlimit (1.0f, 3.8f, juce::jmin (geo.rx, geo.ry) * 0.01f);
 }
 }
 
@@ -64,7 +77,7 @@ void FrequencyVisualizer::reset()
         path.clear();
     gain = 1.0f;
     trailIndex = 2;
-    forgetStrokes();
+    forgetTrace();
 }
 
 bool FrequencyVisualizer::copyFromCapture()
@@ -153,6 +166,18 @@ void FrequencyVisualizer::buildPath (const Geometry& geo)
     }
 }
 
+juce::Rectangle<int> FrequencyVisualizer::traceArea (const Geometry& geo) const
+{
+    if (! geo.valid || geo.rx <= 0.0f || geo.ry <= 0.0f || currentPath.isEmpty())
+        return {};
+    auto bounds = currentPath.getBounds();
+    for (const auto& path : trail)
+        if (! path.isEmpty())
+            bounds = bounds.getUnion (path.getBounds());
+    // The glow's half width and a pixel of antialiasing beyond it.
+    return bounds.expanded (glowScale * strokeWidth (geo) * 0.5f + 1.0f).getSmallestIntegerContainer();
+}
+
 bool FrequencyVisualizer::hasPicture() const
 {
     if (! currentPath.isEmpty())
@@ -169,26 +194,25 @@ void FrequencyVisualizer::clearPicture()
     for (auto& path : trail)
         path.clear();
     trailIndex = 2;
-    forgetStrokes();
+    forgetTrace();
 }
 
-void FrequencyVisualizer::forgetStrokes()
+void FrequencyVisualizer::forgetTrace()
 {
-    for (auto& stroke : trailStrokes)
-        forget (stroke);
-    forget (glowStroke);
+    for (auto& trace : trailCoverage)
+        trace.valid = false;
+    pictureValid = false;
 }
 
-void FrequencyVisualizer::setStrokeCaching (bool shouldCache)
+void FrequencyVisualizer::setCoverageRendering (bool shouldUseCoverage)
 {
-    strokeCaching = shouldCache;
-    forgetStrokes();
-    gridPicture = {};
+    coverageRendering = shouldUseCoverage;
+    forgetTrace();
 }
 
 void FrequencyVisualizer::resized()
 {
-    forgetStrokes();
+    forgetTrace();
     gridPicture = {};
 }
 
@@ -205,6 +229,7 @@ void FrequencyVisualizer::updateFromProcessor (double nowMs)
     const bool playing = processor.isPlaybackActive();
     const auto geo = geometry();
     const auto repaintArea = geo.valid ? geo.plot.toNearestInt() : getLocalBounds();
+    const auto tracedBefore = traceArea (geo);
 
     const bool playbackChanged = playing != wasPlaying;
     if (playbackChanged)
@@ -231,8 +256,8 @@ void FrequencyVisualizer::updateFromProcessor (double nowMs)
             {
                 trailIndex = (trailIndex + 1) % 3;
                 trail[(size_t) trailIndex] = currentPath;
-                forget (trailStrokes[(size_t) trailIndex]);
-                forget (glowStroke);
+                trailCoverage[(size_t) trailIndex].valid = false;
+                pictureValid = false;
             }
             changed = true;
         }
@@ -255,8 +280,11 @@ void FrequencyVisualizer::updateFromProcessor (double nowMs)
     if (currentPath.isEmpty())
         gain += (1.0f - gain) * 0.1f;
 
-    if (playbackChanged || changed)
+    // A new window repaints only where the old and new traces lie.
+    if (playbackChanged)
         repaint (repaintArea);
+    else if (changed)
+        repaint (tracedBefore.getUnion (traceArea (geo)).getIntersection (repaintArea));
 }
 
 void FrequencyVisualizer::paint (juce::Graphics& g)
@@ -273,44 +301,23 @@ void FrequencyVisualizer::paint (juce::Graphics& g)
     if (! geo.valid)
         return;
 
-    // A cached picture is drawn at whole pixels: with any scaling everything is drawn afresh.
-    const bool useCache = strokeCaching && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     const auto gridColour = palette[P::grid].withAlpha ((juce::uint8) 0x59);
-    if (! useCache)
+    const auto accent = palette[P::accent];
+    const float e = strokeWidth (geo);
+
+    // Coverage levels are pixels: on a scaled display everything is stroked at its scale instead.
+    if (! coverageRendering || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
     {
         g.setColour (gridColour);
         drawGrid (g, geo);
-    }
-    else
-    {
-        // The grid drawn onto a clear picture holds the very pixels it blends
-        // over what is below, but where its lines cross.
-        if (! gridPicture.isValid() || gridPictureColour != gridColour)
-        {
-            gridPicture = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
-            gridPictureColour = gridColour;
-            juce::Graphics picture (gridPicture);
-            picture.setColour (gridColour);
-            drawGrid (picture, geo);
-        }
-        g.drawImageAt (gridPicture, 0, 0);
-    }
-
-    if (geo.rx <= 0.0f || geo.ry <= 0.0f || currentPath.isEmpty())
+        if (geo.rx > 0.0f && geo.ry > 0.0f && ! currentPath.isEmpty())
+            drawStrokesDirectly (g, e, accent);
         return;
+    }
 
-    const float e = juce::jlimit (1.0f, 3.8f, juce::jmin (geo.rx, geo.ry) * 0.01f);
-    const auto accent = palette[P::accent];
-    const auto older = (size_t) ((trailIndex + 1) % 3);
-    const auto old = (size_t) ((trailIndex + 2) % 3);
-    const auto newest = (size_t) trailIndex;
-
-    drawStroke (g, trail[older], trailStrokes[older], accent.withAlpha ((juce::uint8) 0x0d), e, useCache);
-    drawStroke (g, trail[old], trailStrokes[old], accent.withAlpha ((juce::uint8) 0x17), e, useCache);
-    drawStroke (g, trail[newest], trailStrokes[newest], accent.withAlpha ((juce::uint8) 0x24), e, useCache);
-    drawStroke (g, currentPath, glowStroke, accent.withAlpha ((juce::uint8) 0x1c), 2.2f * e, useCache);
-    // The current path is the newest trail's path: its stroke at this width is the same picture.
-    drawStroke (g, currentPath, trailStrokes[newest], accent.withAlpha ((juce::uint8) 0x4a), e, useCache);
+    composePicture (geo, e, accent, gridColour);
+    const auto area = geo.plot.getSmallestIntegerContainer();
+    g.drawImageAt (picture, area.getX(), area.getY());
 }
 
 void FrequencyVisualizer::drawGrid (juce::Graphics& g, const Geometry& geo) const
@@ -328,37 +335,112 @@ void FrequencyVisualizer::drawGrid (juce::Graphics& g, const Geometry& geo) cons
                 geo.cy - diagonal * geo.ry, 1.0f);
 }
 
-void FrequencyVisualizer::drawStroke (juce::Graphics& g, const juce::Path& path, CachedCoverage& cached, juce::Colour colour,
-                                      float width, bool useCache)
+// Oldest trail first, then the glow and the core of the current window.
+void FrequencyVisualizer::drawStrokesDirectly (juce::Graphics& g, float width, juce::Colour accent) const
 {
-    if (path.isEmpty())
-        return;
-
-    g.setColour (colour);
-    if (! useCache)
+    const auto stroke = [&g] (const juce::Path& path, juce::Colour colour, float pathWidth)
     {
-        g.strokePath (path, strokeType (width));
+        if (path.isEmpty())
+            return;
+        g.setColour (colour);
+        g.strokePath (path, strokeType (pathWidth));
+    };
+    stroke (trail[(size_t) ((trailIndex + 1) % 3)], accent.withAlpha (trailAlphas[0]), width);
+    stroke (trail[(size_t) ((trailIndex + 2) % 3)], accent.withAlpha (trailAlphas[1]), width);
+    stroke (trail[(size_t) trailIndex], accent.withAlpha (trailAlphas[2]), width);
+    stroke (currentPath, accent.withAlpha (glowAlpha), glowScale * width);
+    stroke (currentPath, accent.withAlpha (coreAlpha), width);
+}
+
+void FrequencyVisualizer::coverIfNeeded (TraceCoverage& trace, const juce::Path& path, float width)
+{
+    if (trace.valid)
+        return;
+    if (trace.coverage.getWidth() != getWidth() || trace.coverage.getHeight() != getHeight())
+        trace.coverage.setSize (getWidth(), getHeight());
+    else
+        trace.coverage.clear();
+    trace.coverage.add (path, width, glowScale * width);
+    trace.valid = true;
+}
+
+void FrequencyVisualizer::composePicture (const Geometry& geo, float width, juce::Colour accent, juce::Colour gridColour)
+{
+    const auto area = geo.plot.getSmallestIntegerContainer();
+    if (! gridPicture.isValid() || gridPicture.getBounds() != area.withZeroOrigin() || pictureGrid != gridColour)
+    {
+        gridPicture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+        juce::Graphics grid (gridPicture);
+        grid.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
+        grid.setColour (gridColour);
+        drawGrid (grid, geo);
+        pictureGrid = gridColour;
+        pictureValid = false;
+    }
+    if (pictureWidth != width)
+        forgetTrace();
+    if (pictureValid && pictureAccent == accent)
+        return;
+    pictureAccent = accent;
+    pictureWidth = width;
+    pictureValid = true;
+
+    if (geo.rx <= 0.0f || geo.ry <= 0.0f || currentPath.isEmpty())
+    {
+        picture = gridPicture.createCopy();
         return;
     }
+    composeTrace (area, width, accent);
+}
 
-    // The stroke's coverage goes into the alpha of an ARGB picture unchanged
-    // (an alpha-only one would lose one level), so filling through it gives
-    // the pixels stroking would, but for rounding. Only the path's bounds,
-    // grown by the half width and the caps' antialiasing, are cleared and filled.
-    if (! cached.valid)
+// Every layer is the accent at its own alpha times its coverage, so the five
+// stacked over one another are the accent at one alpha: one minus the product
+// of what each lets through. That goes over the grid's picture.
+void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, float width, juce::Colour accent)
+{
+    const std::array<size_t, 3> oldestFirst { (size_t) ((trailIndex + 1) % 3), (size_t) ((trailIndex + 2) % 3), (size_t) trailIndex };
+    for (const auto slot : oldestFirst)
+        coverIfNeeded (trailCoverage[slot], trail[slot], width);
+
+    // What the layers let through at each level of their coverage; the
+    // newest trail path and the core are the same stroke.
+    const auto through = [] (juce::uint8 alpha, int level) { return 1.0f - (float) alpha * (float) level / (255.0f * 255.0f); };
+    std::array<float, 256> olderThrough, oldThrough, newestThrough, glowThrough;
+    for (int level = 0; level < 256; ++level)
     {
-        if (cached.picture.getWidth() != getWidth() || cached.picture.getHeight() != getHeight())
-            cached.picture = juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true,
-                                          juce::SoftwareImageType());
-        else if (! cached.area.isEmpty())
-            cached.picture.clear (cached.area);
-
-        cached.area = path.getBounds().expanded (width * 0.5f + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
-        cached.valid = true;
-        juce::Graphics picture (cached.picture);
-        picture.setColour (juce::Colours::white);
-        picture.strokePath (path, strokeType (width));
+        olderThrough[(size_t) level] = through (trailAlphas[0], level);
+        oldThrough[(size_t) level] = through (trailAlphas[1], level);
+        newestThrough[(size_t) level] = through (trailAlphas[2], level) * through (coreAlpha, level);
+        glowThrough[(size_t) level] = through (glowAlpha, level);
     }
-    if (! cached.area.isEmpty())
-        g.drawImageAt (cached.picture.getClippedImage (cached.area), cached.area.getX(), cached.area.getY(), true);
+
+    using Stroke = PolylineCoverage::Stroke;
+    const auto& older = trailCoverage[oldestFirst[0]].coverage;
+    const auto& old = trailCoverage[oldestFirst[1]].coverage;
+    const auto& newest = trailCoverage[oldestFirst[2]].coverage;
+    const float red = accent.getRed(), green = accent.getGreen(), blue = accent.getBlue();
+    const juce::Image::BitmapData grid (gridPicture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        const int row = y + area.getY();
+        const auto* gridRow = reinterpret_cast<const juce::PixelARGB*> (grid.getLinePointer (y));
+        auto* outRow = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+        const auto* olderRow = older.getRow (Stroke::narrow, row) + area.getX();
+        const auto* oldRow = old.getRow (Stroke::narrow, row) + area.getX();
+        const auto* newestRow = newest.getRow (Stroke::narrow, row) + area.getX();
+        const auto* glowRow = newest.getRow (Stroke::wide, row) + area.getX();
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const float passes = olderThrough[olderRow[x]] * oldThrough[oldRow[x]] * newestThrough[newestRow[x]]
+                               * glowThrough[glowRow[x]];
+            const float covered = 1.0f - passes;
+            const auto below = gridRow[x];
+            outRow[x].setARGB ((juce::uint8) (covered * 255.0f + below.getAlpha() * passes + 0.5f),
+                               (juce::uint8) (covered * red + below.getRed() * passes + 0.5f),
+                               (juce::uint8) (covered * green + below.getGreen() * passes + 0.5f),
+                               (juce::uint8) (covered * blue + below.getBlue() * passes + 0.5f));
+        }
+    }
 }

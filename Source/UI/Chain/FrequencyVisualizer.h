@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/Chain/PolylineCoverage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -9,9 +11,11 @@ class TrellumAudioProcessor;
 // A mid/side vectorscope of the plug-in's output: side across, mid up. It
 // pulls short windows from the processor's stereo capture, scales them with an
 // automatic gain, soft-clips them into the unit circle and draws the newest
-// window over a fading trail of the three before it. Each window is stroked
-// once into a coverage picture that later frames fill at the trail's alphas,
-// so a frame costs two strokes, not five; the grid is a cached picture too.
+// window over a fading trail of the three before it. Each window's path is
+// covered once, at the trace's width and the glow's, and a frame is those
+// coverages composed over a cached picture of the grid: one image drawn per
+// frame where stroking would build and fill five outlines of thousands of
+// segments.
 class FrequencyVisualizer : public juce::Component,
                             public juce::SettableTooltipClient
 {
@@ -41,8 +45,9 @@ public:
     const juce::Path& getCurrentPath() const noexcept { return currentPath; }
     bool hasPicture() const;
 
-    // Off, every frame strokes its paths afresh (for tests that compare the two).
-    void setStrokeCaching (bool shouldCache);
+    // Off, every frame strokes its paths through the graphics context, as it
+    // does on a scaled display (for tests that compare the two).
+    void setCoverageRendering (bool shouldUseCoverage);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -53,20 +58,21 @@ private:
     float frontLevel (int count) const;
     void buildPath (const Geometry& geo);
     void clearPicture();
-    void forgetStrokes();
+    // Where the trace is drawn, as far as its strokes reach; empty when nothing is.
+    juce::Rectangle<int> traceArea (const Geometry& geo) const;
+    void forgetTrace();
 
-    // A stroke's coverage, in the alpha of a picture of the display's size
-    // that is kept and cleared for the next stroke, over `area`.
-    struct CachedCoverage
+    // A trail path's coverage at the trace's width and the glow's, kept until the path changes.
+    struct TraceCoverage
     {
-        juce::Image picture;
-        juce::Rectangle<int> area;
+        PolylineCoverage coverage;
         bool valid = false;
     };
-    static void forget (CachedCoverage& cached) noexcept { cached.valid = false; }
     void drawGrid (juce::Graphics& g, const Geometry& geo) const;
-    void drawStroke (juce::Graphics& g, const juce::Path& path, CachedCoverage& cached, juce::Colour colour, float width,
-                     bool useCache);
+    void drawStrokesDirectly (juce::Graphics& g, float width, juce::Colour accent) const;
+    void coverIfNeeded (TraceCoverage& trace, const juce::Path& path, float width);
+    void composePicture (const Geometry& geo, float width, juce::Colour accent, juce::Colour gridColour);
+    void composeTrace (juce::Rectangle<int> area, float width, juce::Colour accent);
 
     TrellumAudioProcessor& processor;
     std::array<std::array<float, bufferSize>, 2> leftBuffers {};
@@ -81,14 +87,15 @@ private:
     juce::Path currentPath;
     std::array<juce::Path, 3> trail;
     int trailIndex = 2;
-    // The strokes of the trail's paths at the trail's width (the newest is the
-    // current path's), and of the current path at the glow's width.
-    std::array<CachedCoverage, 3> trailStrokes;
-    CachedCoverage glowStroke;
-    // The grid's lines, drawn in their colour onto a clear picture of the display's size.
-    juce::Image gridPicture;
-    juce::Colour gridPictureColour;
-    bool strokeCaching = true;
+    // The coverage of the trail's paths; the newest is the current path's.
+    std::array<TraceCoverage, 3> trailCoverage;
+    // The grid's lines in their colour on a clear picture of the plot area, and
+    // the trace composed over it: what a frame draws, kept until either changes.
+    juce::Image gridPicture, picture;
+    juce::Colour pictureAccent, pictureGrid;
+    float pictureWidth = 0.0f;
+    bool pictureValid = false;
+    bool coverageRendering = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyVisualizer)
 };

@@ -1,0 +1,143 @@
+#include "UI/Chain/PolylineCoverage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int gridSize = 100;
+
+// The alpha a white stroke of the path leaves on a clear picture: the stroke
+// through JUCE's own rasteriser, for comparison.
+juce::Image strokedWithGraphics (const juce::Path& path, float width)
+{
+    juce::Image image (juce::Image::ARGB, gridSize, gridSize, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    return image;
+}
+
+PolylineCoverage covered (const juce::Path& path, float narrowWidth, float wideWidth)
+{
+    PolylineCoverage coverage;
+    coverage.setSize (gridSize, gridSize);
+    coverage.add (path, narrowWidth, wideWidth);
+    return coverage;
+}
+
+int level (const PolylineCoverage& coverage, PolylineCoverage::Stroke stroke, int x, int y)
+{
+    return coverage.getRow (stroke, y)[x];
+}
+
+juce::Path line (juce::Point<float> from, juce::Point<float> to)
+{
+    juce::Path path;
+    path.startNewSubPath (from);
+    path.lineTo (to);
+    return path;
+}
+}
+
+// A straight line at any angle and width covers the pixels JUCE's stroke does,
+// as much in total and within a tenth per pixel along its length (neither is
+// the exact area everywhere); the caps differ a little more, JUCE's being
+// rounder.
+TEST (PolylineCoverage, StraightLinesCoverWhatAStrokeDoes)
+{
+    struct Case { float degrees, width; };
+    for (const auto c : { Case { 0.0f, 1.0f }, Case { 27.0f, 1.0f }, Case { 45.0f, 1.0f }, Case { 90.0f, 1.0f },
+                          Case { 63.0f, 2.2f }, Case { 10.0f, 3.8f }, Case { 45.0f, 8.36f } })
+    {
+        SCOPED_TRACE (juce::String (c.degrees) + " degrees, width " + juce::String (c.width));
+        const float radians = juce::degreesToRadians (c.degrees);
+        const juce::Point<float> from (20.3f, 70.6f);
+        const auto to = from + juce::Point<float> (std::cos (radians), -std::sin (radians)) * 50.0f;
+        const auto path = line (from, to);
+        const auto reference = strokedWithGraphics (path, c.width);
+        const auto coverage = covered (path, c.width, c.width);
+
+        int largestAlong = 0, largestAtCaps = 0;
+        double ours = 0.0, theirs = 0.0;
+        for (int y = 0; y < gridSize; ++y)
+            for (int x = 0; x < gridSize; ++x)
+            {
+                const int a = level (coverage, PolylineCoverage::narrow, x, y), b = reference.getPixelAt (x, y).getAlpha();
+                const juce::Point<float> centre ((float) x + 0.5f, (float) y + 0.5f);
+                const bool nearCap = juce::jmin (centre.getDistanceFrom (from), centre.getDistanceFrom (to)) < c.width * 0.5f + 1.5f;
+                auto& largest = nearCap ? largestAtCaps : largestAlong;
+                largest = juce::jmax (largest, std::abs (a - b));
+                ours += a;
+                theirs += b;
+            }
+        EXPECT_LE (largestAlong, 24);
+        EXPECT_LE (largestAtCaps, 40);
+        EXPECT_NEAR (ours / theirs, 1.0, 0.03);
+    }
+}
+
+// Both widths come from one pass: the wide stroke is the same line drawn wider.
+TEST (PolylineCoverage, TheWideStrokeIsTheLineAtTheWideWidth)
+{
+    const auto path = line ({ 12.0f, 80.0f }, { 85.0f, 22.5f });
+    const auto both = covered (path, 1.0f, 2.2f);
+    const auto wideAlone = covered (path, 2.2f, 2.2f);
+    for (int y = 0; y < gridSize; ++y)
+        for (int x = 0; x < gridSize; ++x)
+            ASSERT_EQ (level (both, PolylineCoverage::wide, x, y), level (wideAlone, PolylineCoverage::narrow, x, y)) << x << ", " << y;
+}
+
+// A trace that goes over the same line again covers it once, as the union of
+// its segments; a lingering trace of many tiny steps along a line covers it as
+// the line itself does.
+TEST (PolylineCoverage, RetracedAndLingeringLinesCoverAsTheLineOnce)
+{
+    const juce::Point<float> a (15.5f, 30.25f), b (80.0f, 65.0f);
+    const auto once = covered (line (a, b), 1.0f, 2.2f);
+
+    juce::Path retraced = line (a, b);
+    retraced.lineTo (a);
+    retraced.lineTo (b);
+
+    juce::Path lingering;
+    lingering.startNewSubPath (a);
+    for (int i = 1; i <= 4000; ++i)
+        lingering.lineTo (a + (b - a) * ((float) i / 4000.0f));
+
+    for (const auto& [name, path] : { std::pair { "retraced", retraced }, std::pair { "lingering", lingering } })
+    {
+        SCOPED_TRACE (name);
+        const auto again = covered (path, 1.0f, 2.2f);
+        for (const auto stroke : { PolylineCoverage::narrow, PolylineCoverage::wide })
+            for (int y = 0; y < gridSize; ++y)
+                for (int x = 0; x < gridSize; ++x)
+                    ASSERT_NEAR (level (again, stroke, x, y), level (once, stroke, x, y), 4) << x << ", " << y;
+    }
+}
+
+// Lines running off every edge write only inside the grid (the sanitiser
+// builds would catch a stray write), and clearing leaves nothing behind.
+TEST (PolylineCoverage, LinesOffTheEdgesStayInsideAndClearLeavesNothing)
+{
+    juce::Path path = line ({ -30.0f, -30.0f }, { 130.0f, 130.0f });
+    path.startNewSubPath (-5.0f, 99.7f);
+    path.lineTo (104.0f, 99.7f);
+    path.startNewSubPath (99.6f, -8.0f);
+    path.lineTo (99.6f, 108.0f);
+    path.closeSubPath();
+
+    PolylineCoverage coverage;
+    coverage.setSize (gridSize, gridSize);
+    coverage.add (path, 3.0f, 8.0f);
+    EXPECT_EQ (level (coverage, PolylineCoverage::narrow, 0, 0), 255);
+    EXPECT_EQ (level (coverage, PolylineCoverage::narrow, 50, 99), 255);
+    EXPECT_EQ (level (coverage, PolylineCoverage::narrow, 99, 50), 255);
+
+    coverage.clear();
+    for (const auto stroke : { PolylineCoverage::narrow, PolylineCoverage::wide })
+        for (int y = 0; y < gridSize; ++y)
+            for (int x = 0; x < gridSize; ++x)
+                ASSERT_EQ (level (coverage, stroke, x, y), 0) << x << ", " << y;
+}
