@@ -4,6 +4,7 @@
 
 #include "Processor/TrellumAudioProcessor.h"
 
+#include "Engine/RestingLanes.h"
 #include "Engine/SampleRange.h"
 #include "Processor/Parameters.h"
 
@@ -430,6 +431,9 @@ bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buff
     const bool valid = sequencer.getPlayerState (player, state);
     const auto swing = sequencer.getSwing();
     const LaneSnapshot* snapshot = valid ? state.snapshot : nullptr;
+
+    if (valid && RestingLanes::rest (state, pitchEngine, timeEngine, grainEngine))
+        return RestingLanes::record (pitchEngine, timeEngine, grainEngine, buffer, bpm, numerator, denominator, &silent);
 
     pitchEngine.process (buffer, snapshot, state.phase, state.cycleLength, state.cellCount, swing, mix, bpm,
                          numerator, denominator, advance, &silent, state.summary);
