@@ -97,6 +97,20 @@ int PitchEngine::anchoredHead() const noexcept
 void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
 {
     const int capacity = ring.getNumSamples();
+
+    // Most blocks end before the ring does: one run per channel.
+    if (numSamples < capacity - writePos)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* in = buffer.getReadPointer (ch);
+            std::copy (in, in + numSamples, ring.getWritePointer (ch) + writePos);
+        }
+
+        writePos += numSamples;
+        return;
+    }
+
     const int count = std::min (numSamples, capacity);
     const int first = numSamples - count;
     // writePos is within the ring: a division only when a position wraps.

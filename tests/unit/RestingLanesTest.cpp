@@ -110,7 +110,8 @@ namespace
 TEST (RestingLanes, ShortcutMatchesEveryEngineProcessing)
 {
     const int blockSizes[] = { 128, 1, 37, 480, 5, 256, 97, 2, 64, 333 };
-    const double rates[] = { 48000.0, 44100.0, 96000.0 };
+    // At 8 kHz the rings wrap within the run.
+    const double rates[] = { 48000.0, 44100.0, 8000.0, 96000.0 };
 
     for (const int channels : { 2, 1 })
     {
