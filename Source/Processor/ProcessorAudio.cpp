@@ -333,14 +333,15 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const auto plan = gateWidthPan.plan (buffer.getNumChannels(), n, sequencer, step, advance);
         if (! split)
             recordHistory (buffer, plan.untouched);
-        // The pitch, time and grain lanes read the phase at the block's start,
-        // where the re-sync above put it. At unity the gate, width and pan
-        // lanes would only move it on, to be set back from the same position:
-        // when that re-sync landed, they leave it there and it stands as is.
+        // At unity the lanes only move the phase on, and the re-sync that
+        // follows sets it again from the same position: skip the move when
+        // that re-sync is sure to land and the move would change nothing else.
         const bool phaseOnlyMoves = plan.path == GateWidthPanEngine::Plan::Path::unity && phaseResyncs
                                     && std::abs (gateWidthPan.getSampleRate() - sequencer.getSampleRate()) <= 0.1;
         const bool lanesAdvance = advance && ! phaseOnlyMoves;
         gateWidthPan.render (plan, buffer, sequencer, step, lanesAdvance);
+        // The pitch, time and grain lanes read the phase at the block's start:
+        // set it again unless the lanes above left it where the re-sync put it.
         if (plan.path != GateWidthPanEngine::Plan::Path::unity || lanesAdvance)
             sequencer.rephase (step, p, t.bpm);
         peaksHold = renderPitchTimeGrain (buffer, step, t.bpm, t.numerator, t.denominator, mix, advance, &peaks);
