@@ -338,13 +338,8 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         // that re-sync is sure to land and the move would change nothing else.
         const bool phaseOnlyMoves = plan.path == GateWidthPanEngine::Plan::Path::unity && phaseResyncs
                                     && std::abs (gateWidthPan.getSampleRate() - sequencer.getSampleRate()) <= 0.1;
-        const bool lanesAdvance = advance && ! phaseOnlyMoves;
-        gateWidthPan.render (plan, buffer, sequencer, step, lanesAdvance);
-        // The pitch, time and grain lanes read the phase at the block's start:
-        // set it again unless the lanes above left it where the re-sync put it.
-        if (plan.path != GateWidthPanEngine::Plan::Path::unity || lanesAdvance)
-            sequencer.rephase (step, p, t.bpm);
-        peaksHold = renderPitchTimeGrain (buffer, step, t.bpm, t.numerator, t.denominator, mix, advance, &peaks);
+        gateWidthPan.render (plan, buffer, sequencer, step, advance && ! phaseOnlyMoves);
+        peaksHold = renderPitchTimeGrain (buffer, step, p, t.bpm, t.numerator, t.denominator, mix, advance, &peaks);
     }
 
     if (ducker.process (duckingCurve, buffer, p, sampleRate, t.bpm, duckEnabled, duckRate, duckAmount, advance))
@@ -397,8 +392,7 @@ bool TrellumAudioProcessor::renderSequencedBlock (juce::AudioBuffer<float>& buff
         for (int ch = 0; ch < viewChannels; ++ch)
             channels[ch] = buffer.getWritePointer (ch) + done;
         juce::AudioBuffer<float> view (channels, viewChannels, length);
-        sequencer.rephase (player, q, bpm);
-        renderPitchTimeGrain (view, player, bpm, numerator, denominator, mix, advance);
+        renderPitchTimeGrain (view, player, q, bpm, numerator, denominator, mix, advance);
 
         done += length;
         q += length / sampleRate;
@@ -423,7 +417,7 @@ bool TrellumAudioProcessor::renderSequencedBlock (juce::AudioBuffer<float>& buff
     return true;
 }
 
-bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double bpm,
+bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
                                                   int numerator, int denominator, float mix, bool advance,
                                                   ChannelPeaks* peaks) noexcept
 {
@@ -431,6 +425,8 @@ bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buff
         return false;
 
     const bool silent = peaks != nullptr ? isBufferSilent (buffer, *peaks) : isBufferSilent (buffer);
+    sequencer.rephase (player, position, bpm);
+
     PlayerState state;
     const bool valid = sequencer.getPlayerState (player, state);
     const auto swing = sequencer.getSwing();

@@ -225,10 +225,9 @@ private:
     bool renderSequencedBlock (juce::AudioBuffer<float>& buffer, double position, double bpm, double sampleRate,
                                int numerator, int denominator, int divisionType, float swing, bool idle,
                                double tolerance, bool advance) noexcept;
-    // Reads the player's phase as it stands: the caller sets it. Returns whether the three
-    // engines left the buffer as it was; `peaks`, when given, receives each
-    // channel's peak as the silence check found it.
-    bool renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double bpm,
+    // Returns whether the three engines left the buffer as it was; `peaks`, when
+    // given, receives each channel's peak as the silence check found it.
+    bool renderPitchTimeGrain (juce::AudioBuffer<float>& buffer, int player, double position, double bpm,
                                int numerator, int denominator, float mix, bool advance,
                                ChannelPeaks* peaks = nullptr) noexcept;
     void applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassOn, bool dryFits) noexcept;
