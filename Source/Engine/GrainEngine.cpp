@@ -592,6 +592,27 @@ bool GrainEngine::processLaneChunk (float* left, float* right, int numSamples, f
     return false;
 }
 
+void GrainEngine::recordWhileIdle (const float* left, const float* right, int numSamples, const UpstreamRecording* upstream) noexcept
+{
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    const bool upstreamHoldsBlock = upstream != nullptr && upstream->blockAsRecorded && right != nullptr
+                                    && channels == 2 && upstream->recording.ring != nullptr
+                                    && upstream->recording.ring->getNumChannels() >= 2
+                                    && upstream->recording.ring->getNumSamples() >= laneReach + numSamples;
+    if (upstreamHoldsBlock)
+    {
+        owed = (int32_t) std::min<int64_t> (ringSize, (int64_t) owed + numSamples);
+        writeCount += (uint64_t) numSamples;
+        filled = (int32_t) std::min<int64_t> (ringSize, (int64_t) filled + numSamples);
+        return;
+    }
+
+    takeOwedSamples (upstream, numSamples);
+    writeInput (left, right, numSamples);
+}
+
 bool GrainEngine::renderLane (float* left, float* right, int numSamples, const PlayerState& player,
                               float swing, float mix, bool advance, const UpstreamRecording* upstream) noexcept
 {
@@ -605,20 +626,7 @@ bool GrainEngine::renderLane (float* left, float* right, int numSamples, const P
     // or none when the upstream recording holds the block.
     if (valid && isIdle() && laneSilent (player))
     {
-        const bool upstreamHoldsBlock = upstream != nullptr && upstream->blockAsRecorded && right != nullptr
-                                        && channels == 2 && upstream->recording.ring != nullptr
-                                        && upstream->recording.ring->getNumChannels() >= 2
-                                        && upstream->recording.ring->getNumSamples() >= laneReach + numSamples;
-        if (upstreamHoldsBlock)
-        {
-            owed = (int32_t) std::min<int64_t> (ringSize, (int64_t) owed + numSamples);
-            writeCount += (uint64_t) numSamples;
-            filled = (int32_t) std::min<int64_t> (ringSize, (int64_t) filled + numSamples);
-            return true;
-        }
-
-        takeOwedSamples (upstream, numSamples);
-        writeInput (left, right, numSamples);
+        recordWhileIdle (left, right, numSamples, upstream);
         return true;
     }
 

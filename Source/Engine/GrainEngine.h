@@ -74,6 +74,11 @@ public:
     bool renderLane (float* left, float* right, int numSamples, const PlayerState& player,
                      float swing, float mix, bool advance, const UpstreamRecording* upstream = nullptr) noexcept;
 
+    // What renderLane does with a block of a player whose grain lane is all
+    // zeros while the engine is idle, without reading the lane.
+    void recordWhileIdle (const float* left, const float* right, int numSamples,
+                          const UpstreamRecording* upstream = nullptr) noexcept;
+
     // True when nothing sounds and the ring exists: grain value 0 only records.
     bool isIdle() const noexcept;
 

@@ -97,6 +97,20 @@ int PitchEngine::anchoredHead() const noexcept
 void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
 {
     const int capacity = ring.getNumSamples();
+
+    // Most blocks end before the ring does: one run per channel.
+    if (numSamples < capacity - writePos)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* in = buffer.getReadPointer (ch);
+            std::copy (in, in + numSamples, ring.getWritePointer (ch) + writePos);
+        }
+
+        writePos += numSamples;
+        return;
+    }
+
     const int count = std::min (numSamples, capacity);
     const int first = numSamples - count;
     // writePos is within the ring: a division only when a position wraps.
@@ -115,24 +129,20 @@ void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int c
     writePos = wrapped ((juce::int64) writePos + numSamples);
 }
 
-void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
-                           float cycleLength, int stepCount, float swing, float mix, double bpm,
-                           int numerator, int denominator, bool clockRunning, const bool* silence,
-                           const LaneSummary* summary) noexcept
+bool PitchEngine::beginBlock (const juce::AudioBuffer<float>& buffer, double bpm, int numerator, int denominator,
+                              const bool* silence, bool& isSilent) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int capacity = ring.getNumSamples();
     lastBlockUntouched = false;
 
     if (buffer.getNumChannels() < 1 || ring.getNumChannels() < 1 || numSamples < 1 || capacity < 2)
-        return;
-
-    const int channels = std::min (buffer.getNumChannels(), ring.getNumChannels());
+        return false;
 
     // The window the read head may lag behind the write head: two bars. The
     // recording itself always spans the whole allocated ring, so a tempo change
     // only moves the bound; a head now lagging beyond it is re-anchored through
-    // the usual crossfade below, and nothing it reads was overwritten.
+    // the usual crossfade, and nothing it reads was overwritten.
     if (bpm != windowBpm || numerator != windowNumerator || denominator != windowDenominator)
     {
         const double tempo = std::isfinite (bpm) ? std::clamp (bpm, 20.0, 400.0) : 120.0;
@@ -144,6 +154,53 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
         windowDenominator = denominator;
     }
     ringLength = windowLength;
+
+    isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
+    if (! isSilent)
+        silent = false;
+    return true;
+}
+
+void PitchEngine::recordRestingBlock (const juce::AudioBuffer<float>& buffer, bool isSilent) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    copyBlockToRing (buffer, std::min (buffer.getNumChannels(), ring.getNumChannels()), numSamples);
+    filled = std::min (ringLength, filled + numSamples);
+    wet = engaged = 0.0f;
+    started = false;
+    lastPitch = 0.0f;
+
+    if (! isSilent)
+        silenceGain = 1.0f;
+    else if (! silent)
+    {
+        silent = true;
+        filled = std::min (ringLength, numSamples - 1);
+    }
+
+    lastBlockUntouched = true;
+}
+
+void PitchEngine::recordWhileResting (const juce::AudioBuffer<float>& buffer, double bpm, int numerator, int denominator,
+                                      const bool* silence) noexcept
+{
+    bool isSilent = false;
+    if (beginBlock (buffer, bpm, numerator, denominator, silence, isSilent))
+        recordRestingBlock (buffer, isSilent);
+}
+
+void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
+                           float cycleLength, int stepCount, float swing, float mix, double bpm,
+                           int numerator, int denominator, bool clockRunning, const bool* silence,
+                           const LaneSummary* summary) noexcept
+{
+    bool isSilent = false;
+    if (! beginBlock (buffer, bpm, numerator, denominator, silence, isSilent))
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    const int capacity = ring.getNumSamples();
+    const int channels = std::min (buffer.getNumChannels(), ring.getNumChannels());
 
     const bool valid = snapshot != nullptr && stepCount > 0 && std::isfinite (cycleLength) && cycleLength > 0.0f;
     const float increment = (valid && clockRunning) ? 1.0f / cycleLength : 0.0f;
@@ -160,28 +217,9 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
                                                                   : ! LaneBlock::anyFiniteAtLeastHalf (snapshot->pitch, scanned);
     }
 
-    const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
-
-    if (! isSilent)
-        silent = false;
-
-    if (neutral && wet <= 0.001f && crossfadeCount == 0 && engaged <= 1.0e-4f)
+    if (neutral && isResting())
     {
-        copyBlockToRing (buffer, channels, numSamples);
-        filled = std::min (ringLength, filled + numSamples);
-        wet = engaged = 0.0f;
-        started = false;
-        lastPitch = 0.0f;
-
-        if (! isSilent)
-            silenceGain = 1.0f;
-        else if (! silent)
-        {
-            silent = true;
-            filled = std::min (ringLength, numSamples - 1);
-        }
-
-        lastBlockUntouched = true;
+        recordRestingBlock (buffer, isSilent);
         return;
     }
 

@@ -28,6 +28,13 @@ public:
                   int stepCount, float swing, float mix, double bpm, int numerator, int denominator,
                   bool clockRunning, const bool* silence, const LaneSummary* summary = nullptr) noexcept;
 
+    // Nothing sounds or fades: a block with a neutral pitch lane is only recorded.
+    bool isResting() const noexcept { return wet <= 0.001f && crossfadeCount == 0 && engaged <= 1.0e-4f; }
+    // What process does with a block while resting and the lane is neutral,
+    // without reading the lane.
+    void recordWhileResting (const juce::AudioBuffer<float>& buffer, double bpm, int numerator, int denominator,
+                             const bool* silence) noexcept;
+
     // Forgets the heads and the recording state (the recorded samples stay).
     void reset() noexcept;
 
@@ -54,6 +61,11 @@ private:
     static constexpr int ratioTableSize = 256;
 
     void resetState() noexcept;
+    // What every block does first: checks it, follows the tempo, notes
+    // silence. False for a block that cannot be processed.
+    bool beginBlock (const juce::AudioBuffer<float>& buffer, double bpm, int numerator, int denominator,
+                     const bool* silence, bool& isSilent) noexcept;
+    void recordRestingBlock (const juce::AudioBuffer<float>& buffer, bool isSilent) noexcept;
     void copyBlockToRing (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
     int anchoredHead() const noexcept;
 

@@ -340,17 +340,17 @@ void StepSequencer::refreshCycleLengths() noexcept
         player.cycleLength.store (length, std::memory_order_release);
 }
 
-void StepSequencer::rephase (int player, double positionSeconds, double bpm) noexcept
+bool StepSequencer::rephase (int player, double positionSeconds, double bpm) noexcept
 {
     if (! isValidPlayer (player) || ! std::isfinite (positionSeconds) || positionSeconds < 0.0
         || ! (bpm > 0.0) || bpm > 999.0)
-        return;
+        return false;
 
     const double rate = getSampleRate();
     const double length = getCycleLength (player);
 
     if (rate <= 0.0 || ! (length > 0.0))
-        return;
+        return false;
 
     // The callback re-syncs a player to one position more than once a block:
     // the phase is worked out again only when what it depends on changed.
@@ -358,6 +358,7 @@ void StepSequencer::rephase (int player, double positionSeconds, double bpm) noe
         lastRephase = { positionSeconds, rate, length, wrapPhase (positionSeconds * rate / length) };
 
     players[player].phase.store (lastRephase.phase, std::memory_order_release);
+    return true;
 }
 
 void StepSequencer::advance (int numSamples, double rate, int player) noexcept

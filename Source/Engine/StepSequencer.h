@@ -148,8 +148,9 @@ public:
     // Sets every player's cycle length from the cycle beats and samples per beat.
     void refreshCycleLengths() noexcept;
 
-    // Sets the player's phase from a transport position in seconds.
-    void rephase (int player, double positionSeconds, double bpm) noexcept;
+    // Sets the player's phase from a transport position in seconds; false, and
+    // the phase left as it was, when the input is unreadable.
+    bool rephase (int player, double positionSeconds, double bpm) noexcept;
     // Moves the player's phase on by a number of samples rendered at sampleRate.
     void advance (int numSamples, double rate, int player) noexcept;
     void setPhase (int player, float phase) noexcept;

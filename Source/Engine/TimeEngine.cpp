@@ -87,36 +87,15 @@ double TimeEngine::startCrossfade (int step) noexcept
     return readPos;
 }
 
-void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
-                          float cycleLength, int stepCount, float swing, float mix, double, int, int,
-                          bool clockRunning, const bool* silence, const UpstreamRecording* upstream,
-                          const LaneSummary* summary) noexcept
+bool TimeEngine::beginBlock (const juce::AudioBuffer<float>& buffer, const bool* silence, bool& isSilent) noexcept
 {
     const int numSamples = buffer.getNumSamples();
-    const int length = ring.getNumSamples();
     lastBlockUntouched = false;
 
-    if (buffer.getNumChannels() < 1 || ring.getNumChannels() < 1 || numSamples < 1 || length < 2)
-        return;
+    if (buffer.getNumChannels() < 1 || ring.getNumChannels() < 1 || numSamples < 1 || ring.getNumSamples() < 2)
+        return false;
 
-    const int channels = std::min (buffer.getNumChannels(), ring.getNumChannels());
-
-    const bool valid = snapshot != nullptr && stepCount > 0 && std::isfinite (cycleLength) && cycleLength > 0.0f;
-    const float increment = (valid && clockRunning) ? 1.0f / cycleLength : 0.0f;
-    float p = std::isfinite (phase) ? std::clamp (phase, 0.0f, 0.9999f) : 0.0f;
-    const int cells = std::min (stepCount, LaneSnapshot::maxSteps);
-
-    bool neutral = true;
-
-    // timeValue is 0.5 for 0.5 and for anything unreadable.
-    if (valid)
-    {
-        const int scanned = std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps);
-        neutral = summary != nullptr && summary->cells == scanned ? ! summary->timeMoves
-                                                                  : ! LaneBlock::anyFiniteNotHalf (snapshot->time, scanned);
-    }
-
-    const bool isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
+    isSilent = LaneBlock::isSilent (buffer, numSamples, silence);
 
     // The first silent block after the release empties the recording, so sound
     // that follows engages only once enough of it has been recorded.
@@ -131,61 +110,105 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
     {
         silent = false;
     }
+    return true;
+}
 
-    if (neutral && wet <= 0.001f && crossfadeCount == 0 && engaged <= 1.0e-4f)
+void TimeEngine::recordRestingBlock (const juce::AudioBuffer<float>& buffer, const UpstreamRecording* upstream) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int length = ring.getNumSamples();
+    const int channels = std::min (buffer.getNumChannels(), ring.getNumChannels());
+
+    // writePos is writeCount mod length: the positions ahead of it need a
+    // division only when they wrap.
+    const auto wrapped = [length] (juce::int64 index) { return (int) (index < length ? index : index % length); };
+    const bool upstreamHoldsBlock = upstream != nullptr && upstream->blockAsRecorded && upstream->recording.ring != nullptr
+                                    && upstream->recording.ring->getNumSamples() == length
+                                    && upstream->recording.ring->getNumChannels() >= channels
+                                    && upstream->recording.end == wrapped ((juce::int64) writePos + numSamples);
+
+    if (upstreamHoldsBlock)
     {
-        // writePos is writeCount mod length: the positions ahead of it need a
-        // division only when they wrap.
-        const auto wrapped = [length] (juce::int64 index) { return (int) (index < length ? index : index % length); };
-        const bool upstreamHoldsBlock = upstream != nullptr && upstream->blockAsRecorded && upstream->recording.ring != nullptr
-                                        && upstream->recording.ring->getNumSamples() == length
-                                        && upstream->recording.ring->getNumChannels() >= channels
-                                        && upstream->recording.end == wrapped ((juce::int64) writePos + numSamples);
+        owed = (int) std::min ((juce::int64) length, (juce::int64) owed + numSamples);
+    }
+    else
+    {
+        takeOwedSamples (upstream, numSamples, channels);
 
-        if (upstreamHoldsBlock)
+        const int count = std::min (numSamples, length);
+        const int first = numSamples - count;
+        const auto start = wrapped ((juce::int64) writePos + first);
+
+        for (int ch = 0; ch < channels; ++ch)
         {
-            owed = (int) std::min ((juce::int64) length, (juce::int64) owed + numSamples);
+            const float* in = buffer.getReadPointer (ch, first);
+            float* dest = ring.getWritePointer (ch);
+            const int head = std::min (count, length - start);
+            std::copy (in, in + head, dest + start);
+            std::copy (in + head, in + count, dest);
         }
-        else
-        {
-            takeOwedSamples (upstream, numSamples, channels);
+    }
 
-            const int count = std::min (numSamples, length);
-            const int first = numSamples - count;
-            const auto start = wrapped ((juce::int64) writePos + first);
+    writeCount += numSamples;
+    writePos = wrapped ((juce::int64) writePos + numSamples);
+    lastValue = 0.5f;
+    filled = std::min (length, filled + numSamples);
+    wet = engaged = 0.0f;
+    started = false;
+    crossfadeCount = 0;
 
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const float* in = buffer.getReadPointer (ch, first);
-                float* dest = ring.getWritePointer (ch);
-                const int head = std::min (count, length - start);
-                std::copy (in, in + head, dest + start);
-                std::copy (in + head, in + count, dest);
-            }
-        }
+    // The glide stops changing once it reaches its fixed point.
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float next = speed + (1.0f - speed) * speedCoeff;
 
-        writeCount += numSamples;
-        writePos = wrapped ((juce::int64) writePos + numSamples);
-        lastValue = 0.5f;
-        filled = std::min (length, filled + numSamples);
-        wet = engaged = 0.0f;
-        started = false;
-        crossfadeCount = 0;
+        if (next == speed)
+            break;
 
-        // The glide stops changing once it reaches its fixed point.
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const float next = speed + (1.0f - speed) * speedCoeff;
+        speed = next;
+    }
 
-            if (next == speed)
-                break;
+    lastBlockUntouched = true;
+}
 
-            speed = next;
-        }
+void TimeEngine::recordWhileResting (const juce::AudioBuffer<float>& buffer, const bool* silence,
+                                     const UpstreamRecording* upstream) noexcept
+{
+    bool isSilent = false;
+    if (beginBlock (buffer, silence, isSilent))
+        recordRestingBlock (buffer, upstream);
+}
 
-        lastBlockUntouched = true;
+void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, float phase,
+                          float cycleLength, int stepCount, float swing, float mix, double, int, int,
+                          bool clockRunning, const bool* silence, const UpstreamRecording* upstream,
+                          const LaneSummary* summary) noexcept
+{
+    bool isSilent = false;
+    if (! beginBlock (buffer, silence, isSilent))
+        return;
+
+    const bool valid = snapshot != nullptr && stepCount > 0 && std::isfinite (cycleLength) && cycleLength > 0.0f;
+    bool neutral = true;
+
+    // timeValue is 0.5 for 0.5 and for anything unreadable.
+    if (valid)
+    {
+        const int scanned = std::min (std::max (stepCount, 1), LaneSnapshot::maxSteps);
+        neutral = summary != nullptr && summary->cells == scanned ? ! summary->timeMoves
+                                                                  : ! LaneBlock::anyFiniteNotHalf (snapshot->time, scanned);
+    }
+
+    if (neutral && isResting())
+    {
+        recordRestingBlock (buffer, upstream);
         return;
     }
+
+    const float increment = (valid && clockRunning) ? 1.0f / cycleLength : 0.0f;
+    const float p = std::isfinite (phase) ? std::clamp (phase, 0.0f, 0.9999f) : 0.0f;
+    const int cells = std::min (stepCount, LaneSnapshot::maxSteps);
+    const int channels = std::min (buffer.getNumChannels(), ring.getNumChannels());
 
     processEngaged (buffer, snapshot, valid, p, increment, cells, swing, mix, isSilent, channels, upstream);
 }

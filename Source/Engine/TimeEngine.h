@@ -33,6 +33,13 @@ public:
                   bool clockRunning, const bool* silence, const UpstreamRecording* upstream = nullptr,
                   const LaneSummary* summary = nullptr) noexcept;
 
+    // Nothing sounds or fades: a block with a neutral time lane is only recorded.
+    bool isResting() const noexcept { return wet <= 0.001f && crossfadeCount == 0 && engaged <= 1.0e-4f; }
+    // What process does with a block while resting and the lane is neutral,
+    // without reading the lane.
+    void recordWhileResting (const juce::AudioBuffer<float>& buffer, const bool* silence,
+                             const UpstreamRecording* upstream) noexcept;
+
     // Forgets the heads and the recording.
     void reset() noexcept;
 
@@ -59,6 +66,11 @@ public:
     int getMaxLag() const noexcept;
 
 private:
+    // What every block does first: checks it and notes silence (the first
+    // silent block after a release empties the recording). False for a block
+    // that cannot be processed.
+    bool beginBlock (const juce::AudioBuffer<float>& buffer, const bool* silence, bool& isSilent) noexcept;
+    void recordRestingBlock (const juce::AudioBuffer<float>& buffer, const UpstreamRecording* upstream) noexcept;
     // The block once the lane moves or a head is still fading: process's
     // checks done, apart so that a block that only records stays light.
     void processEngaged (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, bool valid, float p,

@@ -4,6 +4,7 @@
 
 #include "Processor/TrellumAudioProcessor.h"
 
+#include "Engine/RestingLanes.h"
 #include "Engine/SampleRange.h"
 #include "Processor/Parameters.h"
 
@@ -292,7 +293,7 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     sequencer.commitMailboxes();
 
     renderStep.store (step, std::memory_order_release);
-    sequencer.rephase (step, p, t.bpm);
+    const bool phaseResyncs = sequencer.rephase (step, p, t.bpm);
 
     const auto mix = Parameters::readUnitFloat (raw.globalVolume, 1.0f);
     gateWidthPan.setMix (mix);
@@ -332,7 +333,12 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const auto plan = gateWidthPan.plan (buffer.getNumChannels(), n, sequencer, step, advance);
         if (! split)
             recordHistory (buffer, plan.untouched);
-        gateWidthPan.render (plan, buffer, sequencer, step, advance);
+        // At unity the lanes only move the phase on, and the re-sync that
+        // follows sets it again from the same position: skip the move when
+        // that re-sync is sure to land and the move would change nothing else.
+        const bool phaseOnlyMoves = plan.path == GateWidthPanEngine::Plan::Path::unity && phaseResyncs
+                                    && std::abs (gateWidthPan.getSampleRate() - sequencer.getSampleRate()) <= 0.1;
+        gateWidthPan.render (plan, buffer, sequencer, step, advance && ! phaseOnlyMoves);
         peaksHold = renderPitchTimeGrain (buffer, step, p, t.bpm, t.numerator, t.denominator, mix, advance, &peaks);
     }
 
@@ -425,6 +431,9 @@ bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buff
     const bool valid = sequencer.getPlayerState (player, state);
     const auto swing = sequencer.getSwing();
     const LaneSnapshot* snapshot = valid ? state.snapshot : nullptr;
+
+    if (valid && RestingLanes::rest (state, pitchEngine, timeEngine, grainEngine))
+        return RestingLanes::record (pitchEngine, timeEngine, grainEngine, buffer, bpm, numerator, denominator, &silent);
 
     pitchEngine.process (buffer, snapshot, state.phase, state.cycleLength, state.cellCount, swing, mix, bpm,
                          numerator, denominator, advance, &silent, state.summary);

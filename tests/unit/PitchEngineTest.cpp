@@ -112,6 +112,37 @@ TEST (PitchEngine, NeutralLanesPassAudioBitExactWithoutLatency)
     }
 }
 
+// The later engines and the bypass history read the input from the pitch
+// engine's recording: every block must land in it in order, right up to and
+// across the ring's end, whatever the block sizes.
+TEST (PitchEngine, RecordingHoldsEveryBlockAcrossTheRingEnd)
+{
+    PitchEngine engine;
+    engine.prepare (8000.0, 480, 2);
+    const auto recording = engine.getRecording();
+    const int capacity = recording.ring->getNumSamples();
+    const int sizes[] = { 480, 1, 37, 479, 256, 2, 97 };
+    std::mt19937 rng (5);
+    int recorded = 0;
+
+    for (int round = 0; recorded < 3 * capacity; ++round)
+    {
+        const int n = sizes[round % 7];
+        juce::AudioBuffer<float> buffer (2, n);
+        Signals::fillNoise (buffer, rng);
+        const juce::AudioBuffer<float> input (buffer);
+        engine.process (buffer, nullptr, 0.0f, 0.0f, 0, 0.5f, 1.0f, 120.0, 4, 4, true, nullptr);
+        recorded += n;
+
+        const int end = engine.getRecording().end;
+        ASSERT_EQ (end, recorded % capacity);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (recording.ring->getSample (ch, (end - n + i + capacity) % capacity), input.getSample (ch, i))
+                    << "round " << round << " channel " << ch << " sample " << i;
+    }
+}
+
 TEST (PitchEngine, ShiftsA440HzSineBySemitones)
 {
     struct Case { float semitones; double expectedHz; };

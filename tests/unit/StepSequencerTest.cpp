@@ -170,7 +170,7 @@ TEST (StepSequencer, PhaseFromPositionAndAdvance)
 {
     auto sequencer = makeSequencer();
 
-    sequencer->rephase (3, 1.0, 120.0); // 48000 of 96000 samples
+    EXPECT_TRUE (sequencer->rephase (3, 1.0, 120.0)); // 48000 of 96000 samples
     EXPECT_FLOAT_EQ (sequencer->getPhase (3), 0.5f);
     sequencer->rephase (3, 2.5, 120.0); // one bar and a quarter
     EXPECT_FLOAT_EQ (sequencer->getPhase (3), 0.25f);
@@ -178,10 +178,10 @@ TEST (StepSequencer, PhaseFromPositionAndAdvance)
     EXPECT_FLOAT_EQ (sequencer->getPhase (3), 0.9999f);
 
     // Ignored calls leave the phase alone.
-    sequencer->rephase (3, -1.0, 120.0);
-    sequencer->rephase (3, 1.0, 0.0);
-    sequencer->rephase (3, 1.0, 1000.0);
-    sequencer->rephase (8, 1.0, 120.0);
+    EXPECT_FALSE (sequencer->rephase (3, -1.0, 120.0));
+    EXPECT_FALSE (sequencer->rephase (3, 1.0, 0.0));
+    EXPECT_FALSE (sequencer->rephase (3, 1.0, 1000.0));
+    EXPECT_FALSE (sequencer->rephase (8, 1.0, 120.0));
     EXPECT_FLOAT_EQ (sequencer->getPhase (3), 0.9999f);
 
     sequencer->setPhase (1, 0.75f);
