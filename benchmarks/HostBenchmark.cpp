@@ -21,6 +21,8 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int boundaryBlock = 128;
     constexpr double mebibyte = 1024.0 * 1024.0;
+    // Rounds of the editor figures, each with and without the editor.
+    constexpr int editorRounds = 5;
 
     const char* const usage =
         "usage: trellum_host_benchmarks [options]\n"
@@ -32,7 +34,7 @@ namespace
         "  --memory                resident size of 50 instances\n"
         "  --editor                the editor in a real window (needs an X display)\n"
         "  --rounds N              paired rounds of the boundary measurement (default 15)\n"
-        "  --seconds S             how long each editor case is measured (default 10)\n";
+        "  --seconds S             how long each editor case is measured with the editor, in 5 rounds (default 10)\n";
 
     struct Options
     {
@@ -174,7 +176,10 @@ namespace
         double messageThreadShare = 0.0, processShare = 0.0, pixelsPerSecond = 0.0;
     };
 
-    // Pumps the message loop for `seconds`, collecting the painted area as it goes.
+    // Pumps the message loop for `seconds`, collecting the painted area as it
+    // goes. JUCE's loop looks for messages every millisecond; the editor's
+    // events are served in those looks, so its share is its own work more
+    // than the cost of waking the thread for it.
     EditorFigures measureWhilePumping (double seconds, PaintMeter* meter)
     {
         const auto threadStart = TargetReport::threadSeconds();
@@ -203,6 +208,9 @@ namespace
 
     // Stopped, the host still calls the plug-in at real-time pace, with the
     // silence of a track that plays nothing; playing, with the test signal.
+    // The editor's share is the median over paired rounds, each the loop
+    // without the editor and then with it, opened afresh: on a shared
+    // machine the load drifts more over ten seconds than within a round.
     int measureEditorCase (const Options& o, const juce::AudioBuffer<float>& signal, bool playing, double limit, const std::string& label)
     {
         auto session = openSession (o.plugin, boundaryBlock, playing);
@@ -213,45 +221,55 @@ namespace
         silence.clear();
         BackgroundPlayback playback (*session, playing ? signal : silence, boundaryBlock);
         EditorWindow::pump (1000);
-        const auto alone = measureWhilePumping (3.0, nullptr);
-        const auto residentBefore = residentBytes();
 
-        juce::String error;
-        auto window = EditorWindow::open (session->plugin(), error);
-        if (window == nullptr || ! window->waitUntilShown (5000))
+        const auto roundSeconds = o.editorSeconds / editorRounds;
+        std::vector<double> threadShares, processShares;
+        double pixelsPerSecond = 0.0, area = 0.0, residentExtra = 0.0;
+        for (int round = 0; round < editorRounds; ++round)
         {
-            std::cerr << "trellum_host_benchmarks: cannot show the editor: " << (error.isEmpty() ? "time-out" : error) << "\n";
-            return 1;
+            const auto alone = measureWhilePumping (roundSeconds, nullptr);
+            const auto residentBefore = residentBytes();
+
+            juce::String error;
+            auto window = EditorWindow::open (session->plugin(), error);
+            if (window == nullptr || ! window->waitUntilShown (5000))
+            {
+                std::cerr << "trellum_host_benchmarks: cannot show the editor: " << (error.isEmpty() ? "time-out" : error) << "\n";
+                return 1;
+            }
+            window->movePointerAway();
+            EditorWindow::pump (round == 0 ? 2000 : 1000);
+            if (round == 0)
+                residentExtra = residentBytes() - residentBefore;
+
+            auto* peer = window->getEditor().getPeer();
+            auto meter = PaintMeter::watch (peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0);
+            const auto figures = measureWhilePumping (roundSeconds, meter.get());
+            threadShares.push_back (figures.messageThreadShare - alone.messageThreadShare);
+            processShares.push_back (figures.processShare - alone.processShare);
+            pixelsPerSecond += figures.pixelsPerSecond / editorRounds;
+            area = (double) window->getEditor().getWidth() * window->getEditor().getHeight();
+
+            if (meter != nullptr && round == editorRounds - 1 && juce::SystemStats::getEnvironmentVariable ("TRELLUM_BENCH_RECTANGLES", {}).isNotEmpty())
+                std::cerr << label << ":\n" << meter->describeRectangles();
+            window.reset();
+            EditorWindow::pump (500);
         }
-        window->movePointerAway();
-        EditorWindow::pump (2000);
-        const auto residentWithEditor = residentBytes();
 
-        auto* peer = window->getEditor().getPeer();
-        auto meter = PaintMeter::watch (peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0);
-        const auto figures = measureWhilePumping (o.editorSeconds, meter.get());
-        const auto area = (double) window->getEditor().getWidth() * window->getEditor().getHeight();
-
-        const auto how = "thread CPU time of the message thread over " + juce::String (o.editorSeconds, 0).toStdString()
-                         + " s with the editor, minus the same loop without it ("
-                         + juce::String (figures.messageThreadShare, 2).toStdString() + " % - "
-                         + juce::String (alone.messageThreadShare, 2).toStdString() + " %), audio at real-time pace on another thread";
-        TargetReport::target ("editor, " + label + ": message thread, % of one core",
-                              figures.messageThreadShare - alone.messageThreadShare, limit, "%", how);
+        const auto rounds = std::to_string (editorRounds) + " paired rounds of " + juce::String (roundSeconds, 0).toStdString() + " s";
+        TargetReport::target ("editor, " + label + ": message thread, % of one core", TargetReport::median (threadShares), limit, "%",
+                              "thread CPU time of the message thread with the editor minus the same loop without it, median of " + rounds
+                                  + "; audio at real-time pace on another thread");
         TargetReport::report ("editor, " + label + ": process minus the audio path measured alone, % of one core",
-                              figures.processShare - alone.processShare, "%", "process CPU time with and without the editor");
-        if (meter != nullptr)
-            TargetReport::report ("editor, " + label + ": painted area per second, in windows of its size", figures.pixelsPerSecond / area,
-                                  "windows/s", juce::String (figures.pixelsPerSecond / 1000.0, 0).toStdString() + " kilopixels/s, X damage reports");
-        if (meter != nullptr && juce::SystemStats::getEnvironmentVariable ("TRELLUM_BENCH_RECTANGLES", {}).isNotEmpty())
-            std::cerr << label << ":\n" << meter->describeRectangles();
+                              TargetReport::median (processShares), "%", "process CPU time with and without the editor, median of " + rounds);
+        TargetReport::report ("editor, " + label + ": painted area per second, in windows of its size", pixelsPerSecond / area,
+                              "windows/s", juce::String (pixelsPerSecond / 1000.0, 0).toStdString() + " kilopixels/s, X damage reports");
         if (! playing)
-            TargetReport::report ("editor's extra resident size", (residentWithEditor - residentBefore) / mebibyte, "MiB",
+            TargetReport::report ("editor's extra resident size", residentExtra / mebibyte, "MiB",
                                   "/proc/self/statm before opening and 2 s after");
 
         if (playback.sawNonFiniteOutput())
             std::cerr << "trellum_host_benchmarks: the plug-in produced non-finite samples\n";
-        window.reset();
         return 0;
     }
 
