@@ -7,11 +7,11 @@
 
 // The antialiased coverage of a polyline stroked with round joints and caps at
 // two widths at once (a trace's core and its glow), one byte per pixel for
-// each. A pixel's level falls off linearly with the distance of its centre
-// from the segment, across the pixel's own width seen along the segment's
-// normal (|cos| + |sin| of the segment's angle): close to the area of the
-// pixel the stroke covers, at any angle. Where segments overlap, the pixel
-// takes the larger level, as for their union.
+// each. A pixel's level is the area of its square that a straight band of the
+// stroke's width covers, the band at the segment's angle and at the pixel
+// centre's distance from the segment: exact along a line at any angle, and
+// close to it at the round ends. Where segments overlap, the pixel takes the
+// larger level, as for their union.
 //
 // Built for traces of thousands of short segments that cross one another
 // everywhere: an edge-table rasteriser pays for every crossing of the outline
