@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -140,4 +141,25 @@ TEST (PolylineCoverage, LinesOffTheEdgesStayInsideAndClearLeavesNothing)
         for (int y = 0; y < gridSize; ++y)
             for (int x = 0; x < gridSize; ++x)
                 ASSERT_EQ (level (coverage, stroke, x, y), 0) << x << ", " << y;
+}
+
+// Points that are not finite break the line instead of drawing anything, and
+// coordinates far outside the grid are held to it: only the finite segments inside show.
+TEST (PolylineCoverage, PointsNotFiniteOrFarAwayDrawOnlyTheRest)
+{
+    const juce::Point<float> a (20.0f, 50.0f), b (80.0f, 50.0f);
+    juce::Path path;
+    path.startNewSubPath (a);
+    path.lineTo (b);
+    path.lineTo (std::numeric_limits<float>::quiet_NaN(), 10.0f);
+    path.lineTo (50.0f, std::numeric_limits<float>::infinity());
+    path.startNewSubPath (1.0e30f, -1.0e30f);
+    path.lineTo (1.0e30f, 1.0e30f);
+
+    const auto withStrays = covered (path, 1.0f, 2.2f);
+    const auto alone = covered (line (a, b), 1.0f, 2.2f);
+    for (const auto stroke : { PolylineCoverage::narrow, PolylineCoverage::wide })
+        for (int y = 0; y < gridSize; ++y)
+            for (int x = 0; x < gridSize; ++x)
+                ASSERT_EQ (level (withStrays, stroke, x, y), level (alone, stroke, x, y)) << x << ", " << y;
 }

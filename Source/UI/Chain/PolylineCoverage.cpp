@@ -127,11 +127,17 @@ void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& 
 }
 #endif
 
-// Floor and ceiling by truncation, for coordinates above -guard: the library's
-// rounding calls would cost more than the pixels of a short segment.
+// Floor and ceiling by truncation: the library's rounding calls would cost
+// more than the pixels of a short segment. Finite coordinates only, held to
+// where truncation floors and an int holds the result; the grid lies inside.
 constexpr float guard = 64.0f;
-int floorAbove (float v) noexcept { return (int) (v + guard) - (int) guard; }
-int ceilAbove (float v) noexcept { return -floorAbove (-v - 2.0f * guard) - 2 * (int) guard; }
+float heldToGrid (float v) noexcept { return juce::jlimit (-guard, 1.0e6f, v); }
+int floorAbove (float v) noexcept { return (int) (heldToGrid (v) + guard) - (int) guard; }
+int ceilAbove (float v) noexcept
+{
+    const int floor = floorAbove (v);
+    return (float) floor < heldToGrid (v) ? floor + 1 : floor;
+}
 }
 
 void PolylineCoverage::setSize (int newWidth, int newHeight)
@@ -158,13 +164,25 @@ void PolylineCoverage::add (const juce::Path& path, float narrowWidth, float wid
     wideHalf = juce::jmax (wideWidth, narrowWidth) * 0.5f;
     reach = wideHalf + fringe;
 
-    const auto bounds = path.getBounds();
-    const int top = juce::jmax (floorAbove (bounds.getY() - reach), 0);
-    const int bottom = juce::jmin (ceilAbove (bounds.getBottom() + reach) + 1, height);
-    if (top >= bottom)
-        return;
-    firstTouchedRow = firstTouchedRow == endTouchedRow ? top : juce::jmin (firstTouchedRow, top);
-    endTouchedRow = juce::jmax (endTouchedRow, bottom);
+    // A point that is not finite breaks the line: it goes on from the next one.
+    bool lineOpen = false;
+    const auto lineTo = [this, &lineOpen] (juce::Point<float> point)
+    {
+        if (! std::isfinite (point.x) || ! std::isfinite (point.y))
+        {
+            finishChord();
+            lineOpen = false;
+        }
+        else if (lineOpen)
+        {
+            extendChord (point);
+        }
+        else
+        {
+            startChord (point);
+            lineOpen = true;
+        }
+    };
 
     juce::Path::Iterator it (path);
     juce::Point<float> subPathStart;
@@ -174,13 +192,14 @@ void PolylineCoverage::add (const juce::Path& path, float narrowWidth, float wid
         {
             case juce::Path::Iterator::startNewSubPath:
                 finishChord();
+                lineOpen = false;
                 subPathStart = { it.x1, it.y1 };
-                startChord (subPathStart);
+                lineTo (subPathStart);
                 break;
-            case juce::Path::Iterator::lineTo:       extendChord ({ it.x1, it.y1 }); break;
-            case juce::Path::Iterator::quadraticTo:  extendChord ({ it.x2, it.y2 }); break;
-            case juce::Path::Iterator::cubicTo:      extendChord ({ it.x3, it.y3 }); break;
-            case juce::Path::Iterator::closePath:    extendChord (subPathStart); break;
+            case juce::Path::Iterator::lineTo:       lineTo ({ it.x1, it.y1 }); break;
+            case juce::Path::Iterator::quadraticTo:  lineTo ({ it.x2, it.y2 }); break;
+            case juce::Path::Iterator::cubicTo:      lineTo ({ it.x3, it.y3 }); break;
+            case juce::Path::Iterator::closePath:    lineTo (subPathStart); break;
         }
     }
     finishChord();
@@ -239,6 +258,10 @@ void PolylineCoverage::addSegment (juce::Point<float> a, juce::Point<float> b) n
 
     const int firstRow = juce::jmax (ceilAbove (juce::jmin (a.y, b.y) - reach - 0.5f), 0);
     const int lastRow = juce::jmin (floorAbove (juce::jmax (a.y, b.y) + reach - 0.5f), height - 1);
+    if (firstRow > lastRow)
+        return;
+    firstTouchedRow = firstTouchedRow == endTouchedRow ? firstRow : juce::jmin (firstTouchedRow, firstRow);
+    endTouchedRow = juce::jmax (endTouchedRow, lastRow + 1);
 
     for (int y = firstRow; y <= lastRow; ++y)
     {
