@@ -21,8 +21,13 @@ run_ctest() {
     (cd "$root/build/$dir" && ctest --output-on-failure -j "$jobs" "$@")
 }
 
+# One X server serves every widget test of a run. Without -noreset it resets
+# whenever its last client leaves and drops a client that connected meanwhile,
+# which kills that test with SIGPIPE when tests start and end in parallel.
+xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
+
 configure_and_build tests all -DCMAKE_BUILD_TYPE=Release -DTRELLUM_BUILD_HOST=ON
-xvfb-run -a bash -c "cd '$root/build/tests' && ctest --output-on-failure -j $jobs"
+xvfb bash -c "cd '$root/build/tests' && ctest --output-on-failure -j $jobs"
 
 # Sanitizer builds: light optimisation and line tables only, to keep them quick.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
@@ -32,7 +37,7 @@ sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEB
 configure_and_build asan trellum_unit_tests "${sanitizer_flags[@]}" -DTRELLUM_ASAN=ON -DTRELLUM_BUILD_HOST=ON
 cmake --build "$root/build/asan" --target trellum_gui_tests trellum_stress_tests trellum_host_tests -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    xvfb-run -a bash -c "cd '$root/build/asan' && ctest --output-on-failure -j $jobs -L 'unit|gui|stress|host'"
+    xvfb bash -c "cd '$root/build/asan' && ctest --output-on-failure -j $jobs -L 'unit|gui|stress|host'"
 
 configure_and_build tsan trellum_stress_tests "${sanitizer_flags[@]}" -DTRELLUM_TSAN=ON -DTRELLUM_BUILD_HOST=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -L stress
