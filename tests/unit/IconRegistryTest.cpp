@@ -117,6 +117,12 @@ TEST_F (IconRegistry, DrawIconRecoloursACopyAndLeavesTheSharedDrawableWhite)
     EXPECT_EQ (colourAt (drawnIn ("x", red), { 24, 24 }), red);
     EXPECT_EQ (colourAt (drawnIn ("x", green), { 24, 24 }), green);
 
+    // Kept copies never answer for another colour, also once more colours
+    // were drawn than are kept.
+    for (juce::uint32 blue = 0; blue < 300; ++blue)
+        ASSERT_EQ (colourAt (drawnIn ("x", juce::Colour (0xff000000 | blue)), { 24, 24 }), juce::Colour (0xff000000 | blue));
+    EXPECT_EQ (colourAt (drawnIn ("x", red), { 24, 24 }), red);
+
     // Drawn directly, the shared drawable is still white.
     auto direct = blank (48, 48);
     {

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 
 #include <array>
+#include <unordered_map>
 
 namespace
 {
@@ -70,35 +71,77 @@ std::unique_ptr<juce::Drawable> createIconDrawable (const juce::String& name)
     return nullptr;
 }
 
-const juce::Drawable* getIconDrawable (const juce::String& name)
+namespace
 {
-    // All twenty are parsed together on the first call and shared until the process ends.
+// All twenty are parsed together on the first call and shared until the process ends.
+const std::array<std::unique_ptr<juce::Drawable>, 20>& sharedDrawables()
+{
     static const auto drawables = [] {
         std::array<std::unique_ptr<juce::Drawable>, 20> parsed;
         for (size_t row = 0; row < parsed.size(); ++row)
             parsed[row] = createIconDrawable (iconTable()[row].names[0]);
         return parsed;
     }();
+    return drawables;
+}
 
+// Recoloured copies of the shared drawables, kept because a copy strokes its
+// paths again when it is made, which costs more than drawing it. Painting
+// happens on the message thread only. Icons drawn with an animated colour
+// would fill it without end, so it starts again past a bound.
+class RecolouredIcons
+{
+public:
+    // The shared drawables come first, so that they and JUCE's leak counters
+    // of their classes outlive the copies at exit.
+    RecolouredIcons() { sharedDrawables(); }
+
+    const juce::Drawable* get (int row, juce::Colour colour)
+    {
+        const auto key = (static_cast<juce::uint64> (row) << 32) | colour.getARGB();
+        if (const auto found = copies.find (key); found != copies.end())
+            return found->second.get();
+
+        const auto* shared = sharedDrawables()[(size_t) row].get();
+        auto copy = shared != nullptr ? shared->createCopy() : nullptr;
+        if (copy == nullptr)
+            return nullptr;
+
+        copy->replaceColour (juce::Colours::white, colour);
+        if (copies.size() >= maxCopies)
+            copies.clear();
+        return copies.emplace (key, std::move (copy)).first->second.get();
+    }
+
+private:
+    static constexpr size_t maxCopies = 256;
+    std::unordered_map<juce::uint64, std::unique_ptr<juce::Drawable>> copies;
+};
+}
+
+const juce::Drawable* getIconDrawable (const juce::String& name)
+{
     const auto row = findIcon (name);
-    return row < 0 ? nullptr : drawables[(size_t) row].get();
+    return row < 0 ? nullptr : sharedDrawables()[(size_t) row].get();
 }
 
 bool drawIcon (juce::Graphics& g, const juce::String& name, const juce::Rectangle<float>& area, juce::Colour colour)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (name.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return false;
 
-    const auto* shared = getIconDrawable (name);
-    if (shared == nullptr)
+    const auto row = findIcon (name);
+    if (row < 0)
         return false;
 
-    // Recolour a copy: the shared drawable stays white for every other caller.
-    const auto copy = shared->createCopy();
-    if (copy == nullptr)
+    // The shared drawable stays white for every other caller.
+    static RecolouredIcons recoloured;
+    const auto* icon = recoloured.get (row, colour);
+    if (icon == nullptr)
         return false;
 
-    copy->replaceColour (juce::Colours::white, colour);
-    copy->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
+    icon->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
     return true;
 }

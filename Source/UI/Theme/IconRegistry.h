@@ -20,4 +20,5 @@ const juce::Drawable* getIconDrawable (const juce::String& name);
 
 // Draws the icon recoloured from white to `colour`, scaled uniformly to fit the
 // area and centred. False when nothing was drawn (empty name or area, unknown icon).
+// Message thread only: the recoloured copies are kept for the next call.
 bool drawIcon (juce::Graphics& g, const juce::String& name, const juce::Rectangle<float>& area, juce::Colour colour);
