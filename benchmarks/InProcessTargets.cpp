@@ -102,6 +102,7 @@ namespace
             const auto perFrameA = TargetReport::secondsPerCall ([&] { a.block(); }, roundSeconds) / blockA;
             const auto perFrameB = TargetReport::secondsPerCall ([&] { b.block(); }, roundSeconds) / blockB;
             ratios.push_back (perFrameA / perFrameB);
+            TargetReport::pauseBetweenRounds();
         }
         return ratios;
     }
@@ -111,13 +112,16 @@ namespace
     {
         std::vector<double> shares;
         for (int r = 0; r < rounds; ++r)
+        {
             shares.push_back (TargetReport::secondsPerCall ([&] { rig.block(); }, roundSeconds) * sampleRate / blockSize * 100.0);
+            TargetReport::pauseBetweenRounds();
+        }
         return shares;
     }
 
     std::string roundsNote (int rounds, const char* what)
     {
-        return "median of " + std::to_string (rounds) + " " + what + ", thread CPU time";
+        return "median of " + TargetReport::spreadRounds (rounds, what) + ", thread CPU time";
     }
 
     bool scenarioNamed (const juce::String& name, Scenario& scenario)
@@ -155,7 +159,7 @@ int runInProcessTargets (int rounds)
         Rig everythingOn (everything, 128, 48000.0);
         const auto shares = coreShares (everythingOn, 128, 48000.0, rounds);
         TargetReport::target ("everything on, 48 kHz, 128-sample blocks, % of one core", TargetReport::minimum (shares), 0.5, "%",
-                              "best of " + std::to_string (rounds) + " rounds, thread CPU time; median "
+                              "best of " + TargetReport::spreadRounds (rounds, "rounds") + ", thread CPU time; median "
                               + juce::String (TargetReport::median (shares), 3).toStdString());
     }
 
@@ -163,7 +167,7 @@ int runInProcessTargets (int rounds)
         GrainRig grain (128, 48000.0);
         const auto shares = coreShares (grain, 128, 48000.0, rounds);
         TargetReport::target ("grain engine with 64 voices, 48 kHz, 128-sample blocks, % of one core", TargetReport::minimum (shares),
-                              1.5, "%", "best of " + std::to_string (rounds) + " rounds, thread CPU time; median "
+                              1.5, "%", "best of " + TargetReport::spreadRounds (rounds, "rounds") + ", thread CPU time; median "
                               + juce::String (TargetReport::median (shares), 3).toStdString());
     }
     return 0;

@@ -5,10 +5,12 @@
 // that is only reported, tab-separated, and the CPU clock they measure with.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TargetReport
@@ -42,6 +44,26 @@ namespace TargetReport
                 batch *= 2;
         } while (elapsed < minimum);
         return elapsed / (double) calls;
+    }
+
+    // On a shared virtual machine one CPU at a time can run compute-bound
+    // code at half speed for a few seconds (other work on the same physical
+    // core), and the slow CPU moves. Rounds taken back to back all fall in
+    // one such spell or none; with a pause between them, 15 rounds spread
+    // over about ten seconds, and their median and best are the code's.
+    constexpr int roundPauseMs = 600;
+
+    inline void pauseBetweenRounds()
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (roundPauseMs));
+    }
+
+    // "15 rounds 0.6 s apart", for the notes on how a figure was measured.
+    inline std::string spreadRounds (int rounds, const std::string& what)
+    {
+        char pause[16];
+        std::snprintf (pause, sizeof (pause), "%.1f", roundPauseMs / 1000.0);
+        return std::to_string (rounds) + " " + what + " " + pause + " s apart";
     }
 
     inline double median (std::vector<double> values)
