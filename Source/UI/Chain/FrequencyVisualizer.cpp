@@ -33,6 +33,25 @@ float strokeWidth (const FrequencyVisualizer::Geometry& geo)
 {
     return juce::jlimit (1.0f, 3.8f, juce::jmin (geo.rx, geo.ry) * 0.01f);
 }
+
+// What each layer lets through at each level of its coverage; the newest
+// trail path and the core are the same stroke, so they share a table.
+struct LayerTransmission
+{
+    std::array<float, 256> older, old, newest, glow;
+
+    LayerTransmission()
+    {
+        const auto through = [] (juce::uint8 alpha, int level) { return 1.0f - (float) alpha * (float) level / (255.0f * 255.0f); };
+        for (int level = 0; level < 256; ++level)
+        {
+            older[(size_t) level] = through (trailAlphas[0], level);
+            old[(size_t) level] = through (trailAlphas[1], level);
+            newest[(size_t) level] = through (trailAlphas[2], level) * through (coreAlpha, level);
+            glow[(size_t) level] = through (glowAlpha, level);
+        }
+    }
+};
 }
 
 FrequencyVisualizer::FrequencyVisualizer (TrellumAudioProcessor& owner)
@@ -403,17 +422,8 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, float width, 
     for (const auto slot : oldestFirst)
         coverIfNeeded (trailCoverage[slot], trail[slot], width);
 
-    // What the layers let through at each level of their coverage; the
-    // newest trail path and the core are the same stroke.
-    const auto through = [] (juce::uint8 alpha, int level) { return 1.0f - (float) alpha * (float) level / (255.0f * 255.0f); };
-    std::array<float, 256> olderThrough, oldThrough, newestThrough, glowThrough;
-    for (int level = 0; level < 256; ++level)
-    {
-        olderThrough[(size_t) level] = through (trailAlphas[0], level);
-        oldThrough[(size_t) level] = through (trailAlphas[1], level);
-        newestThrough[(size_t) level] = through (trailAlphas[2], level) * through (coreAlpha, level);
-        glowThrough[(size_t) level] = through (glowAlpha, level);
-    }
+    static const LayerTransmission layers;
+    const auto& [olderThrough, oldThrough, newestThrough, glowThrough] = layers;
 
     using Stroke = PolylineCoverage::Stroke;
     const auto& older = trailCoverage[oldestFirst[0]].coverage;
