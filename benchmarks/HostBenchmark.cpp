@@ -177,33 +177,33 @@ namespace
         double messageThreadShare = 0.0, processShare = 0.0, pixelsPerSecond = 0.0;
     };
 
-    // Pumps the message loop for `seconds`, collecting the painted area as it
-    // goes. JUCE's loop looks for messages every millisecond; the editor's
-    // events are served in those looks, so its share is its own work more
-    // than the cost of waking the thread for it.
+    // Pumps the message loop for `seconds`. JUCE's loop looks for messages
+    // every millisecond; the editor's events are served in those looks, so
+    // its share is its own work more than the cost of waking the thread for
+    // it. The painted area is read once the times are taken: the X round trip
+    // of reading it is the meter's cost, not the editor's.
     EditorFigures measureWhilePumping (double seconds, PaintMeter* meter)
     {
-        const auto threadStart = TargetReport::threadSeconds();
-        const auto processStart = processSeconds();
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
         if (meter != nullptr)
         {
             meter->collect();
             meter->reset();
         }
+        const auto threadStart = TargetReport::threadSeconds();
+        const auto processStart = processSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
 
-        while (juce::Time::getMillisecondCounterHiRes() - wallStart < seconds * 1000.0)
-        {
-            EditorWindow::pump (100);
-            if (meter != nullptr)
-                meter->collect();
-        }
+        EditorWindow::pump ((int) (seconds * 1000.0));
 
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
         EditorFigures figures;
         figures.messageThreadShare = (TargetReport::threadSeconds() - threadStart) / wall * 100.0;
         figures.processShare = (processSeconds() - processStart) / wall * 100.0;
-        figures.pixelsPerSecond = meter != nullptr ? (double) meter->getPixels() / wall : 0.0;
+        if (meter != nullptr)
+        {
+            meter->collect();
+            figures.pixelsPerSecond = (double) meter->getPixels() / wall;
+        }
         return figures;
     }
 
