@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "Processor/TrellumAudioProcessor.h"
+#include "UI/Layout/FramePacer.h"
 #include "UI/Pattern/LiveRandomPanel.h"
 #include "UI/Pattern/SequencerShufflePanel.h"
 
@@ -597,7 +598,7 @@ TEST_F (EditorTest, DragWirePointerIsConvertedOnceAtAnyScale)
 
 TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
 {
-    EXPECT_EQ (editor->getTimerInterval(), 33);
+    EXPECT_EQ (editor->getTimerHz(), 30);
     EXPECT_TRUE (editor->isActiveEditor()) << "the only editor is active even without focus";
 
     // A second processor's editor, opened later, becomes the one used last.
@@ -616,7 +617,6 @@ TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
         SCOPED_TRACE (c.playing ? "playing" : "stopped");
         EXPECT_FALSE (editor->isActiveEditor());
         EXPECT_EQ (editor->getTimerHz(), c.firstHz);
-        EXPECT_EQ (editor->getTimerInterval(), 1000 / c.firstHz);
         EXPECT_EQ (second->getTimerHz(), 30);
         if (c.playing)
             GuiTest::pumpFor (120); // the transport counts as stopped 100 ms after the last block
@@ -624,7 +624,7 @@ TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
 
     // A press on the first editor's own surface makes it the active one at once.
     editor->mouseDown (GuiTest::mouseEvent (*editor, { 5.0f, 5.0f }));
-    EXPECT_EQ (editor->getTimerInterval(), 33);
+    EXPECT_EQ (editor->getTimerHz(), 30);
     second->timerCallback();
     EXPECT_EQ (second->getTimerHz(), 1);
 
@@ -640,6 +640,41 @@ TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
     EXPECT_EQ (EditorComponent::getInstanceCount(), 1);
     tick();
     EXPECT_EQ (editor->getTimerHz(), 30) << "the only editor left is active again";
+}
+
+// The editor's poll rides on its window's blanks. Load can only make frames
+// late, so the checks are that frames come, never ahead of the rate's
+// schedule, and not at all without a window or after stop.
+TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
+{
+    GuiTest::ScopedDesktopGui gui;
+    juce::Component window;
+    window.setSize (40, 30);
+    std::vector<double> frames;
+    FramePacer pacer ([&] { frames.push_back (juce::Time::getMillisecondCounterHiRes()); });
+    pacer.start (window, 30);
+    GuiTest::pumpFor (100);
+    EXPECT_TRUE (frames.empty()) << "a component without a window has no blanks";
+
+    ASSERT_TRUE (GuiTest::showOnDesktop (window));
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return frames.size() >= 6; }));
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GE (frames[i] - frames[0], (double) i * 1000.0 / 30 - FramePacer::marginMs) << "frame " << i << " is ahead of the rate";
+
+    // Just after a frame, a rate of 1 Hz holds the next one back for its period.
+    pacer.setRateHz (1);
+    auto count = frames.size();
+    GuiTest::pumpFor (300);
+    EXPECT_EQ (frames.size(), count);
+
+    // A faster rate takes effect on the next blank, not after the slow period.
+    pacer.setRateHz (30);
+    EXPECT_TRUE (GuiTest::pumpUntil ([&] { return frames.size() > count; }, 600));
+
+    pacer.stop();
+    count = frames.size();
+    GuiTest::pumpFor (100);
+    EXPECT_EQ (frames.size(), count);
 }
 
 TEST_F (EditorTest, InactiveEditorFollowsOnlyTheDisplayAndThePlayingStep)

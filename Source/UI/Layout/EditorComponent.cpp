@@ -72,7 +72,7 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
     lastLibraryRevision = processor.getLibraryRevision();
     lastLiveChangeCount = processor.getLiveChangeCount();
     audioRunning = processor.isPlaybackActive();
-    startTimer (1000 / timerHz);
+    timer.start (*this, timerHz);
 }
 
 EditorComponent::~EditorComponent()
@@ -85,7 +85,7 @@ EditorComponent::~EditorComponent()
     // it reports are those of this moment.
     processor.restorePresetIdentity (processor.createStateTree());
 
-    stopTimer();
+    timer.stop();
     cancelPendingUpdate();
     processor.removeListener (this);
 
@@ -111,7 +111,6 @@ void EditorComponent::mouseDown (const juce::MouseEvent&)
 {
     mostRecentlyActive.store (this);
     setTimerRate (30);
-    startTimer (1000 / timerHz);
 }
 
 void EditorComponent::parentHierarchyChanged()

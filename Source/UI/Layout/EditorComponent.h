@@ -12,6 +12,7 @@
 #include "UI/Chain/SequencerController.h"
 #include "UI/Chain/SidechainBlock.h"
 #include "UI/Layout/EmbeddedModal.h"
+#include "UI/Layout/FramePacer.h"
 #include "UI/Layout/HoverInfoController.h"
 #include "UI/Layout/HoverInfoPanel.h"
 #include "UI/Layout/InfoModalController.h"
@@ -32,7 +33,8 @@ class TrellumAudioProcessor;
 // The plug-in's window: owns and lays out every block at 960 x 540, wires
 // their callbacks, guards navigation away from unsaved pattern edits, and
 // keeps the views in step with the processor by polling on its timer (30, 10
-// or 1 Hz) and by refreshing on its asynchronous update. The processor's
+// or 1 Hz, paced by the window's blanks) and by refreshing on its asynchronous
+// update. The processor's
 // notifications, which may arrive on the audio thread, only set flags.
 //
 // The code is split by concern: EditorComponent.cpp (members, construction,
@@ -40,7 +42,6 @@ class TrellumAudioProcessor;
 // line, selector sync, drag wire, scrim, dialogs, notifications, theme),
 // EditorComponentPolling.cpp (timer, asynchronous update, playheads).
 class EditorComponent : public juce::AudioProcessorEditor,
-                        public juce::Timer,
                         public juce::AsyncUpdater,
                         public juce::DragAndDropContainer,
                         public juce::AudioProcessorListener,
@@ -69,8 +70,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // juce::Timer: one poll of the processor.
-    void timerCallback() override;
+    // One poll of the processor, on the frames of `timer`.
+    void timerCallback();
     // juce::AsyncUpdater: consumes the pending flags.
     void handleAsyncUpdate() override;
     // juce::DragAndDropContainer: any drag ended, dropped or not.
@@ -238,6 +239,9 @@ private:
     // 21-22.
     int dragWireSource = noWire;
     NetworkJobPool networkPool;
+
+    // Runs from the end of construction to the start of destruction.
+    FramePacer timer { [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorComponent)
 };

@@ -41,7 +41,7 @@ void EditorComponent::setTimerRate (int hz)
     if (hz == timerHz)
         return;
     timerHz = hz;
-    startTimer (1000 / hz);
+    timer.setRateHz (hz);
 }
 
 void EditorComponent::timerCallback()
@@ -87,7 +87,7 @@ void EditorComponent::timerCallback()
 
     setTimerRate (active ? activeHz : (playing ? playingHz : idleHz));
 
-    if (const auto now = juce::Time::getMillisecondCounterHiRes(); now - lastVisualiserMs >= visualiserIntervalMs)
+    if (const auto now = juce::Time::getMillisecondCounterHiRes(); FramePacer::hasElapsed (lastVisualiserMs, now, visualiserIntervalMs))
     {
         lastVisualiserMs = now;
         stereoDisplay.updateFromProcessor();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// Calls back at a chosen rate on the vertical blanks of the window that a
+// component shows in. JUCE's window wakes the message thread on every blank
+// to paint; a frame taken on one of those wakes needs no wake of its own,
+// where a timer would add a message, and a wake of JUCE's timer thread, per
+// frame. What a frame repaints is painted on the same blank.
+//
+// Frames keep to a schedule at the rate: each is taken on the first blank no
+// more than `marginMs` before its time. Where the blanks do not divide the
+// period the intervals alternate (30 Hz on 100 Hz blanks: 30, 40, 30 ms) and
+// still average the rate. Without a window there are no blanks and no frames.
+class FramePacer
+{
+public:
+    static constexpr double marginMs = 5.0;
+
+    explicit FramePacer (std::function<void()> onFrame);
+
+    // Frames follow the blanks of `owner`'s window from now until stop().
+    void start (juce::Component& owner, int hz);
+    void stop();
+
+    // The next frame comes one new period after the last.
+    void setRateHz (int hz) noexcept;
+
+    // Whether `intervalMs` has passed between `lastMs` and `nowMs`, give or
+    // take the margin of a frame's time.
+    static bool hasElapsed (double lastMs, double nowMs, double intervalMs) noexcept;
+
+private:
+    void blank();
+    double periodMs() const noexcept { return 1000.0 / rateHz; }
+
+    std::function<void()> onFrame;
+    int rateHz = 1;
+    double lastFrameMs = 0.0, nextFrameMs = 0.0;
+    juce::VBlankAttachment attachment;
+};
