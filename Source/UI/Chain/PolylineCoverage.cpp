@@ -213,14 +213,24 @@ void PolylineCoverage::startChord (juce::Point<float> point) noexcept
 
 void PolylineCoverage::extendChord (juce::Point<float> point) noexcept
 {
+    // A point's distance from the chord without a division: to an end beyond
+    // either end, else across, where distance^2 * length^2 = cross^2.
     const auto chord = point - chordStart;
     const float lengthSquared = chord.x * chord.x + chord.y * chord.y;
+    constexpr float toleranceSquared = chordTolerance * chordTolerance;
     const auto nearChord = [&] (juce::Point<float> p)
     {
         const auto q = p - chordStart;
-        const float t = lengthSquared > 0.0f ? juce::jlimit (0.0f, 1.0f, (q.x * chord.x + q.y * chord.y) / lengthSquared) : 0.0f;
-        const auto off = q - chord * t;
-        return off.x * off.x + off.y * off.y <= chordTolerance * chordTolerance;
+        const float along = q.x * chord.x + q.y * chord.y;
+        if (along <= 0.0f)
+            return q.x * q.x + q.y * q.y <= toleranceSquared;
+        if (along >= lengthSquared)
+        {
+            const auto r = p - point;
+            return r.x * r.x + r.y * r.y <= toleranceSquared;
+        }
+        const float cross = q.x * chord.y - q.y * chord.x;
+        return cross * cross <= toleranceSquared * lengthSquared;
     };
 
     bool joins = chordPoints < (int) chordBetween.size();
