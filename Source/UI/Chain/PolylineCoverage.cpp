@@ -45,9 +45,10 @@ struct RunGeometry
 };
 
 #if TRELLUM_POLYLINE_COVERAGE_SSE
-// Raises the levels of a run of pixels to the segment's coverage at both
-// widths, four pixels at a time with SSE2.
-void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& run, const PixelProfile& profile) noexcept
+// Raises the levels of the first `pixels` of a run to the segment's coverage
+// at both widths, four pixels at a time with SSE2. A short segment's rows
+// often need no more than four.
+void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& run, const PixelProfile& profile, int pixels) noexcept
 {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
     const __m128 segmentX = _mm_set1_ps (run.dx), segmentY = _mm_set1_ps (run.dy);
@@ -68,8 +69,9 @@ void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& 
         return _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (x, x), corners), inverseArea);
     };
 
-    __m128i narrowLevels[2], wideLevels[2];
-    for (int k = 0; k < 2; ++k)
+    __m128i narrowLevels[2] { _mm_setzero_si128(), _mm_setzero_si128() };
+    __m128i wideLevels[2] { _mm_setzero_si128(), _mm_setzero_si128() };
+    for (int k = 0; k < (pixels > 4 ? 2 : 1); ++k)
     {
         const __m128 x = _mm_add_ps (_mm_set1_ps (run.px + 4.0f * (float) k), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
         __m128 t = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (x, segmentX), alongRow), _mm_set1_ps (run.inverseLength));
@@ -103,7 +105,7 @@ void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& 
     raise (wideOut, wideLevels);
 }
 #else
-void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& run, const PixelProfile& profile) noexcept
+void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& run, const PixelProfile& profile, int pixels) noexcept
 {
     const auto rampSquared = [] (float x) { return x > 0.0f ? x * x : 0.0f; };
     const auto share = [&] (float x)
@@ -111,7 +113,7 @@ void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& 
         x = juce::jlimit (0.0f, profile.across, x);
         return (x * x - rampSquared (x - profile.shortSide) - rampSquared (x - profile.longSide)) * profile.inverseArea;
     };
-    for (int i = 0; i < PolylineCoverage::run; ++i)
+    for (int i = 0; i < juce::jmin (pixels, PolylineCoverage::run); ++i)
     {
         const float px = run.px + (float) i;
         const float t = juce::jlimit (0.0f, 1.0f, (px * run.dx + run.py * run.dy) * run.inverseLength);
@@ -294,7 +296,8 @@ void PolylineCoverage::addSegment (juce::Point<float> a, juce::Point<float> b) n
         for (int x = firstColumn; x <= lastColumn; x += run)
         {
             geometry.px = (float) x + 0.5f - a.x;
-            coverRun (levels[narrow].data() + rowStart + (size_t) x, levels[wide].data() + rowStart + (size_t) x, geometry, profile);
+            coverRun (levels[narrow].data() + rowStart + (size_t) x, levels[wide].data() + rowStart + (size_t) x, geometry, profile,
+                      lastColumn - x + 1);
         }
     }
 }
