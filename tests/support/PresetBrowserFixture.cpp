@@ -177,7 +177,7 @@ juce::Image PresetBrowserFixture::snapshotBrowser (const juce::String& name)
 
 void PresetBrowserFixture::typeIntoSearch (const juce::String& text)
 {
-    auto& search = browser->getSearchEditor();
+    auto& search = *browser->getSearchEditor();
     for (auto character : text)
         GuiTest::pressKey (search, juce::KeyPress ((int) character, juce::ModifierKeys(), character));
     settle();

@@ -31,7 +31,7 @@ class PresetBrowserFiltersGuiTest : public PresetBrowserFixture
 protected:
     void pressInSearch (int keyCode)
     {
-        GuiTest::pressKey (browser->getSearchEditor(), juce::KeyPress (keyCode));
+        GuiTest::pressKey (*browser->getSearchEditor(), juce::KeyPress (keyCode));
         settle();
     }
 
@@ -127,7 +127,7 @@ TEST_F (PresetBrowserFiltersGuiTest, GenreAndTypeFiltersExcludeEachOther)
 TEST_F (PresetBrowserFiltersGuiTest, TypingNarrowsTheListUpTo64Characters)
 {
     showOnDesktop();
-    auto& search = browser->getSearchEditor();
+    auto& search = *browser->getSearchEditor();
     search.grabKeyboardFocus();
     const auto all = browser->getVisiblePresets().size();
 
@@ -161,10 +161,47 @@ TEST_F (PresetBrowserFiltersGuiTest, TypingNarrowsTheListUpTo64Characters)
     EXPECT_TRUE (browser->getPresetList().hasKeyboardFocus (true));
 }
 
+// A text editor makes JUCE poll the pointer, so the field exists only while
+// the browser is visible; what was typed stays.
+TEST_F (PresetBrowserFiltersGuiTest, SearchFieldLivesWhileTheBrowserIsVisibleAndItsTextStays)
+{
+    showOnDesktop();
+    auto* field = browser->getSearchEditor();
+    ASSERT_NE (field, nullptr);
+    field->grabKeyboardFocus();
+    typeIntoSearch ("GAT");
+
+    // Hidden from inside one of the field's own callbacks, as a load could:
+    // the field must outlive the call.
+    field->onTextChange = [this, typed = field->onTextChange]
+    {
+        typed();
+        browser->setVisible (false);
+    };
+    typeIntoSearch ("E");
+    EXPECT_EQ (browser->getSearchEditor(), nullptr);
+    EXPECT_EQ (browser->getSearchText(), "GATE");
+    const auto narrowed = browser->getVisiblePresets().size();
+    ASSERT_GT (narrowed, 0);
+    settle();
+
+    browser->setVisible (true);
+    field = browser->getSearchEditor();
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "GATE");
+    EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (190, 53, 529, 28));
+    EXPECT_FALSE (field->getClearButtonBounds().isEmpty());
+    EXPECT_EQ (browser->getVisiblePresets().size(), narrowed);
+
+    field->grabKeyboardFocus();
+    pressInSearch (juce::KeyPress::escapeKey);
+    EXPECT_EQ (browser->getSearchText(), "");
+}
+
 TEST_F (PresetBrowserFiltersGuiTest, ClearButtonEmptiesTheFieldAndKeepsTheFocus)
 {
     showOnDesktop();
-    auto& search = browser->getSearchEditor();
+    auto& search = *browser->getSearchEditor();
     search.grabKeyboardFocus();
     typeIntoSearch ("swell");
     ASSERT_EQ (search.getClearButtonBounds(), juce::Rectangle<int> (487, 2, 40, 24));
@@ -186,7 +223,7 @@ TEST_F (PresetBrowserFiltersGuiTest, ReturnLoadsTheRightRow)
 {
     showOnDesktop();
     auto& store = processor->getPresetManager();
-    auto& search = browser->getSearchEditor();
+    auto& search = *browser->getSearchEditor();
     search.grabKeyboardFocus();
     const auto current = browser->getCurrentPreset();
     const auto revision = processor->getLibraryRevision();

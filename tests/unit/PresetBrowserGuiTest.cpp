@@ -51,7 +51,7 @@ TEST_F (PresetBrowserGuiTest, ChildBoundsAtTheEditorSize)
         { "Random", browser->getHeaderButton (B::random), { 331, 9, 64, 28 } },
         { "source switch", browser->getSourceSwitch(), { 9, 53, 164, 28 } },
         { "filter viewport", browser->getFilterViewport(), { 1, 89, 180, 270 } },
-        { "search field", browser->getSearchEditor(), { 190, 53, 529, 28 } },
+        { "search field", *browser->getSearchEditor(), { 190, 53, 529, 28 } },
         { "list", browser->getPresetList(), { 182, 89, 545, 270 } },
     };
 

@@ -119,12 +119,6 @@ void PresetBrowser::initialiseComponents()
     // Hears the mouse over every descendant, the list's rows included.
     addMouseListener (this, true);
 
-    searchEditor.setTooltip ("Search these presets.");
-    searchEditor.onTextChange = [this] { searchTextChanged(); };
-    searchEditor.onEscapeKey = [this] { searchEscapePressed(); };
-    searchEditor.onReturnKey = [this] { searchReturnPressed(); };
-    addAndMakeVisible (searchEditor);
-
     sourceSwitch = std::make_unique<BrowserSourceSwitch>();
     sourceSwitch->setSelectedSource (sourceTabText (sourceFilter));
     sourceSwitch->onChange = [this] (const juce::String& text) { sourceSwitchChanged (text); };
@@ -204,7 +198,9 @@ void PresetBrowser::resized()
     sourceSwitch->setBounds (9, hh + 9, juce::jmax (0, lc - 16), fh);
     filterViewport.setBounds (1, hh + sh + 1, lc, hr - sh);
     layoutFilterColumn();
-    searchEditor.setBounds (lc + gap + 9, hh + 9, juce::jmax (0, rest - gap - 16), fh);
+    searchBounds = { lc + gap + 9, hh + 9, juce::jmax (0, rest - gap - 16), fh };
+    if (searchEditor != nullptr)
+        searchEditor->setBounds (searchBounds);
     presetList.setBounds (lc + gap + 1, hh + sh + 1, rest - gap, hr - sh);
 }
 
@@ -398,7 +394,7 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
 {
     const auto inSearch = [this] (const juce::Component* c)
     {
-        return c != nullptr && (c == &searchEditor || searchEditor.isParentOf (c));
+        return c != nullptr && searchEditor != nullptr && (c == searchEditor.get() || searchEditor->isParentOf (c));
     };
 
     if (inSearch (e.eventComponent))
@@ -410,6 +406,7 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
 
 void PresetBrowser::visibilityChanged()
 {
+    showSearchField (isVisible());
     if (! isShowing())
     {
         repaintRow (hoverRow);
@@ -477,10 +474,7 @@ void PresetBrowser::applyThemeColours()
     presetList.setOpaque (false);
     presetList.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x00000000));
 
-    searchEditor.setColour (juce::TextEditor::backgroundColourId, palette[P::field].withAlpha ((juce::uint8) 0xb8));
-    searchEditor.setColour (juce::TextEditor::textColourId, palette[P::text]);
-    searchEditor.setColour (juce::TextEditor::outlineColourId, palette[P::border]);
-    searchEditor.setColour (juce::TextEditor::focusedOutlineColourId, palette[P::borderFocused]);
+    applySearchFieldColours();
 
     for (auto* button : { &closeButton, &randomButton, &saveButton, &saveAsButton, &renameButton, &deleteButton })
     {

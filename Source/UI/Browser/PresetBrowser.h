@@ -148,7 +148,9 @@ public:
     const PresetTags& getCurrentPresetTags() const noexcept { return currentPresetTags; }
 
     juce::ListBox& getPresetList() noexcept { return presetList; }
-    SearchTextEditor& getSearchEditor() noexcept { return searchEditor; }
+    // The search field exists only while the browser is visible (see showSearchField).
+    SearchTextEditor* getSearchEditor() noexcept { return searchEditor.get(); }
+    const juce::String& getSearchText() const noexcept { return searchText; }
     BrowserSourceSwitch& getSourceSwitch() noexcept { return *sourceSwitch; }
     BrowserFilterColumn& getFilterColumn() noexcept { return *filterColumn; }
     juce::Viewport& getFilterViewport() noexcept { return filterViewport; }
@@ -229,6 +231,8 @@ private:
     void copyTagsFromCurrentPreset();
 
     // Search field (PresetBrowserSearch.cpp)
+    void showSearchField (bool shown);
+    void applySearchFieldColours();
     void searchTextChanged();
     void searchEscapePressed();
     void searchReturnPressed();
@@ -267,7 +271,9 @@ private:
     std::unique_ptr<BrowserFilterColumn> filterColumn;
     juce::Viewport filterViewport;
     juce::ListBox presetList;
-    SearchTextEditor searchEditor;
+    std::unique_ptr<SearchTextEditor> searchEditor, retiredSearchEditor;
+    juce::String searchText;
+    juce::Rectangle<int> searchBounds;
     juce::TextButton closeButton, randomButton, saveButton, saveAsButton, renameButton, deleteButton;
 
     juce::Array<PresetInfo> allPresets;

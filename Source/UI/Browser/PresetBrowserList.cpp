@@ -41,7 +41,7 @@ juce::String PresetBrowser::buildListSignature (const juce::Array<PresetInfo>& e
 
 void PresetBrowser::applyFilters()
 {
-    const PresetListFilter filter { sourceFilter, typeFilter, genreFilter, searchEditor.getText() };
+    const PresetListFilter filter { sourceFilter, typeFilter, genreFilter, searchText };
     visiblePresets = filterPresets (allPresets, filter, [this] (const juce::String& id) { return isFavorite (id); });
 
     presetList.updateContent();

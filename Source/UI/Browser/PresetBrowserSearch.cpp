@@ -124,17 +124,66 @@ void PresetBrowser::SearchTextEditor::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
+// Every juce::TextEditor registers a global mouse listener, and while one
+// exists JUCE polls the pointer ten times a second, an X round trip each.
+// The field lives only while the browser is visible; its text stays here.
+void PresetBrowser::showSearchField (bool shown)
+{
+    if (shown == (searchEditor != nullptr))
+        return;
+
+    if (! shown)
+    {
+        // This may run inside one of the field's own callbacks (a load that
+        // hides the browser), so the field goes on a later message; its
+        // callbacks do nothing from now on.
+        removeChildComponent (searchEditor.get());
+        retiredSearchEditor = std::move (searchEditor);
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetBrowser> (this)]
+        {
+            if (safe != nullptr)
+                safe->retiredSearchEditor.reset();
+        });
+        return;
+    }
+
+    searchEditor = std::make_unique<SearchTextEditor>();
+    auto* field = searchEditor.get();
+    field->setTooltip ("Search these presets.");
+    field->setText (searchText, juce::dontSendNotification);
+    field->updateClearButtonSpace();
+    field->onTextChange = [this, field] { if (field == searchEditor.get()) searchTextChanged(); };
+    field->onEscapeKey = [this, field] { if (field == searchEditor.get()) searchEscapePressed(); };
+    field->onReturnKey = [this, field] { if (field == searchEditor.get()) searchReturnPressed(); };
+    applySearchFieldColours();
+    field->setBounds (searchBounds);
+    addAndMakeVisible (*field);
+}
+
+void PresetBrowser::applySearchFieldColours()
+{
+    if (searchEditor == nullptr)
+        return;
+    const auto& palette = Theme::getPalette();
+    using P = Theme::Palette;
+    searchEditor->setColour (juce::TextEditor::backgroundColourId, palette[P::field].withAlpha ((juce::uint8) 0xb8));
+    searchEditor->setColour (juce::TextEditor::textColourId, palette[P::text]);
+    searchEditor->setColour (juce::TextEditor::outlineColourId, palette[P::border]);
+    searchEditor->setColour (juce::TextEditor::focusedOutlineColourId, palette[P::borderFocused]);
+}
+
 void PresetBrowser::searchTextChanged()
 {
-    searchEditor.updateClearButtonSpace();
+    searchText = searchEditor->getText();
+    searchEditor->updateClearButtonSpace();
     applyFilters();
     refreshList();
 }
 
 void PresetBrowser::searchEscapePressed()
 {
-    if (! searchEditor.isEmpty())
-        searchEditor.setText ({}, true);
+    if (! searchEditor->isEmpty())
+        searchEditor->setText ({}, true);
     else
         presetList.grabKeyboardFocus();
 }
