@@ -643,8 +643,9 @@ TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
 }
 
 // The editor's poll rides on its window's blanks. Load can only make frames
-// late, so the checks are that frames come, never ahead of the rate's
-// schedule, and not at all without a window or after stop.
+// and blanks late, so the checks are that frames come, never ahead of the
+// rate's schedule, on the next blank once due, and not at all without a
+// window or after stop.
 TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
 {
     GuiTest::ScopedDesktopGui gui;
@@ -661,19 +662,25 @@ TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
     for (size_t i = 1; i < frames.size(); ++i)
         EXPECT_GE (frames[i] - frames[0], (double) i * 1000.0 / 30 - FramePacer::marginMs) << "frame " << i << " is ahead of the rate";
 
-    // Just after a frame, a rate of 1 Hz holds the next one back for its period.
+    // A rate of 1 Hz holds the next frame back for its period.
     pacer.setRateHz (1);
     auto count = frames.size();
     GuiTest::pumpFor (300);
-    EXPECT_EQ (frames.size(), count);
+    if (frames.size() > count)
+        EXPECT_GE (frames[count] - frames[count - 1], 1000.0 - FramePacer::marginMs);
 
     // A faster rate takes effect on the next blank, not after the slow period.
+    int blanks = 0;
+    juce::VBlankAttachment blankCounter (&window, [&] { ++blanks; });
+    count = frames.size();
     pacer.setRateHz (30);
-    EXPECT_TRUE (GuiTest::pumpUntil ([&] { return frames.size() > count; }, 600));
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return frames.size() > count; }));
+    EXPECT_LE (blanks, 2);
 
     pacer.stop();
     count = frames.size();
-    GuiTest::pumpFor (100);
+    blanks = 0;
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return blanks >= 10; }));
     EXPECT_EQ (frames.size(), count);
 }
 
