@@ -34,8 +34,8 @@ class TrellumAudioProcessor;
 // their callbacks, guards navigation away from unsaved pattern edits, and
 // keeps the views in step with the processor by polling on its timer (30, 10
 // or 1 Hz, paced by the window's blanks) and by refreshing on its asynchronous
-// update. The processor's
-// notifications, which may arrive on the audio thread, only set flags.
+// update. The processor's notifications, which may arrive on the audio
+// thread, only set flags.
 //
 // The code is split by concern: EditorComponent.cpp (members, construction,
 // teardown, layout), EditorComponentWiring.cpp (callbacks, prompts, preset

@@ -87,6 +87,8 @@ void EditorComponent::timerCallback()
 
     setTimerRate (active ? activeHz : (playing ? playingHz : idleHz));
 
+    // Frames come a little early or late: judged exactly, about half of a
+    // 30 Hz poll's frames would skip the display.
     if (const auto now = juce::Time::getMillisecondCounterHiRes(); FramePacer::hasElapsed (lastVisualiserMs, now, visualiserIntervalMs))
     {
         lastVisualiserMs = now;
