@@ -684,6 +684,36 @@ TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
     EXPECT_EQ (frames.size(), count);
 }
 
+// A 30 Hz poll on 100 Hz blanks comes 30 or 40 ms after the last one. Judged
+// against a strict 33 ms, the 30 ms polls skipped the display, which then
+// moved at about 17 frames a second.
+TEST_F (EditorTest, APollThirtyMillisecondsAfterTheLastRefreshesTheStereoDisplay)
+{
+    const auto& path = editor->getStereoDisplay().getCurrentPath();
+    const auto feed = [this] (float left, float right)
+    {
+        juce::AudioBuffer<float> buffer (2, maxBlock);
+        for (int block = 0; block < 16; ++block)
+        {
+            buffer.clear();
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), left, maxBlock);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), right, maxBlock);
+            processOneBlock (buffer);
+        }
+    };
+
+    feed (0.5f, 0.1f);
+    juce::Thread::sleep (40);
+    tick();
+    const auto first = path.getBounds();
+    ASSERT_FALSE (path.isEmpty());
+
+    feed (0.1f, 0.5f);
+    juce::Thread::sleep (30);
+    tick();
+    EXPECT_NE (path.getBounds(), first);
+}
+
 TEST_F (EditorTest, InactiveEditorFollowsOnlyTheDisplayAndThePlayingStep)
 {
     setParameter (ParameterIds::stepSequencerEnabled, 1.0f);
