@@ -153,6 +153,14 @@ int runInProcessTargets (int rounds)
         TargetReport::target ("neutral patch in process, cost per frame at 32-sample blocks over 512",
                               TargetReport::median (perFrame), 2.0, "x", roundsNote (rounds, "paired rounds") + "; best round "
                               + juce::String (TargetReport::minimum (perFrame), 2).toStdString());
+
+        // The same ratio for the copy alone: what any work proportional to the
+        // block pays at 32 samples on this machine.
+        CopyRig copy32 (32);
+        const auto copyPerFrame = pairedRatios (copy32, 32, copy512, 512, rounds);
+        TargetReport::report ("memory copy of the buffers alone, cost per frame at 32-sample blocks over 512",
+                              TargetReport::median (copyPerFrame), "x", roundsNote (rounds, "paired rounds") + "; best round "
+                              + juce::String (TargetReport::minimum (copyPerFrame), 2).toStdString());
     }
 
     {

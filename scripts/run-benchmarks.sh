@@ -62,7 +62,7 @@ awk -F, '
         printf "|---|---|---|---|---|---|---|---|---|\n"
         printf "| memory copy of the buffers |"
         for (b = 1; b <= 5; ++b) printf " %s |", show(copy[blocks[b]], "%.3f")
-        printf " | | |\n"
+        printf " | | %s |\n", ratio(copy[32], copy[512], "%.2f")
         for (r = 1; r <= rows; ++r) {
             key = order[r]
             printf "| %s |", key
