@@ -119,9 +119,10 @@ namespace
         return shares;
     }
 
-    std::string roundsNote (int rounds, const char* what)
+    std::string pairedRoundsNote (const std::vector<double>& ratios)
     {
-        return "median of " + TargetReport::spreadRounds (rounds, what) + ", thread CPU time";
+        return "median of " + TargetReport::spreadRounds ((int) ratios.size(), "paired rounds") + ", thread CPU time; best round "
+               + juce::String (TargetReport::minimum (ratios), 2).toStdString();
     }
 
     bool scenarioNamed (const juce::String& name, Scenario& scenario)
@@ -145,22 +146,19 @@ int runInProcessTargets (int rounds)
         CopyRig copy512 (512);
         const auto ratios = pairedRatios (neutral512, 512, copy512, 512, rounds);
         TargetReport::target ("neutral patch in process, 512-sample blocks, times a copy of the same buffers",
-                              TargetReport::median (ratios), 3.0, "x", roundsNote (rounds, "paired rounds") + "; best round "
-                              + juce::String (TargetReport::minimum (ratios), 2).toStdString());
+                              TargetReport::median (ratios), 3.0, "x", pairedRoundsNote (ratios));
 
         Rig neutral32 (neutral, 32, 48000.0);
         const auto perFrame = pairedRatios (neutral32, 32, neutral512, 512, rounds);
         TargetReport::target ("neutral patch in process, cost per frame at 32-sample blocks over 512",
-                              TargetReport::median (perFrame), 2.0, "x", roundsNote (rounds, "paired rounds") + "; best round "
-                              + juce::String (TargetReport::minimum (perFrame), 2).toStdString());
+                              TargetReport::median (perFrame), 2.0, "x", pairedRoundsNote (perFrame));
 
         // The same ratio for the copy alone: what any work proportional to the
         // block pays at 32 samples on this machine.
         CopyRig copy32 (32);
         const auto copyPerFrame = pairedRatios (copy32, 32, copy512, 512, rounds);
         TargetReport::report ("memory copy of the buffers alone, cost per frame at 32-sample blocks over 512",
-                              TargetReport::median (copyPerFrame), "x", roundsNote (rounds, "paired rounds") + "; best round "
-                              + juce::String (TargetReport::minimum (copyPerFrame), 2).toStdString());
+                              TargetReport::median (copyPerFrame), "x", pairedRoundsNote (copyPerFrame));
     }
 
     {
