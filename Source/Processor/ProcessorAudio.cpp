@@ -79,7 +79,14 @@ TrellumAudioProcessor::BlockTransport TrellumAudioProcessor::readTransport (doub
 
     auto cleanSeconds = [] (double seconds) { return std::isfinite (seconds) && seconds >= 0.0 ? seconds : 0.0; };
 
-    if (const auto samples = position->getTimeInSamples())
+    // The musical position wins; the sample or time position stands in for a
+    // host that gives none.
+    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq) && t.bpm > 0.0)
+    {
+        t.hostPosition = cleanSeconds (*ppq * 60.0 / t.bpm);
+        t.hostPositionValid = true;
+    }
+    else if (const auto samples = position->getTimeInSamples())
     {
         t.hostPosition = cleanSeconds ((double) *samples / sampleRate);
         t.hostPositionValid = true;
@@ -87,12 +94,6 @@ TrellumAudioProcessor::BlockTransport TrellumAudioProcessor::readTransport (doub
     else if (const auto seconds = position->getTimeInSeconds())
     {
         t.hostPosition = cleanSeconds (*seconds);
-        t.hostPositionValid = true;
-    }
-
-    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq) && t.bpm > 0.0)
-    {
-        t.hostPosition = cleanSeconds (*ppq * 60.0 / t.bpm);
         t.hostPositionValid = true;
     }
 
@@ -137,6 +138,15 @@ double TrellumAudioProcessor::resolvePosition (const BlockTransport& t, bool sta
     if (t.hostPositionValid)
         lastHostPosition = t.hostPosition;
     return p;
+}
+
+double TrellumAudioProcessor::barLengthFor (const BlockTransport& t) noexcept
+{
+    auto& cached = cachedBarLength;
+    if (t.numerator != cached.numerator || t.denominator != cached.denominator || t.bpm != cached.bpm)
+        cached = { t.numerator, t.denominator, t.bpm,
+                   juce::jmax (t.numerator * 4.0 / juce::jmax (t.denominator, 1) * 60.0 / juce::jmax (t.bpm, 1.0), 0.000001) };
+    return cached.seconds;
 }
 
 void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -216,7 +226,7 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Position and bar.
     const auto p = resolvePosition (t, started, blockSeconds, sampleRate);
-    const auto barLength = juce::jmax (t.numerator * 4.0 / juce::jmax (t.denominator, 1) * 60.0 / juce::jmax (t.bpm, 1.0), 0.000001);
+    const auto barLength = barLengthFor (t);
     const auto bar = (int) juce::jlimit (-2.0e9, 2.0e9, std::floor (p / barLength));
     // Just before a bar line the fraction rounds to 1 as a float.
     const auto phaseInBar = juce::jlimit (0.0f, 0.9999f, (float) (p / barLength - bar));

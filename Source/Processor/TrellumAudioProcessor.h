@@ -331,6 +331,19 @@ private:
     int lastBar = -1;
     int seekBar = -1;
 
+    // The bar's length in seconds, worked out again only when the metre or the
+    // tempo it was worked out from changes: its divisions would otherwise sit
+    // on every block's path from the position to the bar.
+    struct BarLength
+    {
+        int numerator = 0;
+        int denominator = 0;
+        double bpm = 0.0;
+        double seconds = 0.0;
+    };
+    BarLength cachedBarLength;
+    double barLengthFor (const BlockTransport& t) noexcept;
+
     int prepareCount = 0;
 
     // Message thread: the millisecond seed of the last live shuffle.

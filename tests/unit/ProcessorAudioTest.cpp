@@ -437,6 +437,71 @@ TEST_F (ProcessorAudio, TempoChangeWhilePlayingRetimesTheStepPlayers)
     }
 }
 
+// The bar is the play head's quarter notes over the metre's, whatever the
+// tempo: each row changes the tempo or the metre, and a bar length kept from
+// the row before would put the block in another bar.
+TEST_F (ProcessorAudio, BarIndexFollowsEveryChangeOfTempoAndMetre)
+{
+    struct Row { double bpm; int numerator, denominator; int bar; };
+    const Row rows[] = { { 120.0, 4, 4, 2 }, { 60.0, 4, 4, 2 }, { 60.0, 3, 4, 3 }, { 60.0, 7, 8, 2 }, { 150.0, 2, 4, 4 } };
+
+    for (const auto& row : rows)
+    {
+        playHead.bpm = row.bpm;
+        playHead.numerator = row.numerator;
+        playHead.denominator = row.denominator;
+        playHead.ppq = 9.0;
+        playHead.seconds = 9.0 * 60.0 / row.bpm;
+        renderConstant (0.5f, 500, 500);
+        EXPECT_EQ (processor->getBarIndex(), row.bar) << row.bpm << " BPM in " << row.numerator << "/" << row.denominator;
+    }
+}
+
+// Hosts give the position in quarter notes, samples or seconds, or several:
+// the quarter notes win, then the samples. Each row puts the wanted position
+// 9 s in (bar 4 at 120 BPM in 4/4) and any other field it gives at zero.
+TEST_F (ProcessorAudio, TheClockTakesQuarterNotesThenSamplesThenSeconds)
+{
+    struct PartialPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<double> ppq, seconds;
+        juce::Optional<juce::int64> samples;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setIsPlaying (true);
+            info.setPpqPosition (ppq);
+            info.setTimeInSamples (samples);
+            info.setTimeInSeconds (seconds);
+            return info;
+        }
+    };
+    struct Row { const char* gives; juce::Optional<double> ppq; juce::Optional<juce::int64> samples; juce::Optional<double> seconds; };
+    const Row rows[] = { { "quarter notes", 18.0, {}, {} },
+                         { "quarter notes and samples", 18.0, (juce::int64) 0, 0.0 },
+                         { "samples", {}, (juce::int64) (9 * sampleRate), {} },
+                         { "samples and seconds", {}, (juce::int64) (9 * sampleRate), 0.0 },
+                         { "seconds", {}, {}, 9.0 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.gives);
+        TearDown();
+        SetUp();
+        PartialPlayHead head;
+        head.ppq = row.ppq;
+        head.samples = row.samples;
+        head.seconds = row.seconds;
+        processor->setPlayHead (&head);
+        renderConstant (0.5f, 500, 500);
+        EXPECT_EQ (processor->getBarIndex(), 4);
+        processor->setPlayHead (&playHead);
+    }
+}
+
 // The pitch, time and grain engines each need fresh recorded input after a
 // reset before they sound (80 ms at 48 kHz), so a reset shows as the input
 // passing untouched; without one they carry on exactly as if nothing moved.
