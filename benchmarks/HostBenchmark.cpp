@@ -130,15 +130,16 @@ namespace
         std::vector<double> ratios, pluginTimes, referenceTimes;
         for (int round = 0; round < o.rounds; ++round)
         {
-            pluginTimes.push_back (TargetReport::secondsPerCall ([&] { plugin.block(); }, 0.02));
-            referenceTimes.push_back (TargetReport::secondsPerCall ([&] { yardstick.block(); }, 0.02));
+            const auto costs = TargetReport::pairedSecondsPerCall ([&] { plugin.block(); }, [&] { yardstick.block(); }, 0.02);
+            pluginTimes.push_back (costs.a);
+            referenceTimes.push_back (costs.b);
             ratios.push_back (pluginTimes.back() / referenceTimes.back());
             TargetReport::pauseBetweenRounds();
         }
 
         TargetReport::target ("neutral patch through the VST3 boundary, 48 kHz, 128-sample blocks, times a do-nothing VST3 with the same parameters and buses",
                               TargetReport::median (ratios), 2.0, "x",
-                              "median of " + TargetReport::spreadRounds (o.rounds, "paired rounds") + " in one host, thread CPU time; best round "
+                              "median of " + TargetReport::spreadRounds (o.rounds, "paired rounds") + TargetReport::turnsNote + " in one host, thread CPU time; best round "
                                   + juce::String (TargetReport::minimum (ratios), 2).toStdString());
         TargetReport::report ("neutral patch through the VST3 boundary, 128-sample block", TargetReport::minimum (pluginTimes) * 1.0e9,
                               "ns", "best round, with the host's copy of the block");

@@ -99,9 +99,8 @@ namespace
         std::vector<double> ratios;
         for (int r = 0; r < rounds; ++r)
         {
-            const auto perFrameA = TargetReport::secondsPerCall ([&] { a.block(); }, roundSeconds) / blockA;
-            const auto perFrameB = TargetReport::secondsPerCall ([&] { b.block(); }, roundSeconds) / blockB;
-            ratios.push_back (perFrameA / perFrameB);
+            const auto costs = TargetReport::pairedSecondsPerCall ([&] { a.block(); }, [&] { b.block(); }, roundSeconds);
+            ratios.push_back ((costs.a / blockA) / (costs.b / blockB));
             TargetReport::pauseBetweenRounds();
         }
         return ratios;
@@ -121,7 +120,7 @@ namespace
 
     std::string pairedRoundsNote (const std::vector<double>& ratios)
     {
-        return "median of " + TargetReport::spreadRounds ((int) ratios.size(), "paired rounds") + ", thread CPU time; best round "
+        return "median of " + TargetReport::spreadRounds ((int) ratios.size(), "paired rounds") + TargetReport::turnsNote + ", thread CPU time; best round "
                + juce::String (TargetReport::minimum (ratios), 2).toStdString();
     }
 

@@ -46,6 +46,43 @@ namespace TargetReport
         return elapsed / (double) calls;
     }
 
+    struct PairedCosts
+    {
+        double a = 0.0, b = 0.0;
+    };
+
+    constexpr double turnSeconds = 0.001;
+    // How pairedSecondsPerCall measures, for the notes.
+    inline const std::string turnsNote = " (each in turns of 1 ms)";
+
+    // The CPU seconds per call of two steps measured in turns of about a
+    // millisecond each, until each has run for `minimum` seconds: a change in
+    // the machine's speed, which can come and go within one long round, then
+    // weighs on both alike.
+    inline PairedCosts pairedSecondsPerCall (const std::function<void()>& a, const std::function<void()>& b, double minimum)
+    {
+        const auto batchFor = [] (const std::function<void()>& step)
+        { return std::max (1L, (long) (turnSeconds / std::max (secondsPerCall (step, turnSeconds), 1.0e-12))); };
+        const auto batchA = batchFor (a), batchB = batchFor (b);
+
+        double secondsA = 0.0, secondsB = 0.0;
+        long callsA = 0, callsB = 0;
+        const auto turn = [] (const std::function<void()>& step, long batch, double& seconds, long& calls)
+        {
+            const auto start = threadSeconds();
+            for (long i = 0; i < batch; ++i)
+                step();
+            seconds += threadSeconds() - start;
+            calls += batch;
+        };
+        while (secondsA < minimum || secondsB < minimum)
+        {
+            turn (a, batchA, secondsA, callsA);
+            turn (b, batchB, secondsB, callsB);
+        }
+        return { secondsA / (double) callsA, secondsB / (double) callsB };
+    }
+
     // On a shared virtual machine one CPU at a time can run compute-bound
     // code at half speed for a few seconds (other work on the same physical
     // core), and the slow CPU moves. Rounds taken back to back all fall in
