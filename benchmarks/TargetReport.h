@@ -53,7 +53,7 @@ namespace TargetReport
 
     constexpr double turnSeconds = 0.001;
     // How pairedSecondsPerCall measures, for the notes.
-    inline const std::string turnsNote = " (each in turns of 1 ms)";
+    inline const std::string turnsNote = " (each in turns of " + std::to_string ((int) (turnSeconds * 1000.0)) + " ms)";
 
     // The CPU seconds per call of two steps measured in turns of about a
     // millisecond each, until each has run for `minimum` seconds: a change in
