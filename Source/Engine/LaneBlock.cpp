@@ -77,6 +77,21 @@ void copyRecorded (const RingRecording& source, int sourceChannel, int skip, flo
     }
 }
 
+// Built for PREFETCHW on x86, which CPUs without its feature flag run as a no-op.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+__attribute__ ((target ("prfchw")))
+#endif
+void prefetchForWriting (const float* samples, int count) noexcept
+{
+   #if defined(__GNUC__) || defined(__clang__)
+    constexpr int samplesPerLine = 64 / (int) sizeof (float);
+    for (int i = 0; i < count; i += samplesPerLine)
+        __builtin_prefetch (samples + i, 1, 3);
+   #else
+    juce::ignoreUnused (samples, count);
+   #endif
+}
+
 namespace
 {
     constexpr float largest = std::numeric_limits<float>::max();

@@ -65,6 +65,12 @@ namespace LaneBlock
     void copyRecorded (const RingRecording& source, int sourceChannel, int skip, float* dest,
                        int destLength, int destEnd, int count) noexcept;
 
+    // Asks the CPU for the cache lines of `count` samples from `samples` on,
+    // with intent to write them. A recording ring sweeps megabytes, so each
+    // block's lines are cold; hinted one block ahead, the next copy does not
+    // wait for their ownership. Only a hint: it changes no memory.
+    void prefetchForWriting (const float* samples, int count) noexcept;
+
     // Scans of a lane's first `count` values (count at most LaneSnapshot::maxSteps),
     // four at a time. Each gives exactly what the plain loop in its comment gives.
     // Any finite |value| >= 0.5: any (isfinite (v) && std::abs (v) >= 0.5f).

@@ -98,13 +98,17 @@ void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int c
 {
     const int capacity = ring.getNumSamples();
 
-    // Most blocks end before the ring does: one run per channel.
+    // Most blocks end before the ring does: one run per channel, with the
+    // next block's run (as long as this one) hinted for writing.
     if (numSamples < capacity - writePos)
     {
+        const int ahead = std::min (numSamples, capacity - writePos - numSamples);
         for (int ch = 0; ch < channels; ++ch)
         {
             const float* in = buffer.getReadPointer (ch);
-            std::copy (in, in + numSamples, ring.getWritePointer (ch) + writePos);
+            float* dest = ring.getWritePointer (ch) + writePos;
+            std::copy (in, in + numSamples, dest);
+            LaneBlock::prefetchForWriting (dest + numSamples, ahead);
         }
 
         writePos += numSamples;
