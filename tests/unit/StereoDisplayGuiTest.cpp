@@ -257,6 +257,36 @@ TEST_F (StereoDisplayTest, CoverageRenderingPaintsWhatStrokingDoes)
     compareBothWays ("stereo-display-resized");
 }
 
+TEST_F (StereoDisplayTest, ANewWindowRecomposedWhereTheTracesLieMatchesAWholePicture)
+{
+    // Windows that move the trace about: a diagonal one way and the other,
+    // then short centre lines until both diagonals have left the trail,
+    // silence that clears the picture, and a diagonal again. Each frame
+    // recomposes only where the old and the new traces lie; the picture must
+    // be the one composed afresh, pixel for pixel.
+    playHead.playing = true;
+    constexpr auto quiet = [] (int i) { return 0.01f * std::sin ((float) i * 0.05f); };
+    static constexpr float (*signals[][2])(int) = {
+        { sine, silence }, { silence, sine }, { quiet, quiet }, { quiet, quiet }, { quiet, quiet }, { quiet, quiet },
+        { silence, silence }, { sine, silence },
+    };
+    double now = 1000.0;
+    for (size_t window = 0; window < std::size (signals); ++window)
+    {
+        renderStereo (signals[window][0], signals[window][1], 4096);
+        display->updateFromProcessor (now += 40.0);
+        const auto recomposed = GuiTest::snapshot (*display);
+        display->setCoverageRendering (true);
+        const auto whole = GuiTest::snapshot (*display);
+
+        ASSERT_EQ (recomposed.getBounds(), whole.getBounds());
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                ASSERT_EQ (recomposed.getPixelAt (x, y).getARGB(), whole.getPixelAt (x, y).getARGB())
+                    << "window " << window << " at " << x << ", " << y;
+    }
+}
+
 TEST_F (StereoDisplayTest, AHiddenDisplayOrOneOutsideAWindowPollsNothing)
 {
     playHead.playing = true;

@@ -221,6 +221,7 @@ void FrequencyVisualizer::forgetTrace()
     for (auto& trace : trailCoverage)
         trace.valid = false;
     pictureValid = false;
+    pictureWhole = false;
 }
 
 void FrequencyVisualizer::setCoverageRendering (bool shouldUseCoverage)
@@ -396,27 +397,43 @@ void FrequencyVisualizer::composePicture (const Geometry& geo, float width, juce
         drawGrid (grid, geo);
         pictureGrid = gridColour;
         pictureValid = false;
+        pictureWhole = false;
     }
     if (pictureWidth != width)
         forgetTrace();
-    if (pictureValid && pictureAccent == accent)
+    if (pictureAccent != accent)
+        pictureWhole = false;
+    if (pictureValid && pictureWhole)
         return;
     pictureAccent = accent;
     pictureWidth = width;
     pictureValid = true;
 
-    if (geo.rx <= 0.0f || geo.ry <= 0.0f || currentPath.isEmpty())
-    {
-        picture = gridPicture.createCopy();
-        return;
-    }
-    composeTrace (area, width, accent);
+    const bool traced = geo.rx > 0.0f && geo.ry > 0.0f && ! currentPath.isEmpty();
+    const auto traceNow = traced ? traceArea (geo).getIntersection (area) : juce::Rectangle<int>();
+    const auto region = pictureWhole ? pictureTrace.getUnion (traceNow).getIntersection (area) : area;
+    pictureTrace = traceNow;
+    pictureWhole = true;
+
+    if (traced)
+        composeTrace (area, region, width, accent);
+    else
+        copyGrid (area, region);
+}
+
+void FrequencyVisualizer::copyGrid (juce::Rectangle<int> area, juce::Rectangle<int> region)
+{
+    const juce::Image::BitmapData grid (gridPicture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (picture, juce::Image::BitmapData::writeOnly);
+    const auto x = region.getX() - area.getX();
+    for (int y = region.getY() - area.getY(); y < region.getBottom() - area.getY(); ++y)
+        std::copy_n (grid.getPixelPointer (x, y), (size_t) (region.getWidth() * grid.pixelStride), out.getPixelPointer (x, y));
 }
 
 // Every layer is the accent at its own alpha times its coverage, so the five
 // stacked over one another are the accent at one alpha: one minus the product
 // of what each lets through. That goes over the grid's picture.
-void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, float width, juce::Colour accent)
+void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectangle<int> region, float width, juce::Colour accent)
 {
     const std::array<size_t, 3> oldestFirst { (size_t) ((trailIndex + 1) % 3), (size_t) ((trailIndex + 2) % 3), (size_t) trailIndex };
     for (const auto slot : oldestFirst)
@@ -432,16 +449,16 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, float width, 
     const float red = accent.getRed(), green = accent.getGreen(), blue = accent.getBlue();
     const juce::Image::BitmapData grid (gridPicture, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (picture, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < area.getHeight(); ++y)
+    const auto left = region.getX() - area.getX();
+    for (int row = region.getY(); row < region.getBottom(); ++row)
     {
-        const int row = y + area.getY();
-        const auto* gridRow = reinterpret_cast<const juce::PixelARGB*> (grid.getLinePointer (y));
-        auto* outRow = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
-        const auto* olderRow = older.getRow (Stroke::narrow, row) + area.getX();
-        const auto* oldRow = old.getRow (Stroke::narrow, row) + area.getX();
-        const auto* newestRow = newest.getRow (Stroke::narrow, row) + area.getX();
-        const auto* glowRow = newest.getRow (Stroke::wide, row) + area.getX();
-        for (int x = 0; x < area.getWidth(); ++x)
+        const auto* gridRow = reinterpret_cast<const juce::PixelARGB*> (grid.getPixelPointer (left, row - area.getY()));
+        auto* outRow = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (left, row - area.getY()));
+        const auto* olderRow = older.getRow (Stroke::narrow, row) + region.getX();
+        const auto* oldRow = old.getRow (Stroke::narrow, row) + region.getX();
+        const auto* newestRow = newest.getRow (Stroke::narrow, row) + region.getX();
+        const auto* glowRow = newest.getRow (Stroke::wide, row) + region.getX();
+        for (int x = 0; x < region.getWidth(); ++x)
         {
             const float passes = olderThrough[olderRow[x]] * oldThrough[oldRow[x]] * newestThrough[newestRow[x]]
                                * glowThrough[glowRow[x]];

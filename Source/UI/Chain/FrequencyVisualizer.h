@@ -72,7 +72,9 @@ private:
     void drawStrokesDirectly (juce::Graphics& g, float width, juce::Colour accent) const;
     void coverIfNeeded (TraceCoverage& trace, const juce::Path& path, float width);
     void composePicture (const Geometry& geo, float width, juce::Colour accent, juce::Colour gridColour);
-    void composeTrace (juce::Rectangle<int> area, float width, juce::Colour accent);
+    // Composes the picture of the plot `area` within `region`, both in the component's pixels.
+    void composeTrace (juce::Rectangle<int> area, juce::Rectangle<int> region, float width, juce::Colour accent);
+    void copyGrid (juce::Rectangle<int> area, juce::Rectangle<int> region);
 
     TrellumAudioProcessor& processor;
     std::array<std::array<float, bufferSize>, 2> leftBuffers {};
@@ -95,6 +97,11 @@ private:
     juce::Colour pictureAccent, pictureGrid;
     float pictureWidth = 0.0f;
     bool pictureValid = false;
+    // Once the picture holds a whole frame, it differs from the grid only
+    // within `pictureTrace`, and a new window recomposes only there and where
+    // the new trace lies.
+    juce::Rectangle<int> pictureTrace;
+    bool pictureWhole = false;
     bool coverageRendering = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyVisualizer)
