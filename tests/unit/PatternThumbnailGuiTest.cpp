@@ -232,6 +232,42 @@ TEST_F (Thumbnail, PictureIsRenderedAgainOnlyWhenDirtyOrScaled)
     EXPECT_FALSE (thumbnail->getPreviewImage() == beforeChange);
 }
 
+TEST_F (Thumbnail, ANewVariationRepaintsOnlyThePictureUnlessTheMarksChange)
+{
+    GuiTest::allowDesktopWindows();
+    thumbnail->addToDesktop (0);
+    thumbnail->setVisible (true);
+    GuiTest::RepaintProbe probe { *thumbnail };
+    const auto picture = thumbnail->getPreviewArea().expanded (1);
+    const auto whole = thumbnail->getLocalBounds();
+
+    struct Case
+    {
+        const char* what;
+        void (*change) (VolumePattern&);
+        bool marksChange;
+    };
+    const Case cases[] = {
+        { "a step's level", [] (VolumePattern& p) { p.steps.set (0, 1.0f - p.steps[0]); }, false },
+        { "a secondary lane", [] (VolumePattern& p) { p.getLane (PatternLanes::pan).set (0, 0.5f); }, false },
+        { "the step count", [] (VolumePattern& p) { p.steps.add (0.5f); }, true },
+        { "the name", [] (VolumePattern& p) { p.name = "OTHER"; }, true },
+        { "a live random lane", [] (VolumePattern& p) { p.liveRandom.enabled[0] = ! p.liveRandom.enabled[0]; }, true },
+    };
+    for (const auto& c : cases)
+    {
+        do
+            probe.reset();
+        while (probe.waitForPaint (100));
+
+        auto changed = thumbnail->getPattern();
+        c.change (changed);
+        thumbnail->setPattern (changed);
+        ASSERT_TRUE (probe.waitForPaint()) << c.what;
+        EXPECT_EQ (probe.getArea(), c.marksChange ? whole : picture) << c.what;
+    }
+}
+
 TEST_F (Thumbnail, SettersReportOnlyRealChanges)
 {
     thumbnail->setStepBadge (9);
@@ -313,6 +349,7 @@ TEST_F (Thumbnail, PaintingPartOfTheCellDrawsWhatTheWholePaintDrawsThere)
 
     const juce::Rectangle<int> areas[] = {
         thumbnail->getStepColumnArea (thumbnail->getPlayheadStep()),
+        thumbnail->getPreviewArea().expanded (1),
         thumbnail->getCaptionArea(),
         thumbnail->getIconArea(),
         thumbnail->getBadgeArea(),

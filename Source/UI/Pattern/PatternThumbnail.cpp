@@ -47,11 +47,22 @@ void PatternThumbnail::setPattern (const VolumePattern& newPattern)
     if (newPattern.equals (pattern) && newPattern.name == pattern.name)
         return;
 
+    // A new variation of the same pattern (live random, every bar) changes
+    // only the picture: the caption and marks around it, whose text and icon
+    // cost more to draw than the picture, stay as they were.
+    const bool marksKept = newPattern.name == pattern.name && newPattern.steps.size() == pattern.steps.size()
+                           && newPattern.liveRandom.enabled == pattern.liveRandom.enabled;
+
     pattern = newPattern;
     laneActive = findActiveLanes (pattern);
     previewDirty = true;
     playheadStep = stepForPosition (playheadPosition);
-    repaint();
+
+    // One pixel around the picture holds the playhead column's edges.
+    if (const auto picture = getPreviewArea(); marksKept && ! picture.isEmpty())
+        repaint (picture.expanded (1));
+    else
+        repaint();
 }
 
 void PatternThumbnail::markPreviewDirty()
