@@ -58,6 +58,15 @@ target_compile_definitions(Trellum
 target_compile_options(Trellum PRIVATE -Wno-dangling-pointer)
 set_source_files_properties(${TRELLUM_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow")
 
+# The audio path's functions start on cache lines. With GCC's default 16-byte
+# alignment a change anywhere else in the library moves them against the
+# lines and shifts a neutral block's cost by a few per cent.
+file(GLOB TRELLUM_AUDIO_PATH_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/Source/Engine/*.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Patterns/*.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Processor/*.cpp")
+set_property(SOURCE ${TRELLUM_AUDIO_PATH_SOURCES} APPEND PROPERTY COMPILE_OPTIONS "-falign-functions=64")
+
 # Host name of the maker's web site: the header's link and the update check's server.
 # The default is a reserved name that never reaches anyone's server. Only the one
 # source that reads it is recompiled when it changes.
