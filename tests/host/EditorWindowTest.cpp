@@ -53,6 +53,24 @@ namespace
         const auto c = image.getPixelAt (205, 200);
         return image.getWidth() == 960 && image.getHeight() == 540 && c.getBrightness() < 0.15f;
     }
+
+    // The pattern slots' panel: black until the window's first paint reaches the screen.
+    const juce::Rectangle<int> slotPanel (216, 16, 728, 360);
+
+    // Pumps until the window shows a painted slot panel; its picture then, or
+    // the last one when the time ran out. A first paint of the whole editor
+    // can take longer than a fixed wait in an instrumented build.
+    juce::Image captureOncePainted (const EditorWindow& window, int timeoutMs = 10000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        auto image = window.capture();
+        while (image.isValid() && brightness (image, slotPanel) < 1.0 && juce::Time::getMillisecondCounter() < end)
+        {
+            EditorWindow::pump (20);
+            image = window.capture();
+        }
+        return image;
+    }
 }
 
 TRELLUM_HOST_TEST_ENVIRONMENT;
@@ -117,19 +135,21 @@ TEST_F (EditorWindowTest, TwoInstancesShowTwoEditorsAtOnce)
     juce::String error;
     auto firstWindow = EditorWindow::open (first.session->plugin(), error);
     ASSERT_NE (firstWindow, nullptr) << error;
-    auto secondWindow = EditorWindow::open (second.session->plugin(), error);
+    // Below the first, leaving its slot panel in view: X keeps no picture of
+    // a window's covered parts.
+    auto secondWindow = EditorWindow::open (second.session->plugin(), error, { 0, 400 });
     ASSERT_NE (secondWindow, nullptr) << error;
     ASSERT_TRUE (firstWindow->waitUntilShown (5000));
     ASSERT_TRUE (secondWindow->waitUntilShown (5000));
-    EditorWindow::pump (300);
 
     // Each window shows its own instance: only the first is bypassed (dimmed).
-    const auto bypassed = firstWindow->capture();
-    const auto plain = secondWindow->capture();
+    const auto bypassed = captureOncePainted (*firstWindow);
+    const auto plain = captureOncePainted (*secondWindow);
     ASSERT_TRUE (showsEditorBackground (bypassed));
     ASSERT_TRUE (showsEditorBackground (plain));
-    const juce::Rectangle<int> panel (216, 16, 728, 360);
-    EXPECT_LT (brightness (bypassed, panel), 0.8 * brightness (plain, panel));
+    ASSERT_GE (brightness (bypassed, slotPanel), 1.0) << "the first editor never painted";
+    ASSERT_GE (brightness (plain, slotPanel), 1.0) << "the second editor never painted";
+    EXPECT_LT (brightness (bypassed, slotPanel), 0.8 * brightness (plain, slotPanel));
 
     // Either may close first; the other goes on.
     firstWindow.reset();

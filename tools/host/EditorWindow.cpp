@@ -38,7 +38,8 @@ void EditorWindow::prepareDisplay()
     XSetErrorHandler (ignoreXError);
 }
 
-std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plugin, juce::String& error)
+std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plugin, juce::String& error,
+                                                  juce::Point<int> position)
 {
     if (hostDisplay() == nullptr)
     {
@@ -53,7 +54,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plu
         return nullptr;
     }
 
-    editor->setTopLeftPosition (0, 0);
+    editor->setTopLeftPosition (position);
     editor->addToDesktop (0);
     editor->setVisible (true);
     return std::unique_ptr<EditorWindow> (new EditorWindow (std::move (editor)));

@@ -18,8 +18,10 @@ public:
     // this only for a JUCEApplication.
     static void prepareDisplay();
 
-    // Opens the plug-in's editor at (0, 0); null when the plug-in has none or no display is there.
-    static std::unique_ptr<EditorWindow> open (juce::AudioPluginInstance& plugin, juce::String& error);
+    // Opens the plug-in's editor with its top left at `position` on the screen;
+    // null when the plug-in has none or no display is there.
+    static std::unique_ptr<EditorWindow> open (juce::AudioPluginInstance& plugin, juce::String& error,
+                                               juce::Point<int> position = {});
 
     ~EditorWindow();
 
