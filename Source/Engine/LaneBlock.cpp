@@ -77,6 +77,24 @@ void copyRecorded (const RingRecording& source, int sourceChannel, int skip, flo
     }
 }
 
+void writeToRing (juce::AudioBuffer<float>& ring, const juce::AudioBuffer<float>& buffer, int channels,
+                  int writePos, int numSamples) noexcept
+{
+    const int length = ring.getNumSamples();
+    const int count = std::min (numSamples, length);
+    const int first = numSamples - count;
+    const auto start = (int) (((juce::int64) writePos + first) % length);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* in = buffer.getReadPointer (ch, first);
+        float* dest = ring.getWritePointer (ch);
+        const int head = std::min (count, length - start);
+        std::copy (in, in + head, dest + start);
+        std::copy (in + head, in + count, dest);
+    }
+}
+
 // Built for PREFETCHW on x86, which CPUs without its feature flag run as a no-op.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 __attribute__ ((target ("prfchw")))

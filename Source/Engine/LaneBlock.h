@@ -65,6 +65,12 @@ namespace LaneBlock
     void copyRecorded (const RingRecording& source, int sourceChannel, int skip, float* dest,
                        int destLength, int destEnd, int count) noexcept;
 
+    // Writes the first `channels` channels of a block of numSamples into the
+    // circular `ring` from index writePos (within the ring) on; a block longer
+    // than the ring leaves its last ring-length samples there.
+    void writeToRing (juce::AudioBuffer<float>& ring, const juce::AudioBuffer<float>& buffer, int channels,
+                      int writePos, int numSamples) noexcept;
+
     // Asks the CPU for the cache lines of `count` samples from `samples` on,
     // with intent to write them. A recording ring sweeps megabytes, so each
     // block's lines are cold; hinted one block ahead, the next copy does not

@@ -1,5 +1,6 @@
 #include "Engine/PitchEngine.h"
 
+#include "Engine/BatchedHeadOutputs.h"
 #include "Engine/LaneBlock.h"
 #include "Engine/SincInterpolator.h"
 #include "Patterns/LaneSnapshot.h"
@@ -115,22 +116,8 @@ void PitchEngine::copyBlockToRing (const juce::AudioBuffer<float>& buffer, int c
         return;
     }
 
-    const int count = std::min (numSamples, capacity);
-    const int first = numSamples - count;
-    // writePos is within the ring: a division only when a position wraps.
-    const auto wrapped = [capacity] (juce::int64 index) { return (int) (index < capacity ? index : index % capacity); };
-    const auto start = wrapped ((juce::int64) writePos + first);
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const float* in = buffer.getReadPointer (ch, first);
-        float* dest = ring.getWritePointer (ch);
-        const int head = std::min (count, capacity - start);
-        std::copy (in, in + head, dest + start);
-        std::copy (in + head, in + count, dest);
-    }
-
-    writePos = wrapped ((juce::int64) writePos + numSamples);
+    LaneBlock::writeToRing (ring, buffer, channels, writePos, numSamples);
+    writePos = (int) (((juce::int64) writePos + numSamples) % capacity);
 }
 
 bool PitchEngine::beginBlock (const juce::AudioBuffer<float>& buffer, double bpm, int numerator, int denominator,
@@ -237,18 +224,14 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
     bool touched = false;
     const int blockCell = valid ? LaneBlock::uniformCell (p, increment, numSamples, cells, warp) : -1;
 
-    // A stereo sample's head reads wait in a batch until it is full (or the
-    // block ends); their outputs are written then. A read that reaches the
-    // positions written meanwhile is evaluated at once.
+    // How a stereo sample is written once its head reads are evaluated.
     struct PendingOutput
     {
         int sample, newSlot, oldSlot, dryIndex;
         float newWeight, dryGain, wetGain, silenceGain, engagement;
     };
 
-    PairReadBatch batch;
-    PendingOutput pending[PairReadBatch::capacity];
-    int pendingCount = 0;
+    BatchedHeadOutputs<PendingOutput> headReads (ring.getReadPointer (0), ring.getReadPointer (channels - 1), capacity);
 
     const auto writeOutput = [&buffer, this] (const PendingOutput& out, float firstHead, float secondHead,
                                               float firstOld, float secondOld)
@@ -265,25 +248,6 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
             buffer.setSample (ch, out.sample, (out.dryGain * dry + out.wetGain * head) * out.silenceGain * out.engagement
                                                   + (1.0f - out.engagement) * input);
         }
-    };
-
-    const auto writeBatch = [&]
-    {
-        if (pendingCount == 0)
-            return;
-
-        batch.evaluate (ring.getReadPointer (0), ring.getReadPointer (1), capacity);
-
-        for (int i = 0; i < pendingCount; ++i)
-        {
-            const auto& out = pending[i];
-            const int old = std::max (out.oldSlot, 0);
-            writeOutput (out, batch.firstValue (out.newSlot), batch.secondValue (out.newSlot),
-                         batch.firstValue (old), batch.secondValue (old));
-        }
-
-        batch.clear();
-        pendingCount = 0;
     };
 
     for (int n = 0; n < numSamples; ++n)
@@ -376,35 +340,8 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
             if (channels == 2)
             {
                 const bool crossfading = crossfadeCount > 0;
-                PendingOutput out { n, 0, crossfading ? 0 : -1, dryIndex, newWeight, dryGain, wetGain, silenceGain, e };
-
-                if (! batch.hasRoomFor (2))
-                    writeBatch();
-
-                SincRead& newRead = batch.freeSlot (0);
-                SincRead& oldRead = batch.freeSlot (1);
-                newRead = locateRead (*sincKernels, capacity, readPos, ratio);
-                if (crossfading)
-                    oldRead = locateRead (*sincKernels, capacity, oldReadPos, ratio);
-
-                if (readsAfter (newRead, capacity, writePos, PairReadBatch::capacity)
-                    || (crossfading && readsAfter (oldRead, capacity, writePos, PairReadBatch::capacity)))
-                {
-                    writeBatch();
-                    float heads[2] {};
-                    float oldHeads[2] {};
-                    readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), capacity, newRead, heads[0], heads[1]);
-                    if (crossfading)
-                        readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), capacity, oldRead, oldHeads[0], oldHeads[1]);
-                    writeOutput (out, heads[0], heads[1], oldHeads[0], oldHeads[1]);
-                }
-                else
-                {
-                    out.newSlot = batch.keep();
-                    if (crossfading)
-                        out.oldSlot = batch.keep();
-                    pending[pendingCount++] = out;
-                }
+                headReads.add ({ n, 0, -1, dryIndex, newWeight, dryGain, wetGain, silenceGain, e }, *sincKernels, readPos,
+                               crossfading, oldReadPos, ratio, writePos, writeOutput);
             }
             else
             {
@@ -460,6 +397,6 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
             p = std::isfinite (p) ? p - std::floor (p) : 0.0f;
     }
 
-    writeBatch();
+    headReads.flush (writeOutput);
     lastBlockUntouched = ! touched;
 }

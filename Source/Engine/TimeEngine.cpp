@@ -1,5 +1,6 @@
 #include "Engine/TimeEngine.h"
 
+#include "Engine/BatchedHeadOutputs.h"
 #include "Engine/LaneBlock.h"
 #include "Engine/SincInterpolator.h"
 #include "Patterns/LaneSnapshot.h"
@@ -134,19 +135,7 @@ void TimeEngine::recordRestingBlock (const juce::AudioBuffer<float>& buffer, con
     else
     {
         takeOwedSamples (upstream, numSamples, channels);
-
-        const int count = std::min (numSamples, length);
-        const int first = numSamples - count;
-        const auto start = wrapped ((juce::int64) writePos + first);
-
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const float* in = buffer.getReadPointer (ch, first);
-            float* dest = ring.getWritePointer (ch);
-            const int head = std::min (count, length - start);
-            std::copy (in, in + head, dest + start);
-            std::copy (in + head, in + count, dest);
-        }
+        LaneBlock::writeToRing (ring, buffer, channels, writePos, numSamples);
     }
 
     writeCount += numSamples;
@@ -228,18 +217,14 @@ void TimeEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSna
     bool touched = false;
     const int blockCell = valid ? LaneBlock::uniformCell (p, increment, numSamples, cells, warp) : -1;
 
-    // A stereo sample's head reads wait in a batch until it is full (or the
-    // block ends); their outputs are written then. A read that reaches the
-    // positions written meanwhile is evaluated at once.
+    // How a stereo sample is written once its head reads are evaluated.
     struct PendingOutput
     {
         int sample, newSlot, oldSlot, dryIndex;
         float newWeight, oldWeight, wet, engagement;
     };
 
-    PairReadBatch batch;
-    PendingOutput pending[PairReadBatch::capacity];
-    int pendingCount = 0;
+    BatchedHeadOutputs<PendingOutput> headReads (ring.getReadPointer (0), ring.getReadPointer (channels - 1), length);
 
     const auto writeOutput = [&buffer, this] (const PendingOutput& out, float firstNew, float secondNew,
                                               float firstOld, float secondOld)
@@ -255,25 +240,6 @@ void TimeEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSna
             const float dry = ring.getSample (ch, out.dryIndex);
             buffer.setSample (ch, out.sample, ((1.0f - out.wet) * dry + out.wet * heads) * out.engagement + (1.0f - out.engagement) * input);
         }
-    };
-
-    const auto writeBatch = [&]
-    {
-        if (pendingCount == 0)
-            return;
-
-        batch.evaluate (ring.getReadPointer (0), ring.getReadPointer (1), length);
-
-        for (int i = 0; i < pendingCount; ++i)
-        {
-            const auto& out = pending[i];
-            const int old = std::max (out.oldSlot, 0);
-            writeOutput (out, batch.firstValue (out.newSlot), batch.secondValue (out.newSlot),
-                         batch.firstValue (old), batch.secondValue (old));
-        }
-
-        batch.clear();
-        pendingCount = 0;
     };
 
     for (int n = 0; n < numSamples; ++n)
@@ -359,35 +325,8 @@ void TimeEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSna
             if (channels == 2)
             {
                 const bool fading = oldWeight > 0.0f;
-                PendingOutput out { n, 0, fading ? 0 : -1, dryIndex, newWeight, oldWeight, wet, e };
-
-                if (! batch.hasRoomFor (2))
-                    writeBatch();
-
-                SincRead& newRead = batch.freeSlot (0);
-                SincRead& oldRead = batch.freeSlot (1);
-                newRead = locateRead (*sincKernels, length, readWrap (readPos, length), speed);
-                if (fading)
-                    oldRead = locateRead (*sincKernels, length, oldReadWrap (oldReadPos, length), speed);
-
-                if (readsAfter (newRead, length, writePos, PairReadBatch::capacity)
-                    || (fading && readsAfter (oldRead, length, writePos, PairReadBatch::capacity)))
-                {
-                    writeBatch();
-                    float newValues[2] {};
-                    float oldValues[2] {};
-                    readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), length, newRead, newValues[0], newValues[1]);
-                    if (fading)
-                        readAtPair (ring.getReadPointer (0), ring.getReadPointer (1), length, oldRead, oldValues[0], oldValues[1]);
-                    writeOutput (out, newValues[0], newValues[1], oldValues[0], oldValues[1]);
-                }
-                else
-                {
-                    out.newSlot = batch.keep();
-                    if (fading)
-                        out.oldSlot = batch.keep();
-                    pending[pendingCount++] = out;
-                }
+                headReads.add ({ n, 0, -1, dryIndex, newWeight, oldWeight, wet, e }, *sincKernels, readWrap (readPos, length),
+                               fading, fading ? oldReadWrap (oldReadPos, length) : 0.0, speed, writePos, writeOutput);
             }
             else
             {
@@ -424,6 +363,6 @@ void TimeEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSna
             p = std::isfinite (p) ? p - std::floor (p) : 0.0f;
     }
 
-    writeBatch();
+    headReads.flush (writeOutput);
     lastBlockUntouched = ! touched;
 }

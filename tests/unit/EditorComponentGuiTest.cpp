@@ -667,7 +667,9 @@ TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
     auto count = frames.size();
     GuiTest::pumpFor (300);
     if (frames.size() > count)
+    {
         EXPECT_GE (frames[count] - frames[count - 1], 1000.0 - FramePacer::marginMs);
+    }
 
     // A faster rate takes effect on the next blank, not after the slow period.
     int blanks = 0;
