@@ -170,14 +170,7 @@ bool TrellumAudioProcessor::applyStateTree (const juce::ValueTree& tree)
     sequencerLockedSteps.store (readClampedInt (work, StateKeys::sequencerLockedSteps, 0, 0, maxLockedStepMask),
                                 std::memory_order_release);
 
-    if (lib.isValid() && lib.getNumChildren() > 0)
-        rebuildLibraryFrom (lib);
-
-    refillSlotBankAfterLoad();
-
-    library.markAllSaved();
-    repushRequest.store (true, std::memory_order_release);
-    libraryRevision.fetch_add (1, std::memory_order_acq_rel);
+    adoptLoadedLibrary (lib);
 
     restorePresetIdentity (keep);
 
@@ -289,14 +282,7 @@ bool TrellumAudioProcessor::loadPreset (const PresetInfo& info)
 
     applyPresetParameters (parameters, tree);
 
-    if (lib.isValid() && lib.getNumChildren() > 0)
-        rebuildLibraryFrom (lib);
-
-    refillSlotBankAfterLoad();
-
-    library.markAllSaved();
-    repushRequest.store (true, std::memory_order_release);
-    libraryRevision.fetch_add (1, std::memory_order_acq_rel);
+    adoptLoadedLibrary (lib);
 
     presetManager.setCurrentPreset (info.name, info.source, info.index, info.id, info.displayId);
 
@@ -310,17 +296,20 @@ void TrellumAudioProcessor::resetPendingEdits()
         edit = PendingPatternEdit {};
 }
 
-void TrellumAudioProcessor::rebuildLibraryFrom (const juce::ValueTree& libraryNode)
+void TrellumAudioProcessor::adoptLoadedLibrary (const juce::ValueTree& libraryNode)
 {
-    PatternNodeFormat::readLibrary (libraryNode, library);
-}
+    // A state or preset without patterns keeps the library as it is.
+    if (libraryNode.isValid() && libraryNode.getNumChildren() > 0)
+        PatternNodeFormat::readLibrary (libraryNode, library);
 
-void TrellumAudioProcessor::refillSlotBankAfterLoad()
-{
     // The refill takes locks the live-random poll also takes; a restore on a
     // host thread leaves it to the poll.
     if (! messageLoopExists() || juce::MessageManager::getInstance()->isThisTheMessageThread())
         syncSlotBankFromLibrary();
     else
         deferredSlotSync.store (1, std::memory_order_release);
+
+    library.markAllSaved();
+    repushRequest.store (true, std::memory_order_release);
+    libraryRevision.fetch_add (1, std::memory_order_acq_rel);
 }

@@ -213,8 +213,9 @@ private:
 
     void cacheRawParameterPointers();
     void loadInitialPreset();
-    void rebuildLibraryFrom (const juce::ValueTree& libraryNode);
-    void refillSlotBankAfterLoad();
+    // Reads a loaded state's or preset's pattern library, refills the slots
+    // from it and has every step pushed again.
+    void adoptLoadedLibrary (const juce::ValueTree& libraryNode);
     bool isSequencerOnFromParameter() const;
     void notifyHostOfStateChange();
     void resetTransportTracking() noexcept;
