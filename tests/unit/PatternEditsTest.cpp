@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "StateChangeCounter.h"
 #include "TemporaryDataRoot.h"
 
 #include "Patterns/MakeLaneSnapshot.h"
@@ -15,18 +16,6 @@ namespace
     protected:
         const juce::ScopedJuceInitialiser_GUI messageLoop;
         TemporaryDataRoot data;
-    };
-
-    struct ChangeCounter : juce::AudioProcessorListener
-    {
-        int nonParameterChanges = 0;
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.nonParameterStateChanged)
-                ++nonParameterChanges;
-        }
     };
 
     // Runs the message loop until the undo suspension that follows construction
@@ -209,7 +198,7 @@ TEST_F (PatternEdits, OutOfRangeSlotsAreIgnored)
 TEST_F (PatternEdits, LockToggleStoresOnlyAChange)
 {
     TrellumAudioProcessor processor;
-    ChangeCounter counter;
+    StateChangeCounter counter;
     processor.addListener (&counter);
 
     constexpr int slot = 6;

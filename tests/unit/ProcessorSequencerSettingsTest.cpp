@@ -1,22 +1,11 @@
 #include "ProcessorFixture.h"
+#include "StateChangeCounter.h"
 
 #include "Presets/PresetFile.h"
 #include "Processor/Parameters.h"
 
 namespace
 {
-    struct ChangeCounter : juce::AudioProcessorListener
-    {
-        int nonParameterChanges = 0;
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.nonParameterStateChanged)
-                ++nonParameterChanges;
-        }
-    };
-
     VolumePattern alternatingGate()
     {
         VolumePattern pattern (16, "Edit");
@@ -177,7 +166,7 @@ TEST_F (SequencerSettings, PresetLoadClearsRestoredPendingEdits)
 
 TEST_F (SequencerSettings, LocksAndIntervalTellTheHostOnlyWhenTheyChange)
 {
-    ChangeCounter counter;
+    StateChangeCounter counter;
     processor->addListener (&counter);
 
     struct Case { const char* what; std::function<void()> change; int expected; };
