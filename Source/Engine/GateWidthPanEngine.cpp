@@ -235,7 +235,9 @@ GateWidthPanEngine::GateWidthPanEngine() noexcept
 
 void GateWidthPanEngine::prepare (double newSampleRate) noexcept
 {
-    if (! (newSampleRate >= 1000.0 && newSampleRate <= 384000.0))
+    // Any rate the host runs at: the engine moves the step players on at its
+    // own rate, so a rate kept from before would retime the sequencer.
+    if (! (std::isfinite (newSampleRate) && newSampleRate > 0.0))
         return;
 
     sampleRate = newSampleRate;

@@ -40,7 +40,7 @@ class GateWidthPanEngine
 public:
     GateWidthPanEngine() noexcept;
 
-    // Ignored outside 1 kHz..384 kHz; otherwise stores the rate and snaps to unity.
+    // Ignored for a rate that is not finite and positive; otherwise stores the rate and snaps to unity.
     void prepare (double newSampleRate) noexcept;
     // Snaps to unity gain, centre pan and width 1.
     void reset() noexcept;

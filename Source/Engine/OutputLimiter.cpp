@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 float OutputLimiter::defaultCeiling() noexcept
 {
@@ -30,17 +31,9 @@ bool OutputLimiter::peakWithin (const float* const* channels, int numChannels, i
     {
         const auto peak = peaks != nullptr ? peaks[c] : findPeakMagnitude (channels[c], numSamples);
 
-        if (std::isnan (peak))
-        {
-            // A NaN's place decides what JUCE's scan makes of the run.
-            const auto range = findSampleRange (channels[c], numSamples);
-            if (! (range.getStart() >= -ceiling && range.getEnd() <= ceiling))
-                return false;
-        }
-        else if (! (peak <= ceiling))
-        {
+        // A NaN peak fails too: the sample-by-sample path silences it.
+        if (! (peak <= ceiling))
             return false;
-        }
     }
 
     return true;
@@ -67,12 +60,17 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer, const float* chan
         return;
     }
 
+    // A sample that is not a finite number (a broken signal upstream) leaves
+    // the gain alone and comes out as silence, so the host's bus never gets one.
+    constexpr float largest = std::numeric_limits<float>::max();
+
     for (int i = 0; i < numSamples; ++i)
     {
         float peak = 0.0f;
 
         for (int c = 0; c < numChannels; ++c)
-            peak = std::max (peak, std::abs (channels[c][i]));
+            if (const float magnitude = std::abs (channels[c][i]); magnitude <= largest)
+                peak = std::max (peak, magnitude);
 
         const float target = peak > ceiling ? ceiling / peak : 1.0f;
 
@@ -82,6 +80,9 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer, const float* chan
             gain += (target - gain) * releaseCoefficient;
 
         for (int c = 0; c < numChannels; ++c)
-            channels[c][i] = std::clamp (channels[c][i] * gain, -ceiling, ceiling);
+        {
+            const float sample = channels[c][i];
+            channels[c][i] = std::abs (sample) <= largest ? std::clamp (sample * gain, -ceiling, ceiling) : 0.0f;
+        }
     }
 }

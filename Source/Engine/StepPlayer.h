@@ -17,4 +17,12 @@ struct StepPlayer
     // Audio thread: the summary of the mailbox's current snapshot, renewed
     // whenever a commit makes another snapshot current.
     LaneSummary summary = LaneBlock::summarise (mailbox.current());
+    // The current snapshot's step count (0..32), published with each commit
+    // for the editor's playheads: a buffer the commit leaves may be written again.
+    std::atomic<int> cellCount { cellsOf (mailbox.current()) };
+
+    static int cellsOf (const LaneSnapshot& snapshot) noexcept
+    {
+        return snapshot.stepCount < 1 ? 0 : (snapshot.stepCount > LaneSnapshot::maxSteps ? LaneSnapshot::maxSteps : snapshot.stepCount);
+    }
 };

@@ -408,7 +408,10 @@ void StepSequencer::commitMailboxes() noexcept
         const LaneSnapshot* before = &player.mailbox.current();
         player.mailbox.commit();
         if (const auto& now = player.mailbox.current(); &now != before)
+        {
             player.summary = LaneBlock::summarise (now);
+            player.cellCount.store (StepPlayer::cellsOf (now), std::memory_order_release);
+        }
     }
 }
 
@@ -458,14 +461,21 @@ GateWidthPan StepSequencer::getGateWidthPanAt (const LaneSnapshot* snapshot, flo
 bool StepSequencer::getPlayerCell (int player, PlayerCell& cell) const noexcept
 {
     cell = {};
-    PlayerState state;
 
-    if (! getPlayerState (player, state))
+    if (! isValidPlayer (player) || getSampleRate() <= 0.0)
         return false;
 
-    cell.swungPhase = warpPhase (state.phase, state.cellCount);
-    cell.cycleLength = state.cycleLength;
-    cell.cellCount = state.cellCount;
+    // Atomics only: the mailbox's current snapshot belongs to the audio thread.
+    const int cells = players[player].cellCount.load (std::memory_order_acquire);
+    const float phase = getPhase (player);
+    const float length = getCycleLength (player);
+
+    if (cells < 1 || ! std::isfinite (phase) || ! std::isfinite (length) || length <= 0.0f)
+        return false;
+
+    cell.swungPhase = warpPhase (std::clamp (phase, 0.0f, maxPhase), cells);
+    cell.cycleLength = length;
+    cell.cellCount = cells;
     return true;
 }
 

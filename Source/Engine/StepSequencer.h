@@ -165,6 +165,7 @@ public:
     bool getPlayerState (int player, PlayerState& state) const noexcept;
     GateWidthPan getGateWidthPan (int player) const noexcept;
     GateWidthPan getGateWidthPanAt (const LaneSnapshot* snapshot, float phase) const noexcept;
+    // Safe from any thread (the editor's playheads).
     bool getPlayerCell (int player, PlayerCell& cell) const noexcept;
     float warpPhase (float phase, int cellCount) const noexcept;
 

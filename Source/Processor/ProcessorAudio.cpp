@@ -59,12 +59,12 @@ namespace
 TrellumAudioProcessor::BlockTransport TrellumAudioProcessor::readTransport (double sampleRate) noexcept
 {
     BlockTransport t;
-    if (auto* head = getPlayHead(); head != nullptr && head != cachedPlayHead)
-        cachedPlayHead = head;
-    if (cachedPlayHead == nullptr)
+    // Asked for every block, never kept: a host may withdraw its play head and destroy it.
+    auto* head = getPlayHead();
+    if (head == nullptr)
         return t;
 
-    const auto position = cachedPlayHead->getPosition();
+    const auto position = head->getPosition();
     if (! position.hasValue())
         return t;
 

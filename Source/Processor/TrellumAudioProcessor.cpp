@@ -150,9 +150,12 @@ void TrellumAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     limiter.reset();
     ducker.reset();
 
+    // The bypass reads the history a block plus both engines' latency back;
+    // at the highest rates that latency passes the usual 16,384 samples.
     const auto dryLength = juce::jmax (maximumBlockSize + 4, 16384);
+    const auto latencyReach = pitchEngine.getEngagedLatency() + timeEngine.getEngagedLatency() + 1;
     dryBuffer.setSize (channels, dryLength, false, true, false);
-    historyRing.setSize (channels, dryLength + 16384, false, true, false);
+    historyRing.setSize (channels, dryLength + juce::jmax (16384, latencyReach), false, true, false);
     historyRing.clear();
     historyWritePos = 0;
     historyOwed = 0;
@@ -164,7 +167,6 @@ void TrellumAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     cachedInputChannels = getTotalNumInputChannels();
     cachedOutputChannels = getTotalNumOutputChannels();
     cachedSampleRate = sampleRate;
-    cachedPlayHead = getPlayHead();
 
     if (messageLoopExists())
         liveRandomPollTimer.startTimer (liveRandomPollMs);

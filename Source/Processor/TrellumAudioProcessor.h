@@ -292,7 +292,6 @@ private:
     int cachedInputChannels = 0;
     int cachedOutputChannels = 0;
     double cachedSampleRate = 44100.0;
-    juce::AudioPlayHead* cachedPlayHead = nullptr;
 
     // 15: bypass path.
     juce::AudioBuffer<float> dryBuffer;

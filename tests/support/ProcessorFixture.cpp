@@ -5,6 +5,7 @@
 void ProcessorFixture::SetUp()
 {
     playHead = FakePlayHead();
+    renderRate = sampleRate;
     dataRoot = std::make_unique<TemporaryDataRoot>();
     processor = std::make_unique<TrellumAudioProcessor>();
     processor->setPlayHead (&playHead);
@@ -16,6 +17,13 @@ void ProcessorFixture::TearDown()
 {
     processor.reset();
     dataRoot.reset();
+}
+
+void ProcessorFixture::prepareAt (double rate)
+{
+    processor->setRateAndBufferSizeDetails (rate, maxBlock);
+    processor->prepareToPlay (rate, maxBlock);
+    renderRate = rate;
 }
 
 void ProcessorFixture::setParameter (const char* id, float normalisedValue)
@@ -48,7 +56,7 @@ void ProcessorFixture::processOneBlock (juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
-    playHead.advance (buffer.getNumSamples(), sampleRate);
+    playHead.advance (buffer.getNumSamples(), renderRate);
 }
 
 std::vector<float> ProcessorFixture::render (const std::vector<float>& input, int blockSize, int channels)

@@ -21,6 +21,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Prepares the processor at another rate; the play head then advances at it.
+    void prepareAt (double rate);
     void setParameter (const char* id, float normalisedValue);
     // Stores a pattern in a slot as an edit would, and re-points the players.
     void setSlotPattern (int slot, const VolumePattern& pattern);
@@ -39,4 +41,5 @@ protected:
     std::unique_ptr<TemporaryDataRoot> dataRoot;
     std::unique_ptr<TrellumAudioProcessor> processor;
     FakePlayHead playHead;
+    double renderRate = sampleRate;
 };

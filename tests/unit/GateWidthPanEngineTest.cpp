@@ -311,9 +311,12 @@ TEST (GateWidthPanEngine, SnapPrepareAndSettersClamp)
     EXPECT_EQ (rig.engine.getMix(), 1.0f);
 
     rig.engine.prepare (0.0);
-    rig.engine.prepare (500000.0);
+    rig.engine.prepare (-48000.0);
+    rig.engine.prepare (std::numeric_limits<double>::infinity());
     EXPECT_EQ (rig.engine.getSampleRate(), rate);
     EXPECT_EQ (rig.engine.getGain(), 1.0f); // unchanged by the ignored calls
+    rig.engine.prepare (768000.0);
+    EXPECT_EQ (rig.engine.getSampleRate(), 768000.0);
     rig.engine.prepare (96000.0);
     EXPECT_EQ (rig.engine.getSampleRate(), 96000.0);
     EXPECT_EQ (rig.engine.getGain(), 1.0f);

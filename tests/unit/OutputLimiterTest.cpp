@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -124,6 +126,45 @@ TEST (OutputLimiter, BadRatesAndEmptyBuffers)
     juce::AudioBuffer<float> empty (2, 0);
     limiter.process (empty);
     EXPECT_EQ (limiter.getGain(), 1.0f);
+}
+
+// A broken signal upstream: each kind of non-finite sample comes out silent,
+// on the block-at-once path (quiet, gain at rest) and sample by sample (a
+// release under way), and leaves the gain as finite samples set it.
+TEST (OutputLimiter, NonFiniteSamplesComeOutSilentAndLeaveTheGainAlone)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = { std::nanf (""), inf, -inf };
+
+    for (const float bad : values)
+        for (const bool releasing : { false, true })
+        {
+            SCOPED_TRACE (std::to_string (bad) + (releasing ? ", releasing" : ", at rest"));
+            OutputLimiter limiter;
+            limiter.prepare (rate);
+            if (releasing)
+            {
+                auto spike = sineBuffer (2, 64, 0.1f);
+                spike.setSample (0, 10, 2.0f);
+                limiter.process (spike);
+            }
+            const float gainBefore = limiter.getGain();
+
+            auto buffer = sineBuffer (2, 256, 0.25f);
+            auto clean = buffer;
+            buffer.setSample (0, 100, bad);
+            OutputLimiter reference (limiter);
+            limiter.process (buffer);
+            reference.process (clean);
+
+            EXPECT_EQ (buffer.getSample (0, 100), 0.0f);
+            buffer.setSample (0, 100, clean.getSample (0, 100));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_EQ (buffer.getSample (c, i), clean.getSample (c, i)) << "channel " << c << ", sample " << i;
+            EXPECT_EQ (limiter.getGain(), reference.getGain());
+            EXPECT_EQ (releasing, gainBefore < 1.0f);
+        }
 }
 
 TEST (OutputLimiter, LimitingDoesNotAllocate)

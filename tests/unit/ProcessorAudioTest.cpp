@@ -251,6 +251,38 @@ TEST_F (ProcessorAudio, BypassFadesOverFiveMillisecondsToTheInputDelayedByTheLat
     }
 }
 
+// At the highest rates both engines' latency passes the bypass history's usual
+// 16,384 samples; the bypass still gives the input delayed by exactly that latency.
+TEST_F (ProcessorAudio, BypassAtTheHighestRatesGivesTheInputDelayedByTheLatency)
+{
+    for (const double rate : { 352800.0, 384000.0 })
+    {
+        SCOPED_TRACE (rate);
+        TearDown();
+        SetUp();
+        prepareAt (rate);
+        VolumePattern lanes (16, "Lanes");
+        lanes.pitchSteps.fill (12.0f);
+        lanes.timeSteps.fill (0.8f);
+        setSlotPattern (0, lanes);
+
+        const auto bypassAt = (int) rate;
+        const auto after = (int) rate / 2;
+        const auto input = noise (bypassAt + after, 0.25f, 11);
+        render (slice (input, 0, bypassAt), 512);
+        setParameter (ParameterIds::globalBypass, 1.0f);
+        const auto latency = processor->getBypassLatencySamples();
+        ASSERT_GT (latency, 16384);
+        const auto bypassed = render (slice (input, bypassAt, bypassAt + after), 512);
+
+        // Twenty 5 ms time constants on, only the delayed input is left: at
+        // these rates the fade's small steps settle some 6e-5 short of 1 in
+        // single precision. A delay off by a sample would miss by 0.1 or more.
+        for (int i = (int) (rate * 0.1); i < after; ++i)
+            ASSERT_NEAR (bypassed[(size_t) i], input[(size_t) (bypassAt + i - latency)], 1.0e-4f) << "sample " << i;
+    }
+}
+
 TEST_F (ProcessorAudio, StepPatternChangedWhileItsStepPlaysWaitsForTheNextStep)
 {
     setSlotPattern (1, gatePattern ({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
@@ -580,6 +612,68 @@ TEST_F (ProcessorAudio, WithoutAPlayHeadTheClockHoldsItsPositionAt120Bpm)
         EXPECT_FLOAT_EQ (out[5999], 0.5f * distinctGates[0]) << "block " << block;
         EXPECT_FLOAT_EQ (out[6000 + ramp + 1], 0.5f * distinctGates[1]) << "block " << block;
         EXPECT_FLOAT_EQ (out[8191], 0.5f * distinctGates[1]) << "block " << block;
+    }
+}
+
+// A host may withdraw its play head and destroy it; the processor never asks
+// it again, and the clock holds where the last block with a play head began.
+TEST_F (ProcessorAudio, AWithdrawnPlayHeadIsNeverAskedAgainAndTheClockHolds)
+{
+    struct CountingPlayHead : FakePlayHead
+    {
+        mutable int asked = 0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            ++asked;
+            return FakePlayHead::getPosition();
+        }
+    };
+
+    setSlotPattern (0, distinctGatePattern());
+    CountingPlayHead counting;
+    processor->setPlayHead (&counting);
+    processor->prepareToPlay (sampleRate, maxBlock);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 100; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, buffer.getNumSamples());
+        processor->processBlock (buffer, midi);
+        counting.advance (buffer.getNumSamples(), sampleRate);
+    }
+    ASSERT_EQ (counting.asked, 100);
+
+    processor->setPlayHead (nullptr);
+    const auto held = renderConstant (0.5f, 48000, 480);
+    EXPECT_EQ (counting.asked, 100);
+    // The last block with a play head began at 0.99 s, in the eighth 0.125 s cell.
+    for (size_t i = ramp + 1; i < held.size(); ++i)
+        ASSERT_FLOAT_EQ (held[i], 0.5f * distinctGates[7]) << "sample " << i;
+    EXPECT_FALSE (processor->isPlaybackActive());
+}
+
+// Above the usual rates the gate still moves on the step players' own clock:
+// at 120 BPM a 16-step cell is an eighth of a second at every rate.
+TEST_F (ProcessorAudio, GateEdgesLandOnTheirSampleAtEveryRate)
+{
+    for (const double rate : { 96000.0, 705600.0, 768000.0 })
+    {
+        SCOPED_TRACE (rate);
+        TearDown();
+        SetUp();
+        prepareAt (rate);
+        setSlotPattern (0, gatePattern ({ 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 }));
+        const auto rateCell = (int) (rate / 8.0);
+        const auto rateRamp = (int) (rate * 0.001);
+        const auto out = renderConstant (0.5f, 4 * rateCell + 2 * rateRamp, 512);
+
+        EXPECT_DOUBLE_EQ (processor->getSequencer().getSampleRate(), rate);
+        EXPECT_FLOAT_EQ (out[(size_t) rateCell - 1], 0.5f);
+        EXPECT_LT (out[(size_t) (rateCell + rateRamp / 2)], 0.5f);
+        for (int i = rateCell + rateRamp + 1; i < 4 * rateCell; ++i)
+            ASSERT_FLOAT_EQ (out[(size_t) i], 0.0f) << "sample " << i;
+        EXPECT_FLOAT_EQ (out[(size_t) (4 * rateCell + rateRamp + 1)], 0.5f);
     }
 }
 

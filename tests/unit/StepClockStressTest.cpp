@@ -59,3 +59,48 @@ TEST (StepClockStress, MessageThreadPushesNeverLeaveAStaleCycleLength)
 
     EXPECT_EQ (stale, 0) << "of " << tempoChanges << " tempo changes, with " << pushes.load() << " pushes";
 }
+
+// The editor's playheads read a player's cell count while the audio thread
+// swaps its snapshots in: they see a count that was played, never a buffer
+// the audio thread is writing again.
+TEST (StepClockStress, PlayheadReadsRaceSnapshotSwapsSafely)
+{
+    constexpr int swaps = 200000;
+
+    StepSequencer clock;
+    clock.setSampleRate (48000.0);
+    clock.setTempo (120.0);
+    clock.refreshCycleLengths();
+
+    LaneSnapshot shorter;
+    shorter.stepCount = 16;
+    LaneSnapshot longer;
+    longer.stepCount = 32;
+
+    std::atomic<bool> done { false };
+    std::thread audioThread ([&]
+    {
+        for (int swap = 0; swap < swaps; ++swap)
+        {
+            clock.tryAssignSnapshot (0, swap % 2 == 0 ? shorter : longer);
+            clock.commitMailboxes();
+        }
+        done.store (true, std::memory_order_release);
+    });
+
+    int reads = 0;
+    int strange = 0;
+    while (! done.load (std::memory_order_acquire))
+    {
+        PlayerCell cell;
+        if (clock.getPlayerCell (0, cell))
+        {
+            ++reads;
+            strange += cell.cellCount == 16 || cell.cellCount == 32 ? 0 : 1;
+        }
+    }
+    audioThread.join();
+
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (strange, 0) << "of " << reads << " reads";
+}
