@@ -349,8 +349,9 @@ bool PresetManager::writeFavoritesLocked()
             list = FavoritesFile::merge (favoritesOnDisk, list, FavoritesFile::clean (diskIds));
     }
 
+    // A file the reader would refuse would lose every star at the next start.
     const auto text = FavoritesFile::toJson (list);
-    if (! Platform::writeFileAtomically (file, text))
+    if (text.getNumBytesAsUTF8() > (size_t) FavoritesFile::maxFileBytes || ! Platform::writeFileAtomically (file, text))
         return false;
 
     favorites = std::move (list);
@@ -417,7 +418,10 @@ void PresetManager::mergeFavoritesCsv (const juce::String& csv)
         return;
 
     favorites.addArray (taken);
-    writeFavoritesLocked();
+
+    // As with a star: ids the file does not hold are not kept.
+    if (! writeFavoritesLocked())
+        favorites.removeRange (favorites.size() - taken.size(), taken.size());
 }
 
 juce::StringArray PresetManager::getFavorites() const

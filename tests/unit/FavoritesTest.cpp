@@ -109,6 +109,37 @@ TEST (Favorites, FailedWriteLeavesListAndFileAsTheyWere)
     EXPECT_EQ (getDataFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
 
+// A host state may bring a list whose text fits the state's limit but whose
+// file would pass the reader's: nothing of it is written or kept, and the
+// stars already saved survive into the next session.
+TEST (Favorites, AListTooLongForTheFileIsNeitherWrittenNorKept)
+{
+    TemporaryDataRoot data;
+    {
+        PresetManager manager;
+        ASSERT_TRUE (manager.setFavorite ("user.real", true));
+        const auto before = fileText();
+
+        juce::StringArray ids;
+        for (int i = 0, length = 0; length < (int) FavoritesFile::maxFileBytes - 50000; ++i)
+        {
+            ids.add ("user.host-" + juce::String (i));
+            length += ids[i].length() + 1;
+        }
+        const auto csv = ids.joinIntoString (",");
+        ASSERT_LE (csv.getNumBytesAsUTF8(), (size_t) FavoritesFile::maxFileBytes);
+        ASSERT_GT (FavoritesFile::toJson (ids).getNumBytesAsUTF8(), (size_t) FavoritesFile::maxFileBytes);
+
+        manager.mergeFavoritesCsv (csv);
+        EXPECT_EQ (manager.getFavorites().size(), 1);
+        EXPECT_TRUE (fileText() == before) << "the file was rewritten";
+        EXPECT_TRUE (manager.setFavorite ("user.other", true));
+    }
+
+    PresetManager nextSession;
+    EXPECT_EQ (nextSession.getFavorites(), juce::StringArray ("user.real", "user.other"));
+}
+
 TEST (Favorites, ReadingTheFile)
 {
     struct Case
