@@ -112,6 +112,7 @@ void TrellumAudioProcessor::setPendingEdit (int slot, const VolumePattern& patte
     if (! isSlot (slot))
         return;
 
+    const juce::ScopedLock sl (pendingEditsLock);
     auto& edit = pendingEdits[(size_t) slot];
     edit.pattern = pattern;
     edit.pending = true;
@@ -119,25 +120,44 @@ void TrellumAudioProcessor::setPendingEdit (int slot, const VolumePattern& patte
 
 void TrellumAudioProcessor::clearPendingEdit (int slot)
 {
-    if (isSlot (slot))
-        pendingEdits[(size_t) slot] = PendingPatternEdit {};
+    if (! isSlot (slot))
+        return;
+
+    const juce::ScopedLock sl (pendingEditsLock);
+    pendingEdits[(size_t) slot] = PendingPatternEdit {};
 }
 
 VolumePattern TrellumAudioProcessor::getPendingEdit (int slot) const
 {
-    if (! isSlot (slot) || ! pendingEdits[(size_t) slot].pending)
-        return {};
-    return pendingEdits[(size_t) slot].pattern;
+    VolumePattern pattern;
+    return copyPendingEdit (slot, pattern) ? pattern : VolumePattern {};
+}
+
+bool TrellumAudioProcessor::copyPendingEdit (int slot, VolumePattern& pattern) const
+{
+    if (! isSlot (slot))
+        return false;
+
+    const juce::ScopedLock sl (pendingEditsLock);
+    const auto& edit = pendingEdits[(size_t) slot];
+    if (edit.pending)
+        pattern = edit.pattern;
+    return edit.pending;
 }
 
 bool TrellumAudioProcessor::hasPendingEdit (int slot) const
 {
-    return isSlot (slot) && pendingEdits[(size_t) slot].pending;
+    if (! isSlot (slot))
+        return false;
+
+    const juce::ScopedLock sl (pendingEditsLock);
+    return pendingEdits[(size_t) slot].pending;
 }
 
 juce::ValueTree TrellumAudioProcessor::writePendingEdits() const
 {
     juce::ValueTree node;
+    const juce::ScopedLock sl (pendingEditsLock);
     for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
     {
         const auto& edit = pendingEdits[(size_t) slot];
@@ -196,6 +216,7 @@ void TrellumAudioProcessor::beginUndoTransaction (const juce::String& name)
     {
         undoManager.clearUndoHistory();
         undoClearCountdown = 0;
+        undoClearRequest.store (false, std::memory_order_release);
         cancelPendingUpdate();
     }
 
@@ -230,19 +251,33 @@ bool TrellumAudioProcessor::canRedo() const
 
 void TrellumAudioProcessor::suspendUndo()
 {
-    undoManager.clearUndoHistory();
     undoClearFlag.store (true, std::memory_order_release);
-    undoClearCountdown = undoClearRounds;
 
-    if (messageLoopExists())
-        triggerAsyncUpdate();
+    if (! messageLoopExists())
+    {
+        undoManager.clearUndoHistory();
+        return;
+    }
+
+    // The undo manager belongs to the message thread: a restore on a host
+    // thread leaves the clearing to the asynchronous update.
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        undoManager.clearUndoHistory();
+        undoClearCountdown = undoClearRounds;
+    }
     else
-        undoClearCountdown = 0;
+    {
+        undoClearRequest.store (true, std::memory_order_release);
+    }
+
+    triggerAsyncUpdate();
 }
 
 void TrellumAudioProcessor::cancelUndoSuspension()
 {
     undoClearCountdown = 0;
+    undoClearRequest.store (false, std::memory_order_release);
     cancelPendingUpdate();
 }
 
@@ -255,6 +290,9 @@ void TrellumAudioProcessor::handleAsyncUpdate()
 {
     // Runs once per message-loop round: the parameter changes a load causes
     // reach the undo history over the next few rounds, so it is cleared in each.
+    if (undoClearRequest.exchange (false, std::memory_order_acq_rel))
+        undoClearCountdown = undoClearRounds;
+
     if (undoClearCountdown <= 0)
         return;
 

@@ -292,6 +292,7 @@ bool TrellumAudioProcessor::loadPreset (const PresetInfo& info)
 
 void TrellumAudioProcessor::resetPendingEdits()
 {
+    const juce::ScopedLock sl (pendingEditsLock);
     for (auto& edit : pendingEdits)
         edit = PendingPatternEdit {};
 }

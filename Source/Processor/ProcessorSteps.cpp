@@ -96,8 +96,8 @@ void TrellumAudioProcessor::syncSlotBankFromLibrary()
     for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
     {
         const bool previewing = pendingEditMailboxes[(size_t) slot].previewActive.load (std::memory_order_acquire);
-        slotBank.replacePattern (slot, previewing && hasPendingEdit (slot) ? pendingEdits[(size_t) slot].pattern
-                                                                            : library.getPattern (slot));
+        VolumePattern edit;
+        slotBank.replacePattern (slot, previewing && copyPendingEdit (slot, edit) ? edit : library.getPattern (slot));
     }
 }
 

@@ -123,7 +123,10 @@ public:
     void syncPlayersFromParameters();
     void setPendingEdit (int slot, const VolumePattern& pattern);
     void clearPendingEdit (int slot);
+    // The slot's unsaved edit; an empty pattern when it has none.
     VolumePattern getPendingEdit (int slot) const;
+    // Copies the slot's unsaved edit into `pattern`; false, leaving it alone, when it has none.
+    bool copyPendingEdit (int slot, VolumePattern& pattern) const;
     bool hasPendingEdit (int slot) const;
     // The pending edits as a "PendingPatternEdits" node; invalid when there are none.
     juce::ValueTree writePendingEdits() const;
@@ -135,7 +138,10 @@ public:
     bool canUndo() const;
     bool canRedo() const;
     void suspendUndo();
-    bool isUndoSuspended() const noexcept { return undoClearCountdown > 0; }
+    bool isUndoSuspended() const noexcept
+    {
+        return undoClearCountdown > 0 || undoClearRequest.load (std::memory_order_acquire);
+    }
     void cancelUndoSuspension();
     void clearUndoHistory();
 
@@ -312,7 +318,10 @@ private:
     // 18: pattern-edit previews and unsaved edits.
     std::array<PendingEditMailbox, 32> pendingEditMailboxes;
     MailboxWrites pendingEditWrites;
+    // The editor writes these on the message thread while a host may save or
+    // restore its state on another.
     std::array<PendingPatternEdit, 32> pendingEdits;
+    juce::CriticalSection pendingEditsLock;
 
     // 19: step hand-over between the message and the audio thread.
     std::array<std::atomic<int>, 8> pendingStepSlots;
@@ -326,6 +335,8 @@ private:
     // 20: undo suspension after construction and loads.
     int undoClearCountdown = 0;
     std::atomic<bool> undoClearFlag { false };
+    // Set by a restore on a host thread: the next asynchronous update starts the countdown.
+    std::atomic<bool> undoClearRequest { false };
 
     // 21: bar tracking of the audio callback.
     int lastBar = -1;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -40,4 +41,80 @@ TEST (ProcessorStateStress, ARestoreOffTheMessageThreadLeavesTheSlotBankToThePol
 
     EXPECT_TRUE (GuiTest::pumpUntil ([&] { return restored.getSlotBank().getLivePattern (9).isEquivalentTo (pattern); }));
     EXPECT_EQ (blobOf (restored), blob);
+}
+
+// A host saving its state on its own thread while the editor keeps changing an
+// unsaved edit: every saved state is whole, and nothing is freed twice.
+TEST (ProcessorStateStress, StatesSavedWhileAnEditChangesStayWhole)
+{
+    constexpr int saves = 60;
+
+    const juce::ScopedJuceInitialiser_GUI messageLoop;
+    TemporaryDataRoot data;
+    TrellumAudioProcessor processor;
+    auto edit = processor.getPatternLibrary().getPattern (4);
+    for (int i = 0; i < edit.length; ++i)
+        edit.steps.set (i, i % 2 == 0 ? 0.25f : 1.0f);
+
+    std::atomic<bool> done { false };
+    int damaged = 0;
+    std::thread host ([&]
+    {
+        for (int save = 0; save < saves; ++save)
+        {
+            const auto blob = blobOf (processor);
+            damaged += juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()) != nullptr ? 0 : 1;
+        }
+        done.store (true, std::memory_order_release);
+    });
+
+    for (int round = 0; ! done.load (std::memory_order_acquire); ++round)
+    {
+        processor.setPendingEdit (4, edit);
+        processor.clearPendingEdit (round % 2 == 0 ? 4 : 5);
+        EXPECT_TRUE (processor.getPendingEdit (4).isEquivalentTo (edit) || ! processor.hasPendingEdit (4));
+    }
+    host.join();
+
+    EXPECT_EQ (damaged, 0);
+}
+
+// A host restoring its state on its own thread while the user edits patterns:
+// only the message thread touches the undo history, and once a restore's
+// clearing rounds are over nothing from before it can be undone.
+TEST (ProcessorStateStress, ARestoreOffTheMessageThreadClearsTheUndoHistoryOnTheMessageThread)
+{
+    constexpr int restores = 20;
+
+    const juce::ScopedJuceInitialiser_GUI messageLoop;
+    TemporaryDataRoot data;
+    TrellumAudioProcessor processor;
+    const auto blob = blobOf (processor);
+    const auto before = processor.getPatternLibrary().getPattern (2);
+    auto after = before;
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int restore = 0; restore < restores; ++restore)
+            processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        done.store (true, std::memory_order_release);
+    });
+
+    for (int round = 0; ! done.load (std::memory_order_acquire); ++round)
+    {
+        after.steps.set (0, round % 2 == 0 ? 0.5f : 1.0f);
+        processor.pushPatternEdit (2, before, after);
+        GuiTest::pumpFor (1);
+    }
+    host.join();
+
+    // An edit after the last restore is the user's to undo; one more restore
+    // with none after it leaves nothing.
+    processor.pushPatternEdit (2, before, after);
+    ASSERT_TRUE (processor.canUndo());
+    std::thread ([&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); }).join();
+    EXPECT_FALSE (processor.canUndo());
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return ! processor.isUndoSuspended(); }));
+    EXPECT_FALSE (processor.canUndo());
 }

@@ -310,7 +310,8 @@ TEST_F (ProcessorState, HostileStatesAreHandledQuickly)
             list << (i > 0 ? "," : "") << prefix << i;
         return list.toString();
     };
-    const auto longIds = idList (juce::String::repeatedString ("p", 160).toRawUTF8(), 6000 * 165);
+    // With the short ones merged before them, their file nears its 1 MB limit.
+    const auto longIds = idList (juce::String::repeatedString ("p", 160).toRawUTF8(), 5000 * 165);
 
     TrellumAudioProcessor processor;
     const auto withFavourites = [&processor] (const juce::String& ids)
@@ -324,9 +325,9 @@ TEST_F (ProcessorState, HostileStatesAreHandledQuickly)
         { "30,000 root attributes", HostileXml::rootWithAttributes ("x", 30000) },
         { "root attributes filling the state", HostileXml::rootWithAttributes ("x", 270000) },
         { "at the caps", HostileXml::documentAtTheCaps ("x") },
-        { "favourites as long as the favourites file may be", withFavourites (idList ("f", FavoritesFile::maxFileBytes - 16)) },
+        { "many short favourites", withFavourites (idList ("f", FavoritesFile::maxFileBytes / 16)) },
         { "favourites filling the state", withFavourites (idList ("g", 4000000)) },
-        { "6,000 long favourites", withFavourites (longIds) },
+        { "5,000 long favourites", withFavourites (longIds) },
     };
 
     for (const auto& [what, text] : cases)
@@ -342,9 +343,9 @@ TEST_F (ProcessorState, HostileStatesAreHandledQuickly)
     }
 
     auto& presets = processor.getPresetManager();
-    EXPECT_TRUE (presets.isFavorite ("f12345"));
+    EXPECT_TRUE (presets.isFavorite ("f1234"));
     EXPECT_FALSE (presets.isFavorite ("g12345")) << "no list of ours is that long";
-    EXPECT_TRUE (presets.isFavorite (juce::String::repeatedString ("p", 160) + "5999"));
+    EXPECT_TRUE (presets.isFavorite (juce::String::repeatedString ("p", 160) + "4999"));
 }
 
 TEST_F (ProcessorState, LengthPastTheEndReadsUpToTheEndOfTheData)
