@@ -380,7 +380,19 @@ TEST_F (EditorTest, PresetLineTexts)
     EXPECT_EQ (toolbar().presetLabel.getText(), "Default");
     EXPECT_EQ (toolbar().presetLabel.getTooltip(), "Factory | Default");
 
-    // Any parameter change marks it edited, at one of the editor's next ticks.
+    // Settings a preset does not carry leave it as loaded.
+    for (const auto* id : { ParameterIds::globalBypass, ParameterIds::sidechainEnabled, ParameterIds::sidechainRate,
+                            ParameterIds::sidechainAmount, ParameterIds::limiterEnabled, ParameterIds::sequencerLiveEnabled })
+    {
+        const auto before = processor->getParameterState().getParameter (id)->getValue();
+        setParameter (id, before > 0.5f ? 0.0f : 1.0f);
+        settle();
+        setParameter (id, before);
+        settle();
+        EXPECT_EQ (toolbar().presetLabel.getText(), "Default") << id;
+    }
+
+    // Any preset parameter's change marks it edited, at one of the editor's next ticks.
     setParameter (ParameterIds::swing, 0.8f);
     EXPECT_TRUE (GuiTest::pumpUntil ([this] { return toolbar().presetLabel.getText() == "Default (edited)"; }))
         << toolbar().presetLabel.getText();

@@ -200,6 +200,16 @@ TEST_F (SequencerControllerTest, SelectingSteps)
     controller->selectStep (0);
     EXPECT_EQ (selectedFlags(), (std::vector<int> { 0 }));
 
+    // A click on the end of a dragged range, and a click elsewhere, end the range.
+    for (const int click : { 6, 4 })
+    {
+        controller->getBlock().selectStepRange (3, 6);
+        controller->selectStep (click);
+        const std::vector<int> expected { click == 6 ? 0 : click };
+        EXPECT_EQ (selectedFlags(), expected) << "click on " << click;
+        EXPECT_EQ (controller->getBlock().getSelectedSteps(), expected) << "click on " << click;
+    }
+
     switchSequencer (false);
     changes = 0;
     controller->selectStep (5);

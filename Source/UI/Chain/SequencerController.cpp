@@ -82,19 +82,12 @@ void SequencerController::selectStep (int step)
     if (! isStep (step) || ! isSequencerEnabled())
         return;
 
-    if (step == block.getSelectedStep() && step != 0)
-    {
-        // A second click on the selected step goes back to the first step.
-        block.setStepSelected (step, false);
-        block.setSelectedStep (0);
-        block.getStep (0).setSelected (true);
-    }
-    else
-    {
-        for (int i = 0; i < SequencerBlock::numSteps; ++i)
-            block.getStep (i).setSelected (i == step);
-        block.setSelectedStep (step);
-    }
+    // A second click on the selected step goes back to the first step; either
+    // way the click ends any range selected before.
+    const int selected = step == block.getSelectedStep() && step != 0 ? 0 : step;
+    block.clearStepSelection();
+    block.setStepSelected (selected, true);
+    block.setSelectedStep (selected);
 
     changed();
 }

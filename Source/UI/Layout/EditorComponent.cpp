@@ -1,6 +1,7 @@
 #include "UI/Layout/EditorComponent.h"
 
 #include "Network/NetworkRequestRegistry.h"
+#include "Presets/PresetParameters.h"
 #include "Processor/TrellumAudioProcessor.h"
 #include "UI/Layout/EditorLayout.h"
 #include "UI/Theme/ThemeManager.h"
@@ -67,6 +68,11 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
     processor.setAnalysisEnabled (isShowing());
     updateUndoRedoEnablement();
     refreshAll();
+
+    const auto& hostParameters = processor.getParameters();
+    for (int i = 0; i < juce::jmin (hostParameters.size(), (int) presetParameterAt.size()); ++i)
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (hostParameters[i]))
+            presetParameterAt[(size_t) i] = isPresetParameterId (withId->paramID);
     processor.addListener (this);
 
     lastLibraryRevision = processor.getLibraryRevision();

@@ -3,6 +3,7 @@
 #include "Network/NetworkJobPool.h"
 #include "Network/UpdateChecker.h"
 #include "Patterns/LiveRandomConfig.h"
+#include "Shared/ParameterIds.h"
 #include "UI/Browser/PresetBrowser.h"
 #include "UI/Chain/BypassBlock.h"
 #include "UI/Chain/BypassScrim.h"
@@ -24,6 +25,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -231,6 +233,9 @@ private:
     int lastLibraryRevision = 0;
     bool audioRunning = false;
     std::atomic<bool> parameterChangedPending { true };
+    // By the processor's parameter index: whether presets carry the parameter.
+    // Bypass, ducking, limiter and live shuffle are the session's, not the preset's.
+    std::array<bool, ParameterIds::numParameters> presetParameterAt {};
 
     // 20: the information modal, the hover-help setting and the update check.
     UpdateChecker updateChecker;

@@ -544,9 +544,10 @@ void EditorComponent::showSequencerLiveRandomizer()
 }
 
 //==============================================================================
-void EditorComponent::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+void EditorComponent::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
-    presetBrowser.markCurrentPresetEdited();
+    if (index >= 0 && index < (int) presetParameterAt.size() && presetParameterAt[(size_t) index])
+        presetBrowser.markCurrentPresetEdited();
     parameterChangedPending.store (true);
     triggerAsyncUpdate();
 }
