@@ -18,17 +18,28 @@ namespace
         processor.getStateInformation (block);
         return block;
     }
+
+    // A slot's library pattern with every period-th step at `low`, the others at 1.
+    VolumePattern withLowSteps (TrellumAudioProcessor& processor, int slot, int period, float low)
+    {
+        auto pattern = processor.getPatternLibrary().getPattern (slot);
+        for (int i = 0; i < pattern.length; ++i)
+            pattern.steps.set (i, i % period == 0 ? low : 1.0f);
+        return pattern;
+    }
+
+    class ProcessorStateStress : public ::testing::Test
+    {
+    protected:
+        const juce::ScopedJuceInitialiser_GUI messageLoop;
+        TemporaryDataRoot data;
+    };
 }
 
-TEST (ProcessorStateStress, ARestoreOffTheMessageThreadLeavesTheSlotBankToThePoll)
+TEST_F (ProcessorStateStress, ARestoreOffTheMessageThreadLeavesTheSlotBankToThePoll)
 {
-    const juce::ScopedJuceInitialiser_GUI messageLoop;
-    TemporaryDataRoot data;
-
     TrellumAudioProcessor source;
-    auto pattern = source.getPatternLibrary().getPattern (9);
-    for (int i = 0; i < pattern.length; ++i)
-        pattern.steps.set (i, i % 3 == 0 ? 0.0f : 1.0f);
+    const auto pattern = withLowSteps (source, 9, 3, 0.0f);
     source.storePattern (9, pattern);
     const auto blob = blobOf (source);
 
@@ -45,16 +56,12 @@ TEST (ProcessorStateStress, ARestoreOffTheMessageThreadLeavesTheSlotBankToThePol
 
 // A host saving its state on its own thread while the editor keeps changing an
 // unsaved edit: every saved state is whole, and nothing is freed twice.
-TEST (ProcessorStateStress, StatesSavedWhileAnEditChangesStayWhole)
+TEST_F (ProcessorStateStress, StatesSavedWhileAnEditChangesStayWhole)
 {
     constexpr int saves = 60;
 
-    const juce::ScopedJuceInitialiser_GUI messageLoop;
-    TemporaryDataRoot data;
     TrellumAudioProcessor processor;
-    auto edit = processor.getPatternLibrary().getPattern (4);
-    for (int i = 0; i < edit.length; ++i)
-        edit.steps.set (i, i % 2 == 0 ? 0.25f : 1.0f);
+    const auto edit = withLowSteps (processor, 4, 2, 0.25f);
 
     std::atomic<bool> done { false };
     int damaged = 0;
@@ -82,12 +89,10 @@ TEST (ProcessorStateStress, StatesSavedWhileAnEditChangesStayWhole)
 // A host restoring its state on its own thread while the user edits patterns:
 // only the message thread touches the undo history, and once a restore's
 // clearing rounds are over nothing from before it can be undone.
-TEST (ProcessorStateStress, ARestoreOffTheMessageThreadClearsTheUndoHistoryOnTheMessageThread)
+TEST_F (ProcessorStateStress, ARestoreOffTheMessageThreadClearsTheUndoHistoryOnTheMessageThread)
 {
     constexpr int restores = 20;
 
-    const juce::ScopedJuceInitialiser_GUI messageLoop;
-    TemporaryDataRoot data;
     TrellumAudioProcessor processor;
     const auto blob = blobOf (processor);
     const auto before = processor.getPatternLibrary().getPattern (2);
