@@ -3,6 +3,7 @@
 #include "Engine/LaneBlock.h"
 #include "Patterns/SnapshotMailbox.h"
 
+#include <algorithm>
 #include <atomic>
 
 // One of the sequencer's eight steps: the pattern it plays (the mailbox's
@@ -23,6 +24,6 @@ struct StepPlayer
 
     static int cellsOf (const LaneSnapshot& snapshot) noexcept
     {
-        return snapshot.stepCount < 1 ? 0 : (snapshot.stepCount > LaneSnapshot::maxSteps ? LaneSnapshot::maxSteps : snapshot.stepCount);
+        return std::clamp ((int) snapshot.stepCount, 0, LaneSnapshot::maxSteps);
     }
 };

@@ -77,10 +77,14 @@ TEST (StepClockStress, PlayheadReadsRaceSnapshotSwapsSafely)
     LaneSnapshot longer;
     longer.stepCount = 32;
 
+    // The swaps go on until the reader has read a while too, however the
+    // two threads are scheduled on a loaded machine.
+    constexpr int minReads = 1000;
+    std::atomic<int> reads { 0 };
     std::atomic<bool> done { false };
     std::thread audioThread ([&]
     {
-        for (int swap = 0; swap < swaps; ++swap)
+        for (int swap = 0; swap < swaps || reads.load (std::memory_order_relaxed) < minReads; ++swap)
         {
             clock.tryAssignSnapshot (0, swap % 2 == 0 ? shorter : longer);
             clock.commitMailboxes();
@@ -88,19 +92,18 @@ TEST (StepClockStress, PlayheadReadsRaceSnapshotSwapsSafely)
         done.store (true, std::memory_order_release);
     });
 
-    int reads = 0;
     int strange = 0;
     while (! done.load (std::memory_order_acquire))
     {
         PlayerCell cell;
         if (clock.getPlayerCell (0, cell))
         {
-            ++reads;
+            reads.fetch_add (1, std::memory_order_relaxed);
             strange += cell.cellCount == 16 || cell.cellCount == 32 ? 0 : 1;
         }
     }
     audioThread.join();
 
-    EXPECT_GT (reads, 0);
-    EXPECT_EQ (strange, 0) << "of " << reads << " reads";
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (strange, 0) << "of " << reads.load() << " reads";
 }
