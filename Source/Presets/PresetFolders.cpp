@@ -34,14 +34,82 @@ void ensurePresetFolders()
             folder.createDirectory();
 }
 
+namespace
+{
+    bool isLineOrTabControl (juce::juce_wchar c)
+    {
+        return (c >= 0x09 && c <= 0x0d) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    }
+
+    // Characters that are invisible or reorder the text around them: a file
+    // manager would show a name other than the one stored.
+    bool isDroppedFromFileNames (juce::juce_wchar c)
+    {
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f)
+               || c == 0x061c || c == 0x200e || c == 0x200f
+               || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069)
+               || c == 0xfeff;
+    }
+
+    bool isReservedInFileNames (juce::juce_wchar c)
+    {
+        return juce::String ("<>:\"/\\|?*").containsChar (c);
+    }
+
+    juce::String trimmedOfBlanksAndDots (const juce::String& text)
+    {
+        const auto isTrimmed = [] (juce::juce_wchar c) { return c == '.' || juce::CharacterFunctions::isWhitespace (c); };
+
+        auto start = text.getCharPointer();
+        while (! start.isEmpty() && isTrimmed (*start))
+            ++start;
+
+        auto end = start.findTerminatingNull();
+        while (end > start && isTrimmed (*(end - 1)))
+            --end;
+
+        return juce::String (start, end);
+    }
+
+    juce::String cutToUtf8Bytes (const juce::String& text, int maxBytes)
+    {
+        if ((int) text.getNumBytesAsUTF8() <= maxBytes)
+            return text;
+
+        juce::String result;
+        int bytes = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            bytes += (int) juce::CharPointer_UTF8::getBytesRequiredFor (c);
+            if (bytes > maxBytes)
+                break;
+            result += c;
+        }
+
+        return result;
+    }
+}
+
 juce::String sanitiseFileNameComponent (const juce::String& text)
 {
-    auto result = text.trim();
+    juce::String mapped;
+    mapped.preallocateBytes (text.getNumBytesAsUTF8());
 
-    for (const auto c : { '<', '>', ':', '"', '/', '\\', '|', '?', '*' })
-        result = result.replaceCharacter ((juce::juce_wchar) c, '_');
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
 
-    return result;
+        if (isLineOrTabControl (c))
+            mapped += ' ';
+        else if (isReservedInFileNames (c))
+            mapped += '_';
+        else if (! isDroppedFromFileNames (c))
+            mapped += c;
+    }
+
+    return trimmedOfBlanksAndDots (cutToUtf8Bytes (trimmedOfBlanksAndDots (mapped), maxFileNameComponentBytes));
 }
 
 juce::StringArray splitPackPath (const juce::String& packPath)

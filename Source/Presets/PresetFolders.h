@@ -29,7 +29,16 @@ juce::File getFavoritesFile();
 // for the later write to find.
 void ensurePresetFolders();
 
-// Trimmed; each of < > : " / \ | ? * replaced by "_".
+// The longest file or folder name a preset or pack name becomes, in UTF-8 bytes
+// before the extension: room for any 30 characters the name dialog allows, and
+// well inside every file system's limit of 255.
+inline constexpr int maxFileNameComponentBytes = 120;
+
+// The one mapping from a preset or pack name to a file or folder name: control
+// characters out (tabs and line breaks become blanks), bidirectional controls
+// and byte-order marks out, each of < > : " / \ | ? * replaced by "_", white
+// space and dots trimmed at both ends (no hidden files, no "." or ".."), then
+// cut to maxFileNameComponentBytes at a character boundary. May be empty.
 juce::String sanitiseFileNameComponent (const juce::String& text);
 
 // The canonical pack path ("A/B") of a pack name: pieces split at slashes and

@@ -40,3 +40,44 @@ PresetInfo& PresetInfo::operator= (PresetInfo&& other) noexcept
     tags = other.tags;
     return *this;
 }
+
+bool isSamePresetFile (const juce::String& a, const juce::String& b)
+{
+    if (a == b)
+        return true;
+
+    // Only absolute paths name a file; the platform decides about letter case.
+    return juce::File::isAbsolutePath (a) && juce::File::isAbsolutePath (b) && juce::File (a) == juce::File (b);
+}
+
+int findPresetEntry (const juce::Array<PresetInfo>& entries, PresetSource source, const juce::String& id,
+                     const juce::String& file, const juce::String& name, int index)
+{
+    if (id.isEmpty())
+        return -1;
+
+    int sameNameAndIndex = -1, sameName = -1, first = -1;
+
+    for (int i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries.getReference (i);
+        if (entry.source != source || entry.id != id)
+            continue;
+
+        if (file.isNotEmpty() && isSamePresetFile (entry.file, file))
+            return i;
+
+        if (first < 0)
+            first = i;
+
+        if (entry.name == name)
+        {
+            if (sameName < 0)
+                sameName = i;
+            if (sameNameAndIndex < 0 && entry.index == index)
+                sameNameAndIndex = i;
+        }
+    }
+
+    return sameNameAndIndex >= 0 ? sameNameAndIndex : (sameName >= 0 ? sameName : first);
+}

@@ -40,3 +40,15 @@ struct PresetInfo
 
     ~PresetInfo() = default;
 };
+
+// Whether two entries' file texts name the same preset file; two empty texts
+// (factory presets) match. Pack and user presets are told apart by their file,
+// not by id alone: a user preset saved from a pack preset keeps the pack
+// preset's id, and a preset file copied beside its original keeps its id too.
+bool isSamePresetFile (const juce::String& a, const juce::String& b);
+
+// The entry that stands for a preset known by source and non-empty id: the
+// one with this file when one has it, else one with this name at this index,
+// else one with this name, else the first with the id; -1 when none has both.
+int findPresetEntry (const juce::Array<PresetInfo>& entries, PresetSource source, const juce::String& id,
+                     const juce::String& file, const juce::String& name, int index);

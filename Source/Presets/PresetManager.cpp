@@ -85,7 +85,7 @@ bool PresetManager::deletePresetFile (const juce::File& file)
 
 //==============================================================================
 void PresetManager::setCurrentPreset (const juce::String& name, PresetSource source, int index,
-                                      const juce::String& id, const juce::String& displayId)
+                                      const juce::String& id, const juce::String& displayId, const juce::String& file)
 {
     const juce::ScopedLock sl (lock);
     current.name = name;
@@ -93,6 +93,7 @@ void PresetManager::setCurrentPreset (const juce::String& name, PresetSource sou
     current.index = index;
     current.id = id;
     current.displayId = displayId.trim();
+    current.file = file;
 }
 
 PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
@@ -225,6 +226,26 @@ bool PresetManager::savePresetToPack (const juce::String& name, const juce::Stri
         return false;
 
     if (! writePresetFile (target, preparePresetTree (state, name, packPath, presetSourceToString (PresetSource::pack))))
+        return false;
+
+    invalidatePresetList();
+    return true;
+}
+
+bool PresetManager::savePresetOver (const juce::File& file, const juce::String& name, const juce::ValueTree& state)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (file == juce::File() || ! file.existsAsFile() || state.getProperty (PresetKeys::presetId).toString().isEmpty())
+        return false;
+
+    const bool inUserFolder = file.getParentDirectory() == getUserPresetsFolder();
+    const auto packPath = inUserFolder ? juce::String (userPackName) : folderPackOfFile (file, getPacksFolder());
+    if (packPath.isEmpty())
+        return false;
+
+    const auto source = inUserFolder ? PresetSource::user : PresetSource::pack;
+    if (! writePresetFile (file, preparePresetTree (state, name, packPath, presetSourceToString (source))))
         return false;
 
     invalidatePresetList();

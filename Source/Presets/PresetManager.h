@@ -26,6 +26,7 @@ public:
         int index = -1;
         juce::String id;
         juce::String displayId;
+        juce::String file; // the preset file; empty for factory presets and when not known
     };
 
     //==============================================================================
@@ -39,9 +40,10 @@ public:
     bool deletePresetFile (const juce::File& file);
 
     //==============================================================================
-    // Stores the display id trimmed, everything else as given.
+    // Stores the display id trimmed, everything else as given. The file tells
+    // apart presets that share an id.
     void setCurrentPreset (const juce::String& name, PresetSource source, int index,
-                           const juce::String& id, const juce::String& displayId);
+                           const juce::String& id, const juce::String& displayId, const juce::String& file = {});
     CurrentPreset getCurrentPreset() const;
     juce::String getCurrentName() const;
     PresetSource getCurrentSource() const;
@@ -69,6 +71,10 @@ public:
     // Write the state as a preset file; false when nothing was written.
     bool saveUserPreset (const juce::String& name, const juce::ValueTree& state);
     bool savePresetToPack (const juce::String& name, const juce::String& pack, const juce::ValueTree& state);
+    // Writes the state over an existing preset file, directly in the user folder
+    // or in a pack folder, as a preset of that folder: the file of a preset
+    // saved again, whatever its file name.
+    bool savePresetOver (const juce::File& file, const juce::String& name, const juce::ValueTree& state);
 
     // Read a preset file into tree, canonicalised; false when the file is refused.
     // A user file in a legacy or unnormalised form is rewritten in canonical form.

@@ -218,18 +218,20 @@ void TrellumAudioProcessor::restorePresetIdentity (const juce::ValueTree& tree)
         return;
     }
 
+    // Several files may hold one id (a user preset saved from a pack preset, a
+    // copied file): the state's name and index tell which one it ran.
     const auto presets = source == PresetSource::pack ? presetManager.scanPackPresets() : presetManager.scanUserPresets();
-    for (int position = 0; position < presets.size(); ++position)
+    const auto position = findPresetEntry (presets, source, id, {},
+                                           tree.getProperty (PresetKeys::currentPresetName).toString(),
+                                           (int) tree.getProperty (PresetKeys::currentPresetIndex, -1));
+    if (position < 0)
     {
-        const auto& info = presets.getReference (position);
-        if (info.id == id)
-        {
-            presetManager.setCurrentPreset (info.name, source, position, info.id, info.displayId);
-            return;
-        }
+        setDefaultPresetIdentity();
+        return;
     }
 
-    setDefaultPresetIdentity();
+    const auto& info = presets.getReference (position);
+    presetManager.setCurrentPreset (info.name, source, position, info.id, info.displayId, info.file);
 }
 
 void TrellumAudioProcessor::setDefaultPresetIdentity()
@@ -284,7 +286,7 @@ bool TrellumAudioProcessor::loadPreset (const PresetInfo& info)
 
     adoptLoadedLibrary (lib);
 
-    presetManager.setCurrentPreset (info.name, info.source, info.index, info.id, info.displayId);
+    presetManager.setCurrentPreset (info.name, info.source, info.index, info.id, info.displayId, info.file);
 
     suspendUndo();
     return true;

@@ -53,6 +53,40 @@ protected:
         return -1;
     }
 
+    // Two user presets that share one id, as a copy in a file manager or two
+    // saves from one pack preset made them; the User tab showing.
+    struct Twins { juce::File alpha, beta; };
+    Twins makeTwins (const juce::String& id)
+    {
+        auto state = processor->createStateTree();
+        state.setProperty (PresetKeys::presetId, id, nullptr);
+        auto& store = processor->getPresetManager();
+        EXPECT_TRUE (store.saveUserPreset ("Alpha", state));
+        EXPECT_TRUE (store.saveUserPreset ("Beta", state));
+        browser->reloadPresetList();
+        GuiTest::click (browser->getSourceSwitch(), { 80.0f, 14.0f });
+        return { store.getPresetFile ("Alpha", "User"), store.getPresetFile ("Beta", "User") };
+    }
+
+    int rowOfFile (const juce::File& file) const
+    {
+        const auto& rows = browser->getVisiblePresets();
+        for (int row = 0; row < rows.size(); ++row)
+            if (rows.getReference (row).file == file.getFullPathName())
+                return row;
+        return -1;
+    }
+
+    void clickFile (const juce::File& file)
+    {
+        const auto row = rowOfFile (file);
+        ASSERT_GE (row, 0) << file.getFullPathName();
+        clickRow (row, RowSpot::name);
+        settle();
+    }
+
+    juce::String currentName() const { return processor->getPresetManager().getCurrentName(); }
+
     int libraryChanges = 0;
 };
 
@@ -404,4 +438,57 @@ TEST_F (PresetBrowserLoadingGuiTest, AStarThatCannotBeWrittenIsNotToggledAndAler
 
     EXPECT_EQ (getFavoritesFile().loadFileAsString(), fileBefore);
     EXPECT_EQ (getDataFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+// Presets that share an id are still two presets: the list, the label, a click
+// and Next tell them apart by their files.
+TEST_F (PresetBrowserLoadingGuiTest, PresetsSharingAnIdAreToldApartByTheirFiles)
+{
+    const juce::String id ("shared-id");
+    const auto twins = makeTwins (id);
+
+    clickFile (twins.beta);
+    browser->syncToProcessorPreset(); // as the editor's poll does
+    EXPECT_EQ (browser->getCurrentPresetDisplayName(), "Beta");
+    EXPECT_EQ (browser->getCurrentPreset().file, twins.beta.getFullPathName());
+    EXPECT_EQ (browser->getCurrentRow(), rowOfFile (twins.beta));
+
+    // A click on the twin loads it rather than taking the shortcut.
+    const auto revision = processor->getLibraryRevision();
+    clickFile (twins.alpha);
+    EXPECT_EQ (processor->getLibraryRevision(), revision + 1);
+    EXPECT_EQ (currentName(), "Alpha");
+    EXPECT_EQ (browser->getCurrentPresetDisplayName(), "Alpha");
+    EXPECT_EQ (browser->getCurrentRow(), rowOfFile (twins.alpha));
+
+    // Next walks from one to the other and on past the pair.
+    browser->loadAdjacentPreset (+1);
+    EXPECT_EQ (currentName(), "Beta");
+    browser->loadAdjacentPreset (+1);
+    EXPECT_NE (processor->getPresetManager().getCurrentId(), id);
+    browser->loadAdjacentPreset (-1);
+    EXPECT_EQ (currentName(), "Beta");
+    browser->loadAdjacentPreset (-1);
+    EXPECT_EQ (currentName(), "Alpha");
+}
+
+// A project names the preset it ran by id, name and position: restoring it
+// finds that one of the presets sharing the id.
+TEST_F (PresetBrowserLoadingGuiTest, ARestoredStateFindsTheTwinItRan)
+{
+    const auto twins = makeTwins ("shared-id");
+
+    for (const auto* name : { "Beta", "Alpha" })
+    {
+        clickFile (juce::String (name) == "Beta" ? twins.beta : twins.alpha);
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+
+        clickFile (juce::String (name) == "Beta" ? twins.alpha : twins.beta);
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (currentName(), name);
+
+        browser->syncToProcessorPreset();
+        EXPECT_EQ (browser->getCurrentPresetDisplayName(), name);
+    }
 }

@@ -98,6 +98,33 @@ protected:
         return processor->getPresetManager().getPresetFile (name, "User");
     }
 
+    // Loads the preset of this file by a click on its row on the User tab.
+    void loadFile (const juce::File& file)
+    {
+        if (browser->getSourceFilter() != 2)
+            GuiTest::click (browser->getSourceSwitch(), { 80.0f, 14.0f });
+
+        const auto& rows = browser->getVisiblePresets();
+        int row = -1;
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.getReference (i).file == file.getFullPathName())
+                row = i;
+
+        ASSERT_GE (row, 0) << file.getFullPathName();
+        clickRow (row, RowSpot::name);
+        settle();
+        ASSERT_EQ (browser->getCurrentPreset().file, file.getFullPathName());
+    }
+
+    juce::File savePackPreset (const juce::String& name, const juce::String& pack, const juce::String& id)
+    {
+        auto state = processor->createStateTree();
+        state.setProperty (PresetKeys::presetId, id, nullptr);
+        EXPECT_TRUE (processor->getPresetManager().savePresetToPack (name, pack, state));
+        browser->reloadPresetList();
+        return processor->getPresetManager().getPresetFile (name, pack);
+    }
+
     int libraryChanges = 0;
 };
 
@@ -429,4 +456,94 @@ TEST_F (PresetBrowserSavingGuiTest, AFolderThatRefusesWritesShowsTheFailuresAndK
     EXPECT_EQ (file.loadFileAsString(), bytesBefore);
     EXPECT_EQ (browser->getCurrentPreset().id, id);
     EXPECT_GE (rowOf (id), 0);
+}
+
+// The first Save from a pack preset keeps the pack preset's id; a second one
+// would make a user preset that stands for the first, so it gets its own.
+TEST_F (PresetBrowserSavingGuiTest, ASecondSaveFromAPackPresetGetsItsOwnId)
+{
+    const auto packFile = savePackPreset ("Packed", "Deep/Room", "pack-id-1");
+
+    for (const auto* name : { "Alpha", "Beta" })
+    {
+        loadFile (packFile);
+        clickHeaderButton (B::save);
+        ASSERT_EQ (dialogTitle(), "Save Preset");
+        enterName (name);
+        EXPECT_FALSE (modal->isVisible()) << name;
+
+        browser->syncToProcessorPreset(); // as the editor's poll does
+        EXPECT_EQ (browser->getCurrentPresetDisplayName(), name);
+        EXPECT_EQ (browser->getCurrentPreset().file, userFile (name).getFullPathName());
+    }
+
+    EXPECT_EQ (idInFile (userFile ("Alpha")), "pack-id-1");
+    EXPECT_NE (idInFile (userFile ("Beta")), "pack-id-1");
+    EXPECT_FALSE (idInFile (userFile ("Beta")).isEmpty());
+    EXPECT_EQ (idInFile (packFile), "pack-id-1");
+}
+
+// Of two user presets that share an id (a copy made in a file manager), Save
+// writes the current one only, and a rename gives it an id of its own.
+TEST_F (PresetBrowserSavingGuiTest, SaveAndRenameOfOneOfTwoPresetsSharingAnIdLeaveTheOtherAlone)
+{
+    const auto alphaId = saveUserPreset ("Alpha");
+    ASSERT_TRUE (userFile ("Alpha").copyFileTo (getUserPresetsFolder().getChildFile ("Alpha copy.preset")));
+    const auto copy = getUserPresetsFolder().getChildFile ("Alpha copy.preset");
+    const auto alphaBytes = userFile ("Alpha").loadFileAsString();
+    browser->reloadPresetList();
+
+    loadFile (copy);
+    setParameterValue (ParameterIds::globalVolume, 0.3f);
+    browser->syncToProcessorPreset(); // as the editor's poll does
+    EXPECT_EQ (browser->getCurrentPreset().file, copy.getFullPathName());
+
+    clickHeaderButton (B::save);
+    EXPECT_FALSE (modal->isVisible());
+    EXPECT_EQ (userFile ("Alpha").loadFileAsString(), alphaBytes);
+    EXPECT_NEAR (parameterInFile (copy, ParameterIds::globalVolume), 0.3, 1.0e-4);
+    EXPECT_EQ (idInFile (copy), alphaId);
+
+    clickHeaderButton (B::rename);
+    enterName ("Gamma");
+    EXPECT_FALSE (modal->isVisible());
+    EXPECT_FALSE (copy.exists());
+    EXPECT_EQ (userFile ("Alpha").loadFileAsString(), alphaBytes);
+    EXPECT_NE (idInFile (userFile ("Gamma")), alphaId);
+    EXPECT_EQ (browser->getCurrentPreset().file, userFile ("Gamma").getFullPathName());
+}
+
+// A preset whose stored name is far longer than a typed one may be (a file
+// from elsewhere) is saved into its own file and keeps its name.
+TEST_F (PresetBrowserSavingGuiTest, SaveOfAPresetWithAVeryLongStoredNameWritesItsOwnFile)
+{
+    const juce::String longNames[] = { juce::String::repeatedString ("n", 300),
+                                       juce::String::repeatedString (juce::String::fromUTF8 ("\xe2\x82\xac"), 100) };
+
+    for (const auto& longName : longNames)
+    {
+        const auto id = saveUserPreset ("Long");
+        const auto file = userFile ("Long");
+        auto xml = juce::XmlDocument::parse (file);
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute (PresetKeys::presetName, longName);
+        ASSERT_TRUE (xml->writeTo (file));
+        browser->reloadPresetList();
+
+        loadFile (file);
+        ASSERT_EQ (browser->getCurrentPreset().name, longName);
+        setParameterValue (ParameterIds::globalVolume, 0.25f);
+
+        clickHeaderButton (B::save);
+        EXPECT_FALSE (modal->isVisible()) << dialogTitle();
+        EXPECT_EQ (userFiles(), juce::Array<juce::File> (file));
+        EXPECT_EQ (idInFile (file), id);
+        EXPECT_EQ (readXml (file)->getStringAttribute (PresetKeys::presetName), longName);
+        EXPECT_NEAR (parameterInFile (file, ParameterIds::globalVolume), 0.25, 1.0e-4);
+        EXPECT_EQ (browser->getCurrentPreset().name, longName);
+        EXPECT_FALSE (browser->currentPresetEdited.load());
+
+        ASSERT_TRUE (file.deleteFile());
+        browser->reloadPresetList();
+    }
 }

@@ -43,12 +43,59 @@ TEST (PresetFolders, SanitiseFileNameComponent)
         { "Caf\xc3\xa9 & co.!", "Caf\xc3\xa9 & co.!" },
         { "~root", "~root" },
         { "~/x", "~_x" },
-        { "..", ".." },
         { "\xe6\x97\xa5\xe6\x9c\xac/\xe8\xaa\x9e", "\xe6\x97\xa5\xe6\x9c\xac_\xe8\xaa\x9e" },
+        // Line breaks and tabs become blanks; other controls, bidirectional
+        // controls and byte-order marks go.
+        { "Bass\nLine", "Bass Line" },
+        { "Bass\r\nLine", "Bass  Line" },
+        { "Bass\tLine", "Bass Line" },
+        { "Bass\xe2\x80\xa8Line", "Bass Line" },
+        { "Evil\xe2\x80\xaegnp.exe", "Evilgnp.exe" },
+        { "\xe2\x81\xa6Iso\xe2\x81\xa9", "Iso" },
+        { "a\xe2\x80\x8f" "b\xe2\x80\x8e", "ab" },
+        { "a\x01" "b\x1b" "c\x7f" "d\xc2\x85", "ab" "c" "d" },
+        { "\xef\xbb\xbf" "Bom", "Bom" },
+        // Both separators map alike.
+        { "a/b", "a_b" },
+        { "a\\b", "a_b" },
+        // No hidden files, no "." or "..", nothing a file manager would trim.
+        { "..", "" },
+        { ".", "" },
+        { "...Hidden", "Hidden" },
+        { " . Spaced . ", "Spaced" },
+        { "../x", "_x" },
+        { "Mid.dle", "Mid.dle" },
+        // Nothing left.
+        { "\n\xe2\x80\xae\t", "" },
     };
 
     for (const auto& [input, expected] : cases)
         EXPECT_EQ (sanitiseFileNameComponent (juce::String::fromUTF8 (input)), juce::String::fromUTF8 (expected)) << input;
+
+    // Names that differ only by what is dropped name one file.
+    EXPECT_EQ (sanitiseFileNameComponent (juce::String::fromUTF8 ("a\xe2\x80\xae" "b")), sanitiseFileNameComponent ("ab"));
+    EXPECT_EQ (sanitiseFileNameComponent ("a/b"), sanitiseFileNameComponent ("a\\b"));
+}
+
+// Long names are cut at a character boundary to a length every file system
+// takes, with room for any name the dialog allows.
+TEST (PresetFolders, SanitisedNamesHaveACappedLength)
+{
+    const auto euro = juce::String::fromUTF8 ("\xe2\x82\xac");
+    const std::pair<juce::String, juce::String> cases[] = {
+        { juce::String::repeatedString ("n", 300), juce::String::repeatedString ("n", maxFileNameComponentBytes) },
+        { juce::String::repeatedString (euro, 100), juce::String::repeatedString (euro, maxFileNameComponentBytes / 3) },
+        { "x" + juce::String::repeatedString (euro, 100), "x" + juce::String::repeatedString (euro, (maxFileNameComponentBytes - 1) / 3) },
+        { juce::String::repeatedString ("n", maxFileNameComponentBytes - 1) + " tail", juce::String::repeatedString ("n", maxFileNameComponentBytes - 1) },
+        { juce::String::repeatedString (euro, 30), juce::String::repeatedString (euro, 30) },
+    };
+
+    for (const auto& [input, expected] : cases)
+    {
+        const auto result = sanitiseFileNameComponent (input);
+        EXPECT_EQ (result, expected) << input;
+        EXPECT_LE ((int) result.getNumBytesAsUTF8(), maxFileNameComponentBytes) << input;
+    }
 }
 
 TEST (PresetFolders, NormalizePackName)
@@ -75,8 +122,10 @@ TEST (PresetFolders, NormalizePackName)
         EXPECT_EQ (normalizePackName (juce::String::fromUTF8 (input)), juce::String::fromUTF8 (expected)) << input;
 
     const auto longName = juce::String::repeatedString ("n", 300);
-    EXPECT_EQ (normalizePackName (longName + "/" + longName), longName + "/" + longName);
-    EXPECT_EQ (sanitiseFileNameComponent (longName), longName);
+    const auto capped = juce::String::repeatedString ("n", maxFileNameComponentBytes);
+    EXPECT_EQ (normalizePackName (longName + "/" + longName), capped + "/" + capped);
+    EXPECT_EQ (normalizePackName (juce::String::fromUTF8 ("Evil\xe2\x80\xae/Sub\n/\xe2\x80\xae")), "Evil/Sub");
+    EXPECT_EQ (normalizePackName ("a\\b"), normalizePackName ("a/b"));
 }
 
 TEST (PresetFolders, PresetFileTargets)
@@ -91,6 +140,9 @@ TEST (PresetFolders, PresetFileTargets)
 
     for (const auto* pack : { "", "/", ".", "User" })
         EXPECT_EQ (manager.getPresetFile ("x", pack).getParentDirectory(), user) << pack;
+
+    for (const auto* name : { "..", ".", "\n", "\t. " })
+        EXPECT_EQ (manager.getPresetFile (name, "User"), user.getChildFile ("Untitled.preset")) << name;
 
     EXPECT_EQ (manager.getPresetFile ("x", "User/Sub"), packs.getChildFile ("User/Sub/x.preset"));
     EXPECT_FALSE (getPresetsFolder().exists()); // nothing created
@@ -129,11 +181,11 @@ TEST (PresetFolders, HostileNamesStayInsideThePresetFolders)
         }
     }
 
-    // Short names were written, the 300-character name could not be.
+    // Every name was written, the 300-character one under a shorter file name.
     EXPECT_TRUE (manager.getPresetFile ("~", "User").existsAsFile());
     EXPECT_TRUE (manager.getPresetFile ("~root", "~root").existsAsFile());
-    EXPECT_TRUE (childFileInside (getUserPresetsFolder(), "...preset").existsAsFile());
-    EXPECT_FALSE (manager.saveUserPreset (longName, state));
+    EXPECT_TRUE (childFileInside (getUserPresetsFolder(), "Untitled.preset").existsAsFile());
+    EXPECT_TRUE (manager.saveUserPreset (longName, state));
 
     // Nothing outside the data folder: every entry below the temporary root is
     // inside the presets folder, and the home folder got no "~" entry.
@@ -167,4 +219,49 @@ TEST (PresetFolders, ChildFileInsideRefusesPathsThatLeaveTheFolder)
 
     for (const auto* bad : { "", ".", "..", "a/b", "/etc" })
         EXPECT_EQ (childFileInside (folder, bad), juce::File()) << bad;
+}
+
+// Every path that names a file or folder after a preset or pack name goes
+// through the one sanitiser, and the file keeps the name as given.
+TEST (PresetFolders, SavedFilesAreNamedCleanlyAndKeepTheirDisplayNames)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+
+    juce::ValueTree state ("PARAMETERS");
+    state.setProperty ("presetId", "user.names", nullptr);
+
+    const auto euro = juce::String::fromUTF8 ("\xe2\x82\xac");
+    const juce::String names[] = {
+        "Bass\nLine", "Tab\tbed", juce::String::fromUTF8 ("Evil\xe2\x80\xaegnp.exe"), "a/b", "..",
+        " .Hidden", juce::String::repeatedString ("n", 300), juce::String::repeatedString (euro, 100),
+    };
+    const juce::String pack = juce::String::fromUTF8 ("Line\nPack/\xe2\x81\xa6Sub\xe2\x81\xa9/") + juce::String::repeatedString (euro, 100);
+
+    for (const auto& name : names)
+    {
+        ASSERT_TRUE (manager.saveUserPreset (name, state)) << name;
+        ASSERT_TRUE (manager.savePresetToPack (name, pack, state)) << name;
+
+        for (const auto& file : { manager.getPresetFile (name, "User"), manager.getPresetFile (name, pack) })
+        {
+            const auto xml = juce::XmlDocument::parse (file);
+            ASSERT_NE (xml, nullptr) << file.getFullPathName();
+            EXPECT_EQ (xml->getStringAttribute ("presetName"), name);
+        }
+    }
+
+    const auto isClean = [] (const juce::String& fileName)
+    {
+        for (auto p = fileName.getCharPointer(); ! p.isEmpty(); ++p)
+            if (*p < 0x20 || (*p >= 0x202a && *p <= 0x202e) || (*p >= 0x2066 && *p <= 0x2069))
+                return false;
+        return ! fileName.startsWithChar ('.') && (int) fileName.getNumBytesAsUTF8() <= maxFileNameComponentBytes + 7;
+    };
+
+    for (const auto& entry : everythingBelow (getPresetsFolder()))
+        EXPECT_TRUE (isClean (entry.getFileName())) << entry.getFullPathName();
+
+    EXPECT_TRUE (getPacksFolder().getChildFile ("Line Pack/Sub").isDirectory());
+    EXPECT_EQ (manager.scanUserPresets().size(), (int) std::size (names));
 }

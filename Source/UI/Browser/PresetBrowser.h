@@ -223,7 +223,7 @@ private:
     void updateListMouseCursor();
     void updateListTooltip();
     juce::String buildListSignature (const juce::Array<PresetInfo>& entries) const;
-    int findVisibleRow (PresetSource source, const juce::String& id) const;
+    int findVisibleRow (const PresetInfo& entry) const;
     bool isFavorite (const juce::String& id) const;
     void sourceSwitchChanged (const juce::String& text);
     void filterColumnSelected (BrowserFilterColumn::Kind kind, const juce::String& value);
@@ -263,7 +263,9 @@ private:
     void showNameReserved (const juce::String& typedName, bool saveAs);
     void savePresetChecked (const juce::String& name, const juce::String& pack, bool saveAs,
                             std::function<void (bool)> completion);
-    bool writePreset (const juce::String& name, const juce::String& id, const juce::String& pack);
+    // Into the file over when one is given, else into the file of the name and pack.
+    bool writePreset (const juce::String& name, const juce::String& id, const juce::String& pack,
+                      const juce::File& over = {});
     void onSaveFinished (bool ok);
     void renameCurrentPreset();
     void renameNameEntered (const juce::String& newName, const juce::File& oldFile);

@@ -4,6 +4,7 @@
 #include "Processor/TrellumAudioProcessor.h"
 #include "Shared/ParameterIds.h"
 #include "UI/Browser/ComparablePresetState.h"
+#include "UI/Browser/PresetIdentity.h"
 #include "UI/Browser/PresetStateTags.h"
 
 namespace
@@ -207,7 +208,8 @@ void PresetBrowser::refreshFromProcessorState()
     const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
 
     if (storeCurrent.id.isNotEmpty()
-        && (! hasCurrentPreset.load() || storeCurrent.source != currentPreset.source || storeCurrent.id != currentPreset.id))
+        && (! hasCurrentPreset.load() || storeCurrent.source != currentPreset.source || storeCurrent.id != currentPreset.id
+            || (storeCurrent.file.isNotEmpty() && ! isSamePresetFile (storeCurrent.file, currentPreset.file))))
     {
         syncToProcessorPreset();
         return;
@@ -222,31 +224,18 @@ void PresetBrowser::syncToProcessorPreset()
 {
     const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
     const bool same = hasCurrentPreset.load() && currentPreset.source == storeCurrent.source
-                      && currentPreset.id == storeCurrent.id;
+                      && currentPreset.id == storeCurrent.id
+                      && (storeCurrent.file.isEmpty() || isSamePresetFile (currentPreset.file, storeCurrent.file));
 
-    const auto row = findVisibleRow (storeCurrent.source, storeCurrent.id);
+    // The whole list decides which of several presets with this id is meant;
+    // the row shows it only when the filters let it through.
+    const auto index = findPresetEntry (allPresets, storeCurrent.source, storeCurrent.id, storeCurrent.file,
+                                        storeCurrent.name, storeCurrent.index);
+    hasCurrentPreset.exchange (index >= 0);
+    if (index >= 0)
+        currentPreset = allPresets[index];
 
-    if (juce::isPositiveAndBelow (row, visiblePresets.size()))
-    {
-        currentPreset = visiblePresets[row];
-        hasCurrentPreset.exchange (true);
-        currentRow = row;
-    }
-    else
-    {
-        currentRow = -1;
-        hasCurrentPreset.exchange (false);
-
-        for (const auto& entry : allPresets)
-        {
-            if (entry.source == storeCurrent.source && entry.id == storeCurrent.id)
-            {
-                currentPreset = entry;
-                hasCurrentPreset.exchange (true);
-                break;
-            }
-        }
-    }
+    currentRow = index >= 0 ? findVisibleRow (currentPreset) : -1;
 
     applyFilters();
 

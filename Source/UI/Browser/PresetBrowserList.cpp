@@ -22,13 +22,10 @@ bool PresetBrowser::isFavorite (const juce::String& id) const
     return processor.getPresetManager().isFavorite (id);
 }
 
-int PresetBrowser::findVisibleRow (PresetSource source, const juce::String& id) const
+int PresetBrowser::findVisibleRow (const PresetInfo& entry) const
 {
-    if (id.isEmpty())
-        return -1;
-
     for (int row = 0; row < visiblePresets.size(); ++row)
-        if (visiblePresets.getReference (row).source == source && visiblePresets.getReference (row).id == id)
+        if (isSamePreset (visiblePresets.getReference (row), entry))
             return row;
 
     return -1;
@@ -80,7 +77,7 @@ void PresetBrowser::refreshList()
     const bool hasCurrent = hasCurrentPreset.load();
 
     if (hasCurrent)
-        currentRow = findVisibleRow (currentPreset.source, currentPreset.id);
+        currentRow = findVisibleRow (currentPreset);
 
     if (hasCurrent && juce::isPositiveAndBelow (currentRow, visiblePresets.size()))
     {

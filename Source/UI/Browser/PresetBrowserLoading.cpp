@@ -8,8 +8,7 @@
 void PresetBrowser::requestLoadPreset (const PresetInfo& entry, bool closeAfterLoad, bool force)
 {
     const bool edited = currentPresetEdited.load();
-    const bool isCurrent = hasCurrentPreset.load() && entry.source == currentPreset.source
-                           && currentPreset.id.isNotEmpty() && currentPreset.id == entry.id;
+    const bool isCurrent = hasCurrentPreset.load() && isSamePreset (entry, currentPreset);
 
     if (! force && isCurrent && ! edited)
     {
@@ -163,17 +162,8 @@ void PresetBrowser::loadAdjacentPreset (int direction)
     if (position < 0)
     {
         const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
-        if (storeCurrent.id.isNotEmpty())
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                if (allPresets.getReference (i).source == storeCurrent.source && allPresets.getReference (i).id == storeCurrent.id)
-                {
-                    position = i;
-                    break;
-                }
-            }
-        }
+        position = findPresetEntry (allPresets, storeCurrent.source, storeCurrent.id, storeCurrent.file,
+                                    storeCurrent.name, storeCurrent.index);
     }
 
     if (position < 0 && juce::isPositiveAndBelow (keyboardRow, visiblePresets.size()))
@@ -191,7 +181,8 @@ void PresetBrowser::loadAdjacentPreset (int direction)
 int PresetBrowser::indexOfPreset (const PresetInfo& entry) const
 {
     for (int i = 0; i < allPresets.size(); ++i)
-        if (allPresets.getReference (i).source == entry.source && allPresets.getReference (i).id == entry.id)
+        if (allPresets.getReference (i).source == entry.source && allPresets.getReference (i).id == entry.id
+            && isSamePresetFile (allPresets.getReference (i).file, entry.file))
             return i;
 
     return -1;

@@ -133,40 +133,62 @@ void PresetBrowser::savePresetChecked (const juce::String& name, const juce::Str
     const auto finalPack = withoutOuterSeparators (! saveAs && hasCurrent && pack == currentPreset.pack
                                                        ? pack.trim() : limitPresetName (pack, packNameMaxChars));
 
-    // Is there a preset of that name already, or a file in the way?
+    // The current preset saved again under its own name goes into its own file,
+    // whatever that file is called (copied in, or named by an older version):
+    // a file named after the preset would be a second file with its id.
+    const auto currentFile = hasCurrent ? fileOf (currentPreset) : juce::File();
+    if (keepId && ! saveAs && name == currentPreset.name && pack == currentPreset.pack && currentFile.existsAsFile())
+    {
+        completion (writePreset (finalName, id, finalPack, currentFile));
+        return;
+    }
+
+    // Is there a preset of that name already, or a file in the way? The file
+    // that would be replaced decides, and with it the id it holds.
     auto& store = processor.getPresetManager();
     const auto candidates = finalPack == userPackName ? store.scanUserPresets() : store.scanPackPresets();
     const auto target = store.getPresetFile (finalName, finalPack);
 
-    juce::File existingFile;
-    juce::String existingId;
-
+    const PresetInfo* existing = nullptr;
     for (const auto& entry : candidates)
-    {
-        const auto file = fileOf (entry);
-        if ((entry.name == finalName && entry.pack == finalPack) || (file.existsAsFile() && file == target))
-        {
-            existingFile = file;
-            existingId = entry.id;
-            break;
-        }
-    }
+        if (existing == nullptr && fileOf (entry).existsAsFile() && fileOf (entry) == target)
+            existing = &entry;
+    for (const auto& entry : candidates)
+        if (existing == nullptr && entry.name == finalName && entry.pack == finalPack)
+            existing = &entry;
+
+    auto existingFile = existing != nullptr ? fileOf (*existing) : juce::File();
+    const auto existingId = existing != nullptr ? existing->id : juce::String();
 
     if (! existingFile.existsAsFile() && target.existsAsFile())
         existingFile = target;
 
-    const auto currentFile = hasCurrent ? fileOf (currentPreset) : juce::File();
-    const bool samePreset = (existingId.isNotEmpty() && existingId == id)
-                            || (keepId && currentFile.existsAsFile() && currentFile == target);
+    // Only the current preset's own file is written without a question: another
+    // file may hold the same id (a user preset saved from a pack preset keeps
+    // its id) and still be another preset.
+    const bool samePreset = keepId && currentFile.existsAsFile() && currentFile == target;
+
+    // No two files of a kind share an id, or each would stand for the other.
+    // The current preset's file does not count: a rename removes it.
+    const auto unsharedId = [&candidates, target, currentFile] (const juce::String& wanted)
+    {
+        for (const auto& entry : candidates)
+        {
+            const auto file = fileOf (entry);
+            if (entry.id == wanted && file.existsAsFile() && file != target && file != currentFile)
+                return juce::Uuid().toString();
+        }
+        return wanted;
+    };
 
     if (! existingFile.existsAsFile() || samePreset)
     {
-        completion (writePreset (finalName, id, finalPack));
+        completion (writePreset (finalName, unsharedId (id), finalPack));
         return;
     }
 
     // A replaced preset keeps its identity, and with it its star.
-    const auto replacingId = existingId.isNotEmpty() ? existingId : id;
+    const auto replacingId = unsharedId (existingId.isNotEmpty() ? existingId : id);
     juce::Component::SafePointer<PresetBrowser> safe (this);
 
     showConfirm ("Overwrite Preset",
@@ -178,7 +200,8 @@ void PresetBrowser::savePresetChecked (const juce::String& name, const juce::Str
                  });
 }
 
-bool PresetBrowser::writePreset (const juce::String& name, const juce::String& id, const juce::String& pack)
+bool PresetBrowser::writePreset (const juce::String& name, const juce::String& id, const juce::String& pack,
+                                 const juce::File& over)
 {
     auto state = processor.createStateTree();
     for (const auto* key : sessionOnlyKeys)
@@ -191,12 +214,14 @@ bool PresetBrowser::writePreset (const juce::String& name, const juce::String& i
 
     auto& store = processor.getPresetManager();
     const bool toUser = pack == userPackName;
-    if (! (toUser ? store.saveUserPreset (name, state) : store.savePresetToPack (name, pack, state)))
+    const bool saved = over != juce::File() ? store.savePresetOver (over, name, state)
+                                            : (toUser ? store.saveUserPreset (name, state) : store.savePresetToPack (name, pack, state));
+    if (! saved)
         return false;
 
     // The written preset as the store lists it, so that its index and file are the store's.
     const auto written = toUser ? store.scanUserPresets() : store.scanPackPresets();
-    const auto target = store.getPresetFile (name, pack);
+    const auto target = over != juce::File() ? over : store.getPresetFile (name, pack);
     const PresetInfo* found = nullptr;
 
     for (const auto& entry : written)
@@ -222,7 +247,7 @@ bool PresetBrowser::writePreset (const juce::String& name, const juce::String& i
 
     currentPreset = *found;
     hasCurrentPreset.exchange (true);
-    store.setCurrentPreset (name, found->source, found->index, id, found->displayId);
+    store.setCurrentPreset (name, found->source, found->index, id, found->displayId, found->file);
     processor.getPatternLibrary().markAllSaved();
     captureBaseline (nullptr);
     updateEditedFlag (createLiveState());

@@ -2,7 +2,7 @@
 
 bool isSamePreset (const PresetInfo& a, const PresetInfo& b)
 {
-    return a.source == b.source && a.id.isNotEmpty() && a.id == b.id;
+    return a.source == b.source && a.id.isNotEmpty() && a.id == b.id && isSamePresetFile (a.file, b.file);
 }
 
 bool isFavoritablePresetId (const juce::String& id)
