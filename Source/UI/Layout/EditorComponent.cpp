@@ -56,6 +56,7 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
     presetBrowser.modalHost = &modal;
     modal.onVisibilityChanged = [this] (bool visible) { onModalVisibilityChanged (visible); };
     Theme::Manager::getInstance().addChangeListener (this);
+    processor.getUndoManager().addChangeListener (this);
 
     infoModal.loadSettings();
     lookAndFeel.applyTheme();
@@ -102,6 +103,7 @@ EditorComponent::~EditorComponent()
     // Suppressing stops the hover timer and hides the panel.
     hoverController.setSuppressed (true);
     Theme::Manager::getInstance().removeChangeListener (this);
+    processor.getUndoManager().removeChangeListener (this);
 
     for (auto* component : std::initializer_list<juce::Component*> { this, &toolbar, &presetBrowser, &modal })
     {

@@ -81,7 +81,7 @@ public:
     // juce::AudioProcessorListener: any thread; flag writes only.
     void audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override;
-    // juce::ChangeListener: the theme changed.
+    // juce::ChangeListener: the theme or the processor's undo history changed.
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     //==============================================================================
@@ -174,6 +174,8 @@ private:
     void onSelectorWireTargetChanged (std::optional<juce::Point<float>> anchor);
     void onSequencerWireTargetChanged (std::optional<juce::Point<float>> anchor);
     void onModalVisibilityChanged (bool visible);
+    void onUndoHistoryChanged();
+    void applyThemeChange();
 
     // Continuations.
     void openBrowser();

@@ -560,7 +560,22 @@ void EditorComponent::audioProcessorChanged (juce::AudioProcessor*, const Change
     triggerAsyncUpdate();
 }
 
-void EditorComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void EditorComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &processor.getUndoManager())
+        onUndoHistoryChanged();
+    else
+        applyThemeChange();
+}
+
+void EditorComponent::onUndoHistoryChanged()
+{
+    // A step added, undone or redone, whoever made it (a saved pattern edit
+    // notifies nothing else): the buttons show what the history now holds.
+    updateUndoRedoEnablement();
+}
+
+void EditorComponent::applyThemeChange()
 {
     lookAndFeel.applyTheme();
     globalBlock.applyThemeColours();

@@ -1,0 +1,151 @@
+#include "EditorFixture.h"
+
+#include "Processor/TrellumAudioProcessor.h"
+#include "UI/Browser/PresetIdentity.h"
+#include "UI/Browser/PresetRowLayout.h"
+#include "UI/Theme/ThemeManager.h"
+#include "UI/Theme/ThemePalette.h"
+
+// Paths through the editor that cross widgets: a change made in one block (or
+// while a block is covered) must show in the others, as a user meets them.
+namespace
+{
+    class EditorAcrossWidgetsTest : public EditorFixture
+    {
+    protected:
+        PatternController& patterns() { return editor->getPatternController(); }
+        PatternSelector& selector() { return patterns().getSelector(); }
+        PatternEditor& laneEditor() { return patterns().getEditor(); }
+        PatternThumbnail& thumbnail (int slot) { return *selector().getThumbnail (slot); }
+        SequencerBlock& sequencerBlock() { return editor->getSequencerController().getBlock(); }
+        ToolbarButtons& toolbar() { return editor->getToolbar(); }
+        int activeSlot() const { return (int) std::lround (parameterValue (ParameterIds::activePattern) * 31.0f); }
+        bool sequencerOn() const { return parameterValue (ParameterIds::stepSequencerEnabled) > 0.5f; }
+        VolumePattern libraryPattern (int slot) const { return processor->getPatternLibrary().getPattern (slot); }
+
+        void clickOn (juce::Component& part)
+        {
+            GuiTest::click (part, part.getLocalBounds().getCentre().toFloat());
+            settle();
+        }
+
+        // Drags the VOL lane of the open slot across steps first..last (0-based) to a value.
+        void dragVolumeSteps (int first, int last, float value)
+        {
+            const auto grid = laneEditor().getGridLayout();
+            const auto y = grid.yOf (value) - (value > 0.5f ? 1.0f : 0.0f);
+            const auto x = [&] (int step) { return (float) grid.left + ((float) step + 0.5f) * grid.cellWidth; };
+            const auto left = juce::ModifierKeys::leftButtonModifier;
+            const juce::Point<float> from { x (first), y };
+            laneEditor().mouseDown (GuiTest::mouseEvent (laneEditor(), from, left));
+            for (int step = first + 1; step <= last; ++step)
+                laneEditor().mouseDrag (GuiTest::mouseEvent (laneEditor(), { x (step), y }, left, 1, from, true));
+            laneEditor().mouseUp (GuiTest::mouseEvent (laneEditor(), { x (last), y }, {}, 1, from, true));
+            settle();
+        }
+
+        // Steps 2-4 of the volume lane, to a value they do not hold yet.
+        void editVolumeOfSteps2To4 (int slot)
+        {
+            const auto value = libraryPattern (slot).steps[2] > 0.5f ? 0.0f : 1.0f;
+            dragVolumeSteps (1, 3, value);
+            ASSERT_TRUE (laneEditor().isEdited());
+        }
+
+        void clickLaneEditorControl (PatternEditor::HeaderControl control)
+        {
+            GuiTest::click (laneEditor(), laneEditor().getHeaderLayout().bounds (control).getCentre().toFloat());
+            settle();
+        }
+
+        void clickWhenEnabled (juce::Button& button)
+        {
+            ASSERT_TRUE (GuiTest::pumpUntil ([&] { return button.isEnabled(); })) << button.getButtonText();
+            clickOn (button);
+        }
+
+        // The pattern picture a slot's thumbnail draws (without its playhead).
+        juce::Image picture (int slot)
+        {
+            GuiTest::snapshot (thumbnail (slot));
+            return thumbnail (slot).getPreviewImage().createCopy();
+        }
+
+        bool undoEnabled() { return toolbar().getUndoButton().isEnabled(); }
+        bool redoEnabled() { return toolbar().getRedoButton().isEnabled(); }
+
+        // The modal layer's visible title, empty when no dialog shows.
+        juce::String modalTitle()
+        {
+            if (! editor->getModal().isVisible())
+                return {};
+            for (auto* child : editor->getModal().getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->isVisible())
+                    return label->getText();
+            return {};
+        }
+
+        // Answers the browser's own "Unsaved Changes" question when it comes.
+        void acceptUnsavedChangesIfAsked()
+        {
+            if (modalTitle() == "Unsaved Changes")
+            {
+                ASSERT_TRUE (answerModal ("OK"));
+            }
+        }
+
+        // A slot edited in the lane editor and left open when the window closed.
+        VolumePattern parkEditOfSlot (int slot)
+        {
+            openSlot (slot);
+            editVolumeOfSteps2To4 (slot);
+            const auto edit = laneEditor().getPendingEdit();
+            closeEditor();
+            settle();
+            editor = openEditor();
+            return edit;
+        }
+
+        void pointerTo (juce::Component& part, juce::Point<float> p, juce::ModifierKeys mods = {})
+        {
+            ASSERT_TRUE (GuiTest::windowMouseEvent (part, p, mods));
+        }
+
+        // A point of a preset row, in the list's coordinates: on its star or on its name.
+        juce::Point<float> rowPoint (int row, bool star)
+        {
+            auto& browser = editor->getPresetBrowser();
+            browser.getPresetList().scrollToEnsureRowIsOnscreen (row);
+            settle();
+            const auto bounds = browser.getRowBounds (row);
+            return (star ? PresetRowLayout::getStarBounds (bounds).getCentre() : bounds.getTopLeft().translated (60, 16))
+                .toFloat();
+        }
+    };
+}
+
+// ---- Saved pattern edits and the undo history
+
+TEST_F (EditorAcrossWidgetsTest, SavedPatternEditIsOneUndoStepOnAnEmptyHistory)
+{
+    // The opening preset as a fresh instance has it: nothing to undo yet.
+    ASSERT_FALSE (undoEnabled());
+    const auto original = libraryPattern (3);
+
+    openSlot (3);
+    editVolumeOfSteps2To4 (3);
+    const auto edited = laneEditor().getPendingEdit();
+    clickLaneEditorControl (PatternEditor::HeaderControl::save);
+    ASSERT_FALSE (patterns().isEditorOpen());
+    ASSERT_TRUE (libraryPattern (3).isEquivalentTo (edited));
+
+    EXPECT_TRUE (GuiTest::pumpUntil ([this] { return undoEnabled(); })) << "Save made an undo step";
+    EXPECT_EQ (processor->getUndoManager().getUndoDescription(), "Edit Pattern");
+
+    clickOn (toolbar().getUndoButton());
+    EXPECT_TRUE (libraryPattern (3).isEquivalentTo (original)) << "Undo took the edit back";
+    EXPECT_TRUE (GuiTest::pumpUntil ([this] { return redoEnabled() && ! undoEnabled(); }));
+
+    clickOn (toolbar().getRedoButton());
+    EXPECT_TRUE (libraryPattern (3).isEquivalentTo (edited));
+}
