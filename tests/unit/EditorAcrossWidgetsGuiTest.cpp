@@ -149,3 +149,73 @@ TEST_F (EditorAcrossWidgetsTest, SavedPatternEditIsOneUndoStepOnAnEmptyHistory)
     clickOn (toolbar().getRedoButton());
     EXPECT_TRUE (libraryPattern (3).isEquivalentTo (edited));
 }
+
+namespace
+{
+    struct ThumbnailCase
+    {
+        const char* name;
+        bool playing; // the transport runs (the slot plays no live random)
+    };
+
+    const ThumbnailCase thumbnailCases[] = { { "transport stopped", false }, { "transport playing", true } };
+}
+
+TEST_F (EditorAcrossWidgetsTest, ThumbnailFollowsTheLibraryThroughUndoAndRedoOfASavedEdit)
+{
+    makeNeutral();
+    settle();
+
+    for (const auto& c : thumbnailCases)
+    {
+        SCOPED_TRACE (c.name);
+        // Some history first: SEQ on and off again, and slot 3 made the active one.
+        clickOn (sequencerBlock().getSequencerButton());
+        clickOn (sequencerBlock().getSequencerButton());
+        clickOn (thumbnail (3));
+        ASSERT_FALSE (sequencerOn());
+        ASSERT_EQ (activeSlot(), 3);
+        ASSERT_TRUE (GuiTest::pumpUntil ([this] { return undoEnabled(); }));
+
+        const auto original = libraryPattern (3);
+        const auto before = picture (3);
+
+        openSlot (3);
+        editVolumeOfSteps2To4 (3);
+        clickLaneEditorControl (PatternEditor::HeaderControl::save);
+        const auto edited = libraryPattern (3);
+        ASSERT_FALSE (edited.isEquivalentTo (original));
+        if (c.playing)
+            renderBlocks (4, true);
+        ASSERT_EQ (processor->isPlaybackActive(), c.playing);
+        const auto after = picture (3);
+        ASSERT_FALSE (GuiTest::sameImage (before, after));
+
+        clickWhenEnabled (toolbar().getUndoButton());
+        if (c.playing)
+            renderBlocks (1, true);
+        tick();
+        ASSERT_TRUE (libraryPattern (3).isEquivalentTo (original));
+        EXPECT_TRUE (thumbnail (3).getPattern().isEquivalentTo (original)) << "undo: the picture is the library's";
+        EXPECT_TRUE (GuiTest::sameImage (picture (3), before));
+
+        clickWhenEnabled (toolbar().getRedoButton());
+        if (c.playing)
+            renderBlocks (1, true);
+        tick();
+        ASSERT_TRUE (libraryPattern (3).isEquivalentTo (edited));
+        EXPECT_TRUE (thumbnail (3).getPattern().isEquivalentTo (edited)) << "redo: the picture is the library's";
+        EXPECT_TRUE (GuiTest::sameImage (picture (3), after));
+
+        // A library change the lane editor did not make shows as well.
+        processor->pushPatternEdit (3, edited, original);
+        if (c.playing)
+            renderBlocks (1, true);
+        EXPECT_TRUE (GuiTest::pumpUntil ([&] { return thumbnail (3).getPattern().isEquivalentTo (original); }))
+            << "a change from elsewhere";
+
+        renderBlocks (1, false);
+        GuiTest::pumpUntil ([this] { return ! processor->isPlaybackActive(); });
+        tick();
+    }
+}

@@ -571,8 +571,10 @@ void EditorComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 void EditorComponent::onUndoHistoryChanged()
 {
     // A step added, undone or redone, whoever made it (a saved pattern edit
-    // notifies nothing else): the buttons show what the history now holds.
+    // notifies nothing else): the buttons show what the history now holds,
+    // and the thumbnails the library that a pattern step changed.
     updateUndoRedoEnablement();
+    patternController.refreshThumbnails();
 }
 
 void EditorComponent::applyThemeChange()

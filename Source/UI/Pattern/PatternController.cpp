@@ -98,16 +98,7 @@ void PatternController::showEditedFlags (int slot, const VolumePattern& pattern,
 void PatternController::refreshThumbnails()
 {
     for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
-    {
-        VolumePattern working, saved;
-        processor->getPatternLibrary().getPatternWithSaved (slot, working, saved);
-        const auto lanes = diffPatternLanes (working, saved, laneTolerance);
-        if (auto* thumbnail = selector.getThumbnail (slot))
-            thumbnail->setEdited (PatternSelector::isSlotEdited (working, saved, lanes));
-        selector.setSlotLocked (slot, working.locked);
-        if (auto* thumbnail = selector.getThumbnail (slot))
-            thumbnail->setLaneEdits (lanes);
-    }
+        refreshThumbnailFlags (slot);
 }
 
 void PatternController::refreshThumbnailFlags (int slot)
@@ -115,14 +106,12 @@ void PatternController::refreshThumbnailFlags (int slot)
     if (! isSlot (slot))
         return;
 
-    VolumePattern working, saved;
-    processor->getPatternLibrary().getPatternWithSaved (slot, working, saved);
-
-    // A slot whose live-random output plays keeps showing the live pattern.
-    if (! processor->isPlaybackActive() || ! processor->isSlotLiveRandomActive (slot))
+    // Undo, redo and loads change the library whether or not the transport
+    // plays: the picture follows it, unless the slot's live-random output plays.
+    if (processor->isPlaybackActive() && processor->isSlotLiveRandomActive (slot))
+        selector.refreshThumbnailMarks (slot);
+    else
         selector.refreshThumbnailFromLibrary (slot);
-
-    showEditedFlags (slot, working, saved);
 }
 
 void PatternController::refreshLiveThumbnails()

@@ -23,6 +23,8 @@ public:
     void selectActivePattern (int slot);
     void assignPatternToDroppedStep (int pattern, int step);
     bool isSequencerEnabled() const;
+    // Pictures (but those of slots whose live-random output plays), edited
+    // marks and locks of all slots, or of one, from the library.
     void refreshThumbnails();
     void refreshThumbnailFlags (int slot);
     void refreshLiveThumbnails();
