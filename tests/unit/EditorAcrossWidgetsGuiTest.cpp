@@ -219,3 +219,106 @@ TEST_F (EditorAcrossWidgetsTest, ThumbnailFollowsTheLibraryThroughUndoAndRedoOfA
         tick();
     }
 }
+
+// ---- The pattern grid after it was covered
+
+namespace
+{
+    enum class Cover { browser, laneEditor };
+
+    struct CoverCase
+    {
+        const char* name;
+        Cover cover;
+        bool sequencerAfter; // SEQ as the covered grid's click leaves it
+    };
+
+    const CoverCase coverCases[] = {
+        { "browser, SEQ turned off", Cover::browser, false },
+        { "browser, SEQ turned on", Cover::browser, true },
+        { "lane editor, SEQ turned off", Cover::laneEditor, false },
+        { "lane editor, SEQ turned on", Cover::laneEditor, true },
+    };
+}
+
+TEST_F (EditorAcrossWidgetsTest, PatternGridFollowsTheSequencerChangedWhileCovered)
+{
+    makeNeutral();
+    settle();
+
+    for (const auto& c : coverCases)
+    {
+        SCOPED_TRACE (c.name);
+        setParameter (ParameterIds::stepSequencerEnabled, c.sequencerAfter ? 0.0f : 1.0f);
+        setParameter (ParameterIds::activePattern, 0.0f);
+        ASSERT_TRUE (GuiTest::pumpUntil ([&] { return selector().isSequencerMode() != c.sequencerAfter; }));
+
+        if (c.cover == Cover::browser)
+            clickOn (toolbar().getBrowserButton());
+        else
+            openSlot (2);
+        ASSERT_FALSE (selector().isVisible());
+
+        // The SEQ button stays in reach under either cover.
+        clickOn (sequencerBlock().getSequencerButton());
+        ASSERT_EQ (sequencerOn(), c.sequencerAfter);
+        GuiTest::pumpFor (100);
+
+        if (c.cover == Cover::browser)
+            clickOn (toolbar().getBrowserButton());
+        else
+            clickLaneEditorControl (PatternEditor::HeaderControl::cancel);
+        ASSERT_TRUE (selector().isVisible());
+        settle();
+
+        EXPECT_EQ (selector().isSequencerMode(), c.sequencerAfter);
+        EXPECT_EQ (selector().areAnchorsVisible(), c.sequencerAfter);
+        EXPECT_EQ (thumbnail (5).isSequencerMode(), c.sequencerAfter);
+        EXPECT_EQ (thumbnail (5).getTooltip().startsWith ("Pattern selection is locked"), c.sequencerAfter);
+
+        const auto highlighted = selector().getSelectedIndex();
+        const auto active = activeSlot();
+        clickOn (thumbnail (5));
+        if (c.sequencerAfter)
+        {
+            EXPECT_EQ (selector().getSelectedIndex(), highlighted) << "the highlight stays with the sequencer";
+            EXPECT_EQ (activeSlot(), active);
+        }
+        else
+        {
+            EXPECT_EQ (activeSlot(), 5) << "the click selects";
+            EXPECT_EQ (selector().getSelectedIndex(), 5);
+        }
+    }
+}
+
+TEST_F (EditorAcrossWidgetsTest, PatternGridFollowsAPresetLoadedWithASingleClickInTheBrowser)
+{
+    setParameter (ParameterIds::stepSequencerEnabled, 0.0f);
+    ASSERT_TRUE (GuiTest::pumpUntil ([this] { return ! selector().isSequencerMode(); }));
+
+    clickOn (toolbar().getBrowserButton());
+    ASSERT_TRUE (editor->isBrowserOpen());
+    const auto& rows = editor->getPresetBrowser().getVisiblePresets();
+    int row = 0;
+    while (row < rows.size() && ! rows[row].tags.sequencer)
+        ++row;
+    ASSERT_LT (row, rows.size()) << "a preset with the sequencer on";
+
+    auto& list = editor->getPresetBrowser().getPresetList();
+    const auto point = rowPoint (row, false);
+    pointerTo (list, point, juce::ModifierKeys::leftButtonModifier);
+    pointerTo (list, point);
+    settle();
+    acceptUnsavedChangesIfAsked();
+    ASSERT_TRUE (GuiTest::pumpUntil ([this] { return sequencerOn(); }));
+    ASSERT_TRUE (editor->isBrowserOpen()) << "a single click keeps the browser open";
+    GuiTest::pumpFor (100);
+
+    clickOn (toolbar().getBrowserButton());
+    ASSERT_TRUE (selector().isVisible());
+    settle();
+    EXPECT_TRUE (selector().isSequencerMode());
+    EXPECT_TRUE (selector().areAnchorsVisible());
+    EXPECT_TRUE (thumbnail (0).isSequencerMode());
+}

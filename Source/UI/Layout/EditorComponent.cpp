@@ -154,6 +154,7 @@ void EditorComponent::resized()
 
     auto& selector = patternController.getSelector();
     auto& laneEditor = patternController.getEditor();
+    const auto gridWasVisible = selector.isVisible();
     if (browserOpen)
     {
         selector.setVisible (false);
@@ -175,6 +176,11 @@ void EditorComponent::resized()
         selector.setVisible (true);
         selector.setBounds (layout.panel);
     }
+
+    // The refreshes skip the grid while the browser or the lane editor covers
+    // it: it catches up with the sequencer when it shows again.
+    if (! gridWasVisible && selector.isVisible())
+        syncPatternGrid();
 
     DebugOverlay::bringAllToFront();
 

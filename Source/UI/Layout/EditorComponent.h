@@ -109,6 +109,8 @@ public:
     void refreshAll();
     void syncActivePatternHighlight();
     void syncSequencerMode();
+    // The grid's sequencer mode, highlight, step marks and badges, as the processor has them now.
+    void syncPatternGrid();
     void syncBypassScrim();
     void refreshDisplays (bool forced);
     void updatePlayheads();

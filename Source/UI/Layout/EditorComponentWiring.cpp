@@ -393,6 +393,14 @@ void EditorComponent::syncSequencerMode()
     selector.setAnchorsVisible (on);
 }
 
+void EditorComponent::syncPatternGrid()
+{
+    syncSequencerMode();
+    syncActivePatternHighlight();
+    sequencerStateKey = computeSequencerStateKey();
+    patternController.getSelector().updateStepBadges();
+}
+
 void EditorComponent::syncBypassScrim()
 {
     const auto bypassed = BypassScrim::shouldShow (processor.getParameterState());
