@@ -322,3 +322,102 @@ TEST_F (EditorAcrossWidgetsTest, PatternGridFollowsAPresetLoadedWithASingleClick
     EXPECT_TRUE (selector().areAnchorsVisible());
     EXPECT_TRUE (thumbnail (0).isSequencerMode());
 }
+
+// ---- Pattern edits parked when the window closed
+
+TEST_F (EditorAcrossWidgetsTest, ParkedEditShowsOnItsSlotInANewWindow)
+{
+    const auto saved = libraryPattern (3);
+    const auto edit = parkEditOfSlot (3);
+    ASSERT_TRUE (processor->hasPendingEdit (3));
+    ASSERT_FALSE (patterns().isEditorOpen());
+
+    EXPECT_TRUE (thumbnail (3).getPattern().isEquivalentTo (edit)) << "the picture is the parked edit";
+    EXPECT_FALSE (thumbnail (3).getPattern().isEquivalentTo (saved));
+    EXPECT_TRUE (thumbnail (3).isEdited());
+    EXPECT_TRUE (thumbnail (3).isLaneEdited (PatternLanes::volume));
+    EXPECT_FALSE (thumbnail (4).isEdited());
+
+    // A later refresh of the grid keeps showing it.
+    editor->refreshAll();
+    EXPECT_TRUE (thumbnail (3).getPattern().isEquivalentTo (edit));
+    EXPECT_TRUE (thumbnail (3).isEdited());
+}
+
+namespace
+{
+    enum class Action { next, previous, init, browser };
+    enum class Reply { cancel, discard, save };
+
+    struct ParkedCase
+    {
+        const char* name;
+        Action action;
+        Reply reply;
+    };
+
+    const ParkedCase parkedCases[] = {
+        { "Next, Cancel", Action::next, Reply::cancel },         { "Next, Discard", Action::next, Reply::discard },
+        { "Previous, Save", Action::previous, Reply::save },     { "Init, Cancel", Action::init, Reply::cancel },
+        { "Init, Discard", Action::init, Reply::discard },       { "Browser, Cancel", Action::browser, Reply::cancel },
+        { "Browser, Discard", Action::browser, Reply::discard }, { "Browser, Save", Action::browser, Reply::save },
+    };
+}
+
+TEST_F (EditorAcrossWidgetsTest, ParkedEditIsGuardedByTheUnsavedPatternEditsPrompt)
+{
+    for (const auto& c : parkedCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto original = libraryPattern (3);
+        const auto presetBefore = processor->getPresetManager().getCurrentPreset().id;
+        const auto edit = parkEditOfSlot (3);
+        ASSERT_TRUE (processor->hasPendingEdit (3));
+
+        auto& button = c.action == Action::next       ? toolbar().getNextButton()
+                       : c.action == Action::previous ? toolbar().getPreviousButton()
+                       : c.action == Action::init     ? toolbar().getInitButton()
+                                                      : toolbar().getBrowserButton();
+        clickOn (button);
+        ASSERT_EQ (modalTitle(), EditorComponent::patternEditsTitle);
+        ASSERT_TRUE (answerModal (c.reply == Reply::cancel ? "Cancel" : c.reply == Reply::discard ? "Discard" : "Save"));
+        acceptUnsavedChangesIfAsked();
+        settle();
+
+        const bool loads = c.action != Action::browser;
+        if (c.reply == Reply::cancel)
+        {
+            EXPECT_TRUE (processor->hasPendingEdit (3)) << "Cancel keeps the edit";
+            EXPECT_TRUE (thumbnail (3).isEdited());
+            EXPECT_EQ (processor->getPresetManager().getCurrentPreset().id, presetBefore);
+            EXPECT_FALSE (editor->isBrowserOpen());
+            processor->clearPendingEdit (3);
+            processor->revertPatternSlot (3);
+        }
+        else
+        {
+            EXPECT_FALSE (processor->hasPendingEdit (3));
+            if (loads)
+            {
+                EXPECT_TRUE (GuiTest::pumpUntil ([&] {
+                    return processor->getPresetManager().getCurrentPreset().id != presetBefore
+                           || c.action == Action::init;
+                }));
+            }
+            else
+            {
+                EXPECT_TRUE (editor->isBrowserOpen());
+                const auto kept = c.reply == Reply::save ? edit : original;
+                EXPECT_TRUE (libraryPattern (3).isEquivalentTo (kept)) << "Save writes, Discard drops";
+                EXPECT_EQ (processor->getUndoManager().getUndoDescription() == "Edit Pattern", c.reply == Reply::save);
+                clickOn (toolbar().getBrowserButton());
+            }
+            // A saved edit differs from the preset as stored; a dropped one, or a new preset, does not.
+            const auto edited = c.reply == Reply::save && ! loads;
+            EXPECT_TRUE (GuiTest::pumpUntil ([&] { return thumbnail (3).isEdited() == edited; }));
+            EXPECT_TRUE (thumbnail (3).getPattern().isEquivalentTo (libraryPattern (3)));
+        }
+        ASSERT_FALSE (editor->getModal().isVisible());
+        settle();
+    }
+}

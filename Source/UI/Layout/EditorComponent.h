@@ -97,9 +97,10 @@ public:
     // continuation runs at once when nothing is edited, after the answer
     // otherwise, and never when the user cancels or another dialog is up.
     // Runs the continuation at once when no pattern edit is open or the open
-    // one is unchanged; true as well when there is nothing to run or a prompt
-    // is already up. False when the user must be asked first.
-    bool settledWithoutAsking (const std::function<void()>& continuation);
+    // one is unchanged (and, with `parkedToo`, no parked edit is kept); true as
+    // well when there is nothing to run or a prompt is already up. False when
+    // the user must be asked first.
+    bool settledWithoutAsking (const std::function<void()>& continuation, bool parkedToo);
     void confirmDiscardPatternEdits (std::function<void()> continuation);
     void confirmSavePatternEdits (std::function<void()> continuation);
 

@@ -171,20 +171,16 @@ void EditorComponent::loadInitPreset()
 }
 
 //==============================================================================
-bool EditorComponent::settledWithoutAsking (const std::function<void()>& continuation)
+bool EditorComponent::settledWithoutAsking (const std::function<void()>& continuation, bool parkedToo)
 {
     if (continuation == nullptr)
         return true;
 
-    if (! patternController.isEditorOpen())
-    {
-        continuation();
-        return true;
-    }
-
-    if (! patternController.getEditor().isEdited())
-    {
+    if (patternController.isEditorOpen() && ! patternController.getEditor().isEdited())
         patternController.discardEdits();
+
+    if (! patternController.isEditorOpen() && ! (parkedToo && patternController.hasParkedEdits()))
+    {
         continuation();
         return true;
     }
@@ -195,7 +191,7 @@ bool EditorComponent::settledWithoutAsking (const std::function<void()>& continu
 
 void EditorComponent::confirmDiscardPatternEdits (std::function<void()> continuation)
 {
-    if (settledWithoutAsking (continuation))
+    if (settledWithoutAsking (continuation, false))
         return;
 
     EmbeddedModal::Options options;
@@ -218,7 +214,9 @@ void EditorComponent::confirmDiscardPatternEdits (std::function<void()> continua
 
 void EditorComponent::confirmSavePatternEdits (std::function<void()> continuation)
 {
-    if (settledWithoutAsking (continuation))
+    // A parked edit plays and is saved with the project: a preset load would
+    // drop it as surely as an open one.
+    if (settledWithoutAsking (continuation, true))
         return;
 
     EmbeddedModal::Options options;
@@ -243,6 +241,7 @@ void EditorComponent::answerSavePrompt (int result, const std::function<void()>&
     if (result == discardAnswer)
     {
         patternController.discardEdits();
+        patternController.discardParkedEdits();
         continuation();
         return;
     }
@@ -258,6 +257,7 @@ void EditorComponent::answerSavePrompt (int result, const std::function<void()>&
         return;
     }
 
+    patternController.saveParkedEdits();
     continuation();
 }
 

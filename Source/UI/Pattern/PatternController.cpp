@@ -226,6 +226,60 @@ void PatternController::discardEdits()
     closeEditor();
 }
 
+bool PatternController::isParked (int slot) const
+{
+    return slot != editedSlot && processor->hasPendingEdit (slot);
+}
+
+bool PatternController::hasParkedEdits() const
+{
+    for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
+        if (isParked (slot))
+            return true;
+    return false;
+}
+
+void PatternController::saveParkedEdits()
+{
+    auto saved = false;
+    for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
+    {
+        VolumePattern after;
+        if (slot == editedSlot || ! processor->copyPendingEdit (slot, after))
+            continue;
+
+        const auto before = processor->getPatternLibrary().getPattern (slot);
+        if (before.isEquivalentTo (after))
+            processor->revertPatternSlot (slot);
+        else
+            processor->pushPatternEdit (slot, before, after);
+
+        processor->clearPendingEdit (slot);
+        refreshThumbnailFlags (slot);
+        saved = true;
+    }
+
+    if (saved)
+        fire (onPatternSaved);
+}
+
+void PatternController::discardParkedEdits()
+{
+    auto discarded = false;
+    for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
+    {
+        if (! isParked (slot))
+            continue;
+        processor->revertPatternSlot (slot);
+        processor->clearPendingEdit (slot);
+        refreshThumbnailFlags (slot);
+        discarded = true;
+    }
+
+    if (discarded)
+        processor->syncPlayersFromParameters();
+}
+
 void PatternController::closeEditor()
 {
     if (isOpenSlot())

@@ -85,7 +85,10 @@ void PatternSelector::applyLibraryState (int slot, bool withPicture)
 {
     VolumePattern working, saved;
     processor.getPatternLibrary().getPatternWithSaved (slot, working, saved);
-    const auto& shown = working;
+    // An unsaved edit the processor keeps (open in the lane editor, or parked
+    // when a window closed) is what the slot plays: it shows, as edited.
+    auto shown = working;
+    processor.copyPendingEdit (slot, shown);
     const auto lanes = diffPatternLanes (shown, saved, laneTolerance);
 
     lockFlags[(size_t) slot] = working.locked;

@@ -47,7 +47,8 @@ public:
     // Right-click action: flips the slot's lock in the processor without an undo step.
     void toggleSlotLock (int slot);
     void setSlotLocked (int slot, bool locked);
-    // Re-reads a slot's working and saved patterns and shows whether it is edited.
+    // Re-reads a slot's working and saved patterns (its pending edit in place of
+    // the working one when the processor keeps one) and shows whether it is edited.
     void refreshThumbnailFromLibrary (int slot);
     // The same, but the picture stays (it shows a live-random variation).
     void refreshThumbnailMarks (int slot);
