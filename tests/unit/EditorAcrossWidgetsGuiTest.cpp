@@ -421,3 +421,37 @@ TEST_F (EditorAcrossWidgetsTest, ParkedEditIsGuardedByTheUnsavedPatternEditsProm
         settle();
     }
 }
+
+// ---- The favourite star's hover help
+
+TEST_F (EditorAcrossWidgetsTest, StarHoverHelpFollowsTheStarAtOnce)
+{
+    clickOn (toolbar().getBrowserButton());
+    auto& browser = editor->getPresetBrowser();
+    auto& list = browser.getPresetList();
+    int row = 0;
+    while (row < browser.getVisiblePresets().size() && ! isFavoritablePresetId (browser.getVisiblePresets()[row].id))
+        ++row;
+    ASSERT_LT (row, browser.getVisiblePresets().size());
+    const auto id = browser.getVisiblePresets()[row].id;
+    ASSERT_FALSE (processor->getPresetManager().isFavorite (id));
+
+    const auto star = rowPoint (row, true);
+    pointerTo (list, star.translated (-1.0f, 0.0f));
+    pointerTo (list, star);
+    auto& panel = editor->getHoverPanel();
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return panel.isVisible() && panel.getBody() == "Add to favorites."; }));
+
+    const std::pair<bool, const char*> clicks[] = { { true, "Remove from favorites." }, { false, "Add to favorites." } };
+    for (const auto& [starred, help] : clicks)
+    {
+        // Two clicks within the double-click time would be one double-click.
+        GuiTest::pumpFor (juce::MouseEvent::getDoubleClickTimeout() + 50);
+        pointerTo (list, star, juce::ModifierKeys::leftButtonModifier);
+        pointerTo (list, star);
+        settle();
+        EXPECT_EQ (processor->getPresetManager().isFavorite (id), starred);
+        EXPECT_TRUE (panel.isVisible());
+        EXPECT_EQ (panel.getBody(), juce::String (help)) << "without moving the pointer";
+    }
+}
