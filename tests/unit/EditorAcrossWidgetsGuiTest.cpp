@@ -455,3 +455,83 @@ TEST_F (EditorAcrossWidgetsTest, StarHoverHelpFollowsTheStarAtOnce)
         EXPECT_EQ (panel.getBody(), juce::String (help)) << "without moving the pointer";
     }
 }
+
+// ---- Undo steps of quick gestures
+
+namespace
+{
+    enum class Control { sidechain, limiter, slot, sequencer };
+
+    struct GestureCase
+    {
+        const char* name;
+        Control first, second;
+    };
+
+    const GestureCase gestureCases[] = {
+        { "two attached buttons", Control::sidechain, Control::limiter },
+        { "a named change, then an attached button", Control::slot, Control::sidechain },
+        { "an attached button, then a named change", Control::limiter, Control::slot },
+        { "two named changes", Control::slot, Control::sequencer },
+    };
+}
+
+TEST_F (EditorAcrossWidgetsTest, TwoQuickGesturesOnDifferentControlsAreTwoUndoSteps)
+{
+    makeNeutral();
+    settle();
+
+    auto& ducking = editor->getSidechainBlock();
+    const auto valueOf = [this] (Control control)
+    {
+        switch (control)
+        {
+            case Control::sidechain: return parameterValue (ParameterIds::sidechainEnabled);
+            case Control::limiter: return parameterValue (ParameterIds::limiterEnabled);
+            case Control::slot: return parameterValue (ParameterIds::activePattern);
+            case Control::sequencer: return parameterValue (ParameterIds::stepSequencerEnabled);
+        }
+        return 0.0f;
+    };
+    const auto use = [&] (Control control)
+    {
+        auto& part = control == Control::sidechain ? (juce::Component&) ducking.getScButton()
+                     : control == Control::limiter ? (juce::Component&) ducking.getLimiterButton()
+                     : control == Control::slot    ? (juce::Component&) thumbnail (7)
+                                                   : (juce::Component&) sequencerBlock().getSequencerButton();
+        // No message-loop round in between: the parameter state has flushed nothing yet.
+        GuiTest::click (part, part.getLocalBounds().getCentre().toFloat());
+    };
+
+    for (const auto& c : gestureCases)
+    {
+        SCOPED_TRACE (c.name);
+        setParameter (ParameterIds::stepSequencerEnabled, 0.0f);
+        setParameter (ParameterIds::activePattern, 0.0f);
+        settle();
+        // A named step ends the suspension that follows a load; the history starts empty.
+        processor->beginUndoTransaction ("Start");
+        processor->clearUndoHistory();
+
+        const auto firstBefore = valueOf (c.first);
+        const auto secondBefore = valueOf (c.second);
+        use (c.first);
+        use (c.second);
+        const auto firstAfter = valueOf (c.first);
+        const auto secondAfter = valueOf (c.second);
+        ASSERT_NE (firstAfter, firstBefore);
+        ASSERT_NE (secondAfter, secondBefore);
+
+        clickWhenEnabled (toolbar().getUndoButton());
+        EXPECT_EQ (valueOf (c.second), secondBefore) << "the first undo takes the second gesture back";
+        EXPECT_EQ (valueOf (c.first), firstAfter) << "and only that";
+
+        clickWhenEnabled (toolbar().getUndoButton());
+        EXPECT_EQ (valueOf (c.first), firstBefore);
+
+        clickWhenEnabled (toolbar().getRedoButton());
+        EXPECT_EQ (valueOf (c.first), firstAfter);
+        EXPECT_EQ (valueOf (c.second), secondBefore);
+        processor->clearUndoHistory();
+    }
+}
