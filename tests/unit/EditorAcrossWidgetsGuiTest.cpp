@@ -535,3 +535,82 @@ TEST_F (EditorAcrossWidgetsTest, TwoQuickGesturesOnDifferentControlsAreTwoUndoSt
         processor->clearUndoHistory();
     }
 }
+
+// ---- Playheads stopped under a cover
+
+TEST_F (EditorAcrossWidgetsTest, SlotPlayheadsClearWhenPlaybackStopsUnderACover)
+{
+    makeNeutral();
+    setParameter (ParameterIds::stepSequencerEnabled, 0.0f);
+    setParameter (ParameterIds::activePattern, 2.0f / 31.0f);
+    settle();
+
+    for (const auto cover : { Cover::browser, Cover::laneEditor })
+    {
+        SCOPED_TRACE (cover == Cover::browser ? "browser" : "lane editor");
+        renderBlocks (8, true);
+        tick();
+        ASSERT_GE (thumbnail (2).getPlayheadStep(), 0) << "slot 2 shows where it plays";
+        ASSERT_EQ (editor->getHighlightedThumbnail(), 2);
+
+        if (cover == Cover::browser)
+            clickOn (toolbar().getBrowserButton());
+        else
+            openSlot (5);
+        renderBlocks (2, true);
+        tick();
+        renderBlocks (2, false);
+        ASSERT_TRUE (GuiTest::pumpUntil ([this] { return ! processor->isPlaybackActive(); }));
+        tick();
+        tick();
+        EXPECT_GE (thumbnail (2).getPlayheadStep(), 0) << "hidden thumbnails wait";
+
+        if (cover == Cover::browser)
+            clickOn (toolbar().getBrowserButton());
+        else
+            clickLaneEditorControl (PatternEditor::HeaderControl::cancel);
+        ASSERT_TRUE (selector().isVisible());
+        tick();
+        for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
+            EXPECT_LT (thumbnail (slot).getPlayheadStep(), 0) << slot;
+        EXPECT_EQ (editor->getHighlightedThumbnail(), -1);
+    }
+}
+
+// ---- A theme change
+
+TEST_F (EditorAcrossWidgetsTest, ThemeChangeRecolours)
+{
+    const auto wrong = juce::Colours::red;
+    const auto textColour = Theme::getPalette()[Theme::Palette::text].withAlpha ((juce::uint8) 0xe6);
+
+    auto& undoButton = toolbar().getUndoButton();
+    auto& mixLabel = editor->getGlobalBlock().getMixValueLabel();
+    undoButton.setColour (juce::TextButton::textColourOffId, wrong);
+    undoButton.setColour (juce::TextButton::textColourOnId, wrong);
+    mixLabel.setColour (juce::Label::textColourId, wrong);
+    editor->getLookAndFeel().setColour (juce::ComboBox::backgroundColourId, wrong);
+    toolbar().presetLabel.setText ("stale", juce::dontSendNotification);
+
+    {
+        GuiTest::RepaintProbe probe (*editor);
+        ASSERT_TRUE (probe.waitForPaint());
+        probe.reset();
+
+        Theme::Manager::getInstance().sendSynchronousChangeMessage();
+
+        EXPECT_EQ (undoButton.findColour (juce::TextButton::textColourOffId), textColour);
+        EXPECT_EQ (undoButton.findColour (juce::TextButton::textColourOnId), textColour);
+        EXPECT_EQ (mixLabel.findColour (juce::Label::textColourId), textColour);
+        EXPECT_EQ (editor->getLookAndFeel().findColour (juce::ComboBox::backgroundColourId),
+                   Theme::getPalette()[Theme::Palette::field]);
+        EXPECT_NE (toolbar().presetLabel.getText(), "stale") << "the preset line is set again";
+        ASSERT_TRUE (probe.waitForPaint());
+        EXPECT_EQ (probe.getArea(), editor->getLocalBounds()) << "the whole editor repaints";
+    }
+
+    // A closed editor no longer listens.
+    closeEditor();
+    Theme::Manager::getInstance().sendSynchronousChangeMessage();
+    settle();
+}
