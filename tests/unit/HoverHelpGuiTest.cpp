@@ -192,6 +192,11 @@ protected:
 
 TEST_F (HoverHelpGuiTest, ShowsTheTooltipAsASentenceAfter250Milliseconds)
 {
+    // The X pointer may rest where an earlier test left it, over a widget of this window
+    // since it opened: the wait is timed from a move off any help.
+    moveTo ({ 50, 150 });
+    ASSERT_TRUE (GuiTest::pumpUntil ([this] { return ! controller->isWaiting() && ! panel.isVisible(); }, 2000));
+
     const auto start = juce::Time::getMillisecondCounterHiRes();
     moveTo ({ 50, 30 });
     EXPECT_TRUE (controller->isWaiting());
