@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include <unistd.h>
@@ -166,17 +167,18 @@ TEST (Favorites, ReadingTheFile)
     }
 }
 
-// Text that looks like JSON but is not our object must not become ids, and
-// the next save must not write junk from it.
+// Text that looks like JSON but is not our object does not change a list
+// already read, and no star is saved over it; a later start takes only the
+// ids that can be recovered from it.
 TEST (Favorites, DamagedFilesGiveNoJunk)
 {
-    const char* damaged[] = {
-        "[\"a\", \"b\"]",
-        "{\"version\": 1, \"ids\": [\"a\", \"b",
-        "{\"version\": 1, \"ids\": [\"a\"],",
+    const std::pair<const char*, juce::StringArray> damaged[] = {
+        { "[\"a\", \"b\"]", { "a", "b" } },
+        { "{\"version\": 1, \"ids\": [\"a\", \"b", {} },
+        { "{\"version\": 1, \"ids\": [\"a\"],", {} },
     };
 
-    for (const auto* text : damaged)
+    for (const auto& [text, recovered] : damaged)
     {
         TemporaryDataRoot data;
         PresetManager manager;
@@ -186,11 +188,11 @@ TEST (Favorites, DamagedFilesGiveNoJunk)
         EXPECT_FALSE (manager.reloadFavorites (false)) << text;
         EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept")) << text;
 
-        ASSERT_TRUE (manager.setFavorite ("new", true));
-        EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"kept\", \"new\"]}") << text;
+        EXPECT_FALSE (manager.setFavorite ("new", true)) << text;
+        EXPECT_EQ (fileText(), text);
 
         PresetManager fresh;
-        EXPECT_EQ (fresh.getFavorites(), juce::StringArray ("kept", "new")) << text;
+        EXPECT_EQ (fresh.getFavorites(), recovered) << text;
     }
 
     TemporaryDataRoot data;
@@ -219,6 +221,7 @@ TEST (Favorites, NestingHiddenInsideQuotesIsRefused)
         PresetManager manager;
         EXPECT_TRUE (manager.getFavorites().isEmpty()) << text.substring (0, 24);
 
+        ASSERT_TRUE (getFavoritesFile().deleteFile());
         ASSERT_TRUE (manager.setFavorite ("kept", true));
         writeFavoritesFile (text, juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
         EXPECT_FALSE (manager.reloadFavorites (false));
@@ -353,8 +356,10 @@ TEST (Favorites, SavesKeepChangesMadeByAnotherInstance)
     EXPECT_FALSE (first.isFavorite ("a"));
 }
 
-// When the file cannot be read at save time, the save keeps every id this
-// instance last saw there rather than merging with an empty list.
+// A file whose content cannot be read at save time is left as it is, and the
+// list keeps what it held; something that is not a file at all (a pipe) is
+// replaced, keeping every id this instance last saw rather than merging with
+// an empty list.
 TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
 {
     for (const juce::String what : { "not UTF-8", "over the size cap", "a pipe" })
@@ -382,9 +387,25 @@ TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
             ASSERT_TRUE (pipe->wasCreated());
         }
 
-        ASSERT_TRUE (manager.setFavorite ("c", true));
-        EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c")) << what;
-        EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"a\", \"b\", \"c\"]}") << what;
+        juce::MemoryBlock before;
+        if (pipe == nullptr)
+            ASSERT_TRUE (file.loadFileAsData (before));
+
+        const auto replaced = pipe != nullptr;
+        EXPECT_EQ (manager.setFavorite ("c", true), replaced) << what;
+
+        if (replaced)
+        {
+            EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c")) << what;
+            EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"a\", \"b\", \"c\"]}") << what;
+        }
+        else
+        {
+            juce::MemoryBlock after;
+            ASSERT_TRUE (file.loadFileAsData (after));
+            EXPECT_TRUE (after == before) << what;
+            EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b")) << what;
+        }
     }
 }
 
