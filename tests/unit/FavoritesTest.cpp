@@ -389,7 +389,9 @@ TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
 
         juce::MemoryBlock before;
         if (pipe == nullptr)
+        {
             ASSERT_TRUE (file.loadFileAsData (before));
+        }
 
         const auto replaced = pipe != nullptr;
         EXPECT_EQ (manager.setFavorite ("c", true), replaced) << what;

@@ -96,6 +96,8 @@ TEST (Utf8Text, OnlyWellFormedUtf8BecomesText)
         const auto text = utf8TextFrom (c.bytes.data(), c.bytes.size());
         EXPECT_EQ (text.has_value(), c.validPrefix == c.bytes.size()) << c.bytes.size();
         if (text.has_value())
+        {
             EXPECT_EQ (text->getNumBytesAsUTF8(), c.bytes.size());
+        }
     }
 }
