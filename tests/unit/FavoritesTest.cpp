@@ -411,6 +411,85 @@ TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
     }
 }
 
+// A file that cannot be decoded when the plug-in starts is never replaced by
+// the first star, just as one that became damaged later is not; the ids that
+// can still be read from it show as favourites.
+TEST (Favorites, AFileThatCannotBeDecodedIsNeverOverwritten)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::StringArray recovered;
+    };
+
+    const auto bytesOf = [] (const char* text, std::initializer_list<unsigned char> tail = {})
+    {
+        juce::MemoryBlock block (text, strlen (text));
+        for (auto byte : tail)
+            block.append (&byte, 1);
+        return block;
+    };
+
+    const Case cases[] = {
+        { "valid JSON and two stray brackets", bytesOf (R"({"version": 1, "ids": ["a", "b"]})", { ']', '}' }), { "a", "b" } },
+        { "valid JSON and two stray bytes", bytesOf (R"({"version": 1, "ids": ["a", "b"]})", { 0xff, 0xfe }), { "a", "b" } },
+        { "a lone lead byte at the end", bytesOf (R"({"version": 1, "ids": ["a"]})", { 0xf0 }), { "a" } },
+        { "a top-level array", bytesOf (R"(["a", "b", 7])"), { "a", "b", "7" } },
+        { "a number the parser cannot hold", bytesOf (R"({"version": 1, "ids": ["a", -9223372036854775808]})"), {} },
+        { "an integer beyond 64 bits", bytesOf (R"({"version": 1, "ids": [123456789012345678901234567890]})"), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryDataRoot data;
+        const auto file = getFavoritesFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        PresetManager manager;
+        EXPECT_EQ (manager.getFavorites(), c.recovered) << c.what;
+        EXPECT_FALSE (manager.setFavorite ("new", true)) << c.what;
+        EXPECT_FALSE (manager.saveFavorites()) << c.what;
+        manager.mergeFavoritesCsv ("merged");
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_TRUE (after == c.bytes) << c.what;
+
+        PresetManager next;
+        EXPECT_EQ (next.getFavorites(), c.recovered) << c.what;
+    }
+}
+
+// Ids outside the Basic Multilingual Plane are written as JSON surrogate
+// pairs; they read back as the characters they were.
+TEST (Favorites, IdsOutsideTheBasicPlaneRoundTrip)
+{
+    const juce::StringArray ids {
+        juce::String (juce::CharPointer_UTF8 ("user.\xf0\x9f\x98\x80")),
+        juce::String (juce::CharPointer_UTF8 ("user.\xf0\x9d\x84\x9e clef \xe2\x82\xac")),
+        juce::String (juce::CharPointer_UTF8 ("\xf4\x8f\xbf\xbf")),
+    };
+
+    TemporaryDataRoot data;
+    PresetManager manager;
+    for (const auto& id : ids)
+        ASSERT_TRUE (manager.setFavorite (id, true));
+
+    EXPECT_TRUE (fileText().contains ("\\ud83d\\ude00"));
+
+    PresetManager next;
+    ASSERT_EQ (next.getFavorites(), ids);
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_STREQ (next.getFavorites()[i].toRawUTF8(), ids[i].toRawUTF8());
+    EXPECT_TRUE (next.isFavorite (ids[0]));
+
+    ASSERT_TRUE (next.setFavorite ("other", true));
+    ASSERT_TRUE (manager.reloadFavorites (true));
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray (ids[0], ids[1], ids[2], "other"));
+}
+
 TEST (Favorites, MergeFromState)
 {
     TemporaryDataRoot data;
