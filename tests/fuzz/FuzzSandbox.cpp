@@ -1,0 +1,38 @@
+#include "FuzzSandbox.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+FuzzSandbox& FuzzSandbox::get()
+{
+    static FuzzSandbox sandbox;
+    return sandbox;
+}
+
+void writeFuzzFile (const juce::File& file, const uint8_t* data, size_t size)
+{
+    const auto written = file.getParentDirectory().createDirectory().wasOk()
+                      && file.replaceWithData (data == nullptr ? "" : data, size);
+    fuzzCheck (written, "the input could not be written to the temporary data folder");
+}
+
+void fuzzCheck (bool condition, const char* what)
+{
+    if (condition)
+        return;
+
+    std::fprintf (stderr, "==fuzz== check failed: %s\n", what);
+    std::fflush (stderr);
+    std::abort();
+}
+
+bool fuzzTextOf (const uint8_t* data, size_t size, juce::String& text)
+{
+    const auto* bytes = reinterpret_cast<const char*> (data);
+    if (size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return false;
+
+    text = juce::String::fromUTF8 (bytes, (int) size);
+    return true;
+}
