@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+// GCC links UndefinedBehaviorSanitizer as a library of its own, which does not
+// call AddressSanitizer's death callback: its faults end in abort() instead, so
+// that the input is reported. UBSAN_OPTIONS can still override this.
+extern "C" const char* __ubsan_default_options()
+{
+    return "abort_on_error=1";
+}
 
 namespace
 {
@@ -88,9 +97,11 @@ namespace
     {
         current = input;
         currentOrigin = std::move (origin);
-        // A copy of exactly the input's size, so that a read past its end is caught.
-        Bytes exact (input);
-        LLVMFuzzerTestOneInput (exact.empty() ? nullptr : exact.data(), exact.size());
+        // A copy of exactly the input's size, so that a read past its end is
+        // caught; never a null pointer, as with libFuzzer.
+        const std::unique_ptr<uint8_t[]> exact (new uint8_t[input.size()]);
+        std::copy (input.begin(), input.end(), exact.get());
+        LLVMFuzzerTestOneInput (exact.get(), input.size());
     }
 
     Bytes readFile (const fs::path& path)

@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <limits>
 
+// JUCE is set up for the whole process and never shut down: at exit, JUCE's
+// own statics that its shutdown uses may already be gone.
+FuzzSandbox::FuzzSandbox()
+{
+    juce::initialiseJuce_GUI();
+}
+
 FuzzSandbox& FuzzSandbox::get()
 {
     static FuzzSandbox sandbox;
@@ -13,7 +20,7 @@ FuzzSandbox& FuzzSandbox::get()
 void writeFuzzFile (const juce::File& file, const uint8_t* data, size_t size)
 {
     const auto written = file.getParentDirectory().createDirectory().wasOk()
-                      && file.replaceWithData (data == nullptr ? "" : data, size);
+                      && file.replaceWithData (data, size);
     fuzzCheck (written, "the input could not be written to the temporary data folder");
 }
 

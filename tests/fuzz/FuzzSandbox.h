@@ -20,9 +20,8 @@ public:
     juce::StringArray& openedLinks() { return links.opened; }
 
 private:
-    FuzzSandbox() = default;
+    FuzzSandbox();
 
-    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     TemporaryDataRoot dataRoot;
     ScopedUrlRecorder links;
 };
