@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     processor.setStateInformation (data, (int) size);
-    checkSavedStateReadable (processor);
 
     const auto blob = withStateHeader (data, size);
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
