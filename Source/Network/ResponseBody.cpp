@@ -1,5 +1,7 @@
 #include "Network/ResponseBody.h"
 
+#include "Shared/Utf8Text.h"
+
 juce::String readResponseBody (juce::InputStream& stream, NetworkRequestState* state)
 {
     juce::MemoryOutputStream body (256);
@@ -19,5 +21,5 @@ juce::String readResponseBody (juce::InputStream& stream, NetworkRequestState* s
             break;
     }
 
-    return body.toUTF8();
+    return utf8TextFrom (body.getData(), body.getDataSize()).value_or (juce::String());
 }

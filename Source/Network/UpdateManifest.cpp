@@ -1,6 +1,7 @@
 #include "Network/UpdateManifest.h"
 
 #include "Shared/JsonNesting.h"
+#include "Shared/JsonNumbers.h"
 
 namespace
 {
@@ -91,7 +92,7 @@ PlatformDownload pickPlatformDownload (const juce::var& table, const juce::Strin
 UpdateManifestInfo parseUpdateManifest (const juce::String& text, const juce::String& platform,
                                         const juce::String& makerHost)
 {
-    if (! isJsonNestingWithin (text, maxManifestDepth))
+    if (! isJsonNestingWithin (text, maxManifestDepth) || ! areJsonNumbersWithinRange (text))
         return {};
 
     juce::var parsed;

@@ -45,8 +45,9 @@ struct PlatformDownload
 PlatformDownload pickPlatformDownload (const juce::var& table, const juce::String& platform,
                                        const juce::String& makerHost);
 
-// Not ok for text that is not a JSON object (or nested implausibly deep) or a
-// blank "latestVersion" (a string, or a JSON number as its text). The link
-// comes from "artifacts", else from "downloads"; empty when neither gives one.
+// Not ok for text that is not a JSON object (or nested implausibly deep, or
+// holding a number the parser cannot take) or a blank "latestVersion" (a
+// string, or a JSON number as its text). The link comes from "artifacts",
+// else from "downloads"; empty when neither gives one.
 UpdateManifestInfo parseUpdateManifest (const juce::String& text, const juce::String& platform,
                                         const juce::String& makerHost);

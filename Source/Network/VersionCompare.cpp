@@ -4,43 +4,40 @@
 
 namespace
 {
-    int partNumber (const juce::String& part)
+    // The number of the part that starts at p, which is left at the start of
+    // the next part. Bytes rather than characters: digits and dots are ASCII
+    // and no byte of a longer UTF-8 character is, so the parts are the same,
+    // and text that ends inside a character is read no further than its end.
+    int nextPartNumber (const char*& p)
     {
-        auto p = part.getCharPointer();
-
-        while (! p.isEmpty() && ! (*p >= '0' && *p <= '9'))
+        while (*p != 0 && *p != '.' && ! (*p >= '0' && *p <= '9'))
             ++p;
 
         juce::int64 value = 0;
         constexpr juce::int64 largest = std::numeric_limits<int>::max();
 
-        for (; ! p.isEmpty() && *p >= '0' && *p <= '9'; ++p)
+        for (; *p >= '0' && *p <= '9'; ++p)
             value = juce::jmin (largest, value * 10 + (juce::int64) (*p - '0'));
 
+        while (*p != 0 && *p != '.')
+            ++p;
+
+        if (*p == '.')
+            ++p;
+
         return (int) value;
-    }
-
-    juce::StringArray splitParts (const juce::String& version)
-    {
-        const auto trimmed = version.trim();
-        juce::StringArray parts;
-
-        if (trimmed.isNotEmpty())
-            parts.addTokens (trimmed, ".", {});
-
-        return parts;
     }
 }
 
 int compareVersions (const juce::String& a, const juce::String& b)
 {
-    const auto partsA = splitParts (a);
-    const auto partsB = splitParts (b);
+    auto* partA = a.toRawUTF8();
+    auto* partB = b.toRawUTF8();
 
-    for (int i = 0; i < juce::jmax (partsA.size(), partsB.size()); ++i)
+    while (*partA != 0 || *partB != 0)
     {
-        const auto numberA = partNumber (partsA[i]);
-        const auto numberB = partNumber (partsB[i]);
+        const auto numberA = nextPartNumber (partA);
+        const auto numberB = nextPartNumber (partB);
 
         if (numberA != numberB)
             return numberA < numberB ? -1 : 1;

@@ -3,6 +3,10 @@
 #include "Platform/RegularFileRead.h"
 #include "Presets/PresetTags.h"
 #include "Shared/JsonNesting.h"
+#include "Shared/JsonNumbers.h"
+#include "Shared/Utf8Text.h"
+
+#include <cstring>
 
 namespace FavoritesFile
 {
@@ -37,12 +41,103 @@ namespace FavoritesFile
 
             return id;
         }
+
+        // JUCE's JSON parser reads each half of an escaped surrogate pair as a
+        // character of its own; joined, the id is the one that was written.
+        juce::String joinSurrogatePairs (const juce::String& text)
+        {
+            const auto isHigh = [] (juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; };
+            const auto isLow = [] (juce::juce_wchar c) { return c >= 0xdc00 && c <= 0xdfff; };
+
+            // A surrogate's UTF-8 form starts with the byte 0xED.
+            if (std::strchr (text.toRawUTF8(), '\xed') == nullptr)
+                return text;
+
+            juce::String joined;
+
+            for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            {
+                const auto c = p.getAndAdvance();
+
+                if (isHigh (c) && isLow (*p))
+                    joined += (juce::juce_wchar) (0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00));
+                else
+                    joined += c;
+            }
+
+            return joined;
+        }
+
+        bool mayParse (const juce::String& json)
+        {
+            return isJsonNestingWithin (json, maxJsonDepth) && areJsonNumbersWithinRange (json);
+        }
+
+        void addElements (const juce::var& array, juce::StringArray& ids)
+        {
+            if (const auto* elements = array.getArray())
+                for (const auto& element : *elements)
+                    if (element.getDynamicObject() == nullptr && ! element.isArray())
+                        ids.add (joinSurrogatePairs (element.toString()).trim());
+        }
+
+        // The text up to the end of its first complete object or array, with
+        // strings skipped as the nesting check skips them; empty when none
+        // closes. Bytes, as quotes and brackets are ASCII.
+        juce::String firstJsonValue (const juce::String& text)
+        {
+            const auto* start = text.toRawUTF8();
+            int depth = 0;
+            char quote = 0;
+            bool escaped = false;
+
+            for (const auto* p = start; *p != 0; ++p)
+            {
+                const auto c = *p;
+
+                if (quote != 0)
+                {
+                    if (escaped)
+                        escaped = false;
+                    else if (c == '\\')
+                        escaped = true;
+                    else if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '{' || c == '[')
+                {
+                    ++depth;
+                }
+                else if ((c == '}' || c == ']') && --depth == 0)
+                {
+                    return juce::String::fromUTF8 (start, (int) (p + 1 - start));
+                }
+            }
+
+            return {};
+        }
+
+        juce::StringArray recoverIds (const juce::String& json)
+        {
+            juce::StringArray ids;
+            const auto head = firstJsonValue (json);
+            juce::var parsed;
+
+            if (head.isNotEmpty() && mayParse (head) && juce::JSON::parse (head, parsed).wasOk())
+                addElements (parsed.isArray() ? parsed : parsed.getProperty ("ids", {}), ids);
+
+            return ids;
+        }
     }
 
     bool Snapshot::sameAs (const Snapshot& other) const
     {
         return exists == other.exists && timeMs == other.timeMs && size == other.size && text == other.text
-            && readable == other.readable;
+            && readable == other.readable && regularFile == other.regularFile;
     }
 
     Snapshot read (const juce::File& file)
@@ -57,14 +152,15 @@ namespace FavoritesFile
         snapshot.size = file.getSize();
 
         juce::MemoryBlock data;
-        snapshot.readable = Platform::readRegularFile (file, maxFileBytes, data) == Platform::FileReadResult::ok;
-        const auto* bytes = static_cast<const char*> (data.getData());
+        const auto result = Platform::readRegularFile (file, maxFileBytes, data);
+        snapshot.regularFile = result != Platform::FileReadResult::notRegularFile && result != Platform::FileReadResult::missing;
+        snapshot.readable = result == Platform::FileReadResult::ok;
 
-        if (snapshot.readable && data.getSize() > 0)
+        if (snapshot.readable)
         {
-            snapshot.readable = juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize());
-            if (snapshot.readable)
-                snapshot.text = juce::String::fromUTF8 (bytes, (int) data.getSize());
+            const auto validBytes = validUtf8PrefixBytes (data.getData(), data.getSize());
+            snapshot.readable = validBytes == data.getSize();
+            snapshot.text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) validBytes);
         }
 
         return snapshot;
@@ -90,19 +186,21 @@ namespace FavoritesFile
             return ParseResult::ids;
         }
 
-        if (! isJsonNestingWithin (trimmed, maxJsonDepth))
-            return ParseResult::damaged;
-
         juce::var parsed;
-        if (juce::JSON::parse (trimmed, parsed).failed() || parsed.getDynamicObject() == nullptr)
+        if (! mayParse (trimmed) || juce::JSON::parse (trimmed, parsed).failed() || parsed.getDynamicObject() == nullptr)
+        {
+            ids = recoverIds (trimmed);
             return ParseResult::damaged;
+        }
 
-        if (const auto* array = parsed.getProperty ("ids", {}).getArray())
-            for (const auto& element : *array)
-                if (element.getDynamicObject() == nullptr && ! element.isArray())
-                    ids.add (element.toString().trim());
-
+        addElements (parsed.getProperty ("ids", {}), ids);
         return ParseResult::ids;
+    }
+
+    ParseResult parse (const Snapshot& snapshot, juce::StringArray& ids)
+    {
+        const auto result = parse (snapshot.text, ids);
+        return snapshot.readable ? result : ParseResult::damaged;
     }
 
     juce::StringArray clean (const juce::StringArray& ids)

@@ -22,7 +22,9 @@ namespace FavoritesFile
     // What the file held when it was last read or written. File times may
     // have one-second resolution, so the size and the text are kept as well.
     // readable is false when something is there but its text is not known:
-    // not a regular file, unreadable, over maxFileBytes or not UTF-8.
+    // not a regular file, unreadable, over maxFileBytes or not UTF-8; of
+    // bytes that are not all UTF-8, text holds those before the first that
+    // is not. regularFile: what is there is a regular file.
     struct Snapshot
     {
         bool exists = false;
@@ -30,6 +32,7 @@ namespace FavoritesFile
         juce::int64 size = 0;
         juce::String text;
         bool readable = true;
+        bool regularFile = false;
 
         bool sameAs (const Snapshot& other) const;
     };
@@ -40,13 +43,20 @@ namespace FavoritesFile
     enum class ParseResult
     {
         ids,    // ids read (possibly none)
-        damaged // JSON-like text that is not an object: no ids to trust
+        damaged // not our object: ids holds what could be recovered from it
     };
 
     // A JSON object's "ids" array (elements as text); text that is not JSON as
-    // a comma-separated list. Text that starts like JSON but does not parse to
-    // an object is damaged.
+    // a comma-separated list. Text that starts like JSON but does not parse
+    // safely to an object (nesting, numbers the parser cannot take) is
+    // damaged; its ids are then those of its first complete object (its "ids")
+    // or array (its elements), if that parses. Pairs of UTF-16 surrogates, as
+    // JSON escapes write a character beyond U+FFFF, become that character.
     ParseResult parse (const juce::String& text, juce::StringArray& ids);
+
+    // parse of the snapshot's text; damaged whenever the text is not known in
+    // full, with the ids recovered from what is.
+    ParseResult parse (const Snapshot& snapshot, juce::StringArray& ids);
 
     // Trimmed; empty ids, "factory.default" in any letter case and later
     // duplicates dropped.

@@ -336,18 +336,21 @@ bool PresetManager::writeFavoritesLocked()
     if (file == juce::File() || (! folder.isDirectory() && folder.createDirectory().failed()))
         return false;
 
-    // Another instance may have written since this one last read: keep its
-    // changes. A file whose text cannot be read is taken to hold what it held
-    // last: merging it as an empty list would drop every id seen there.
+    // A file whose content could not be read is never replaced: the ids it
+    // holds would be lost. Another instance may have written since this one
+    // last read: keep its changes. Something that is no regular file (a pipe)
+    // is taken to hold what the file held last: merging it as an empty list
+    // would drop every id seen there.
     auto list = favorites;
     const auto onDisk = FavoritesFile::read (file);
+    juce::StringArray diskIds;
+    const auto onDiskResult = FavoritesFile::parse (onDisk, diskIds);
 
-    if (onDisk.readable && ! onDisk.sameAs (favoritesSnapshot))
-    {
-        juce::StringArray diskIds;
-        if (FavoritesFile::parse (onDisk.text, diskIds) == FavoritesFile::ParseResult::ids)
-            list = FavoritesFile::merge (favoritesOnDisk, list, FavoritesFile::clean (diskIds));
-    }
+    if (onDiskResult == FavoritesFile::ParseResult::damaged && onDisk.regularFile)
+        return false;
+
+    if (onDiskResult == FavoritesFile::ParseResult::ids && ! onDisk.sameAs (favoritesSnapshot))
+        list = FavoritesFile::merge (favoritesOnDisk, list, FavoritesFile::clean (diskIds));
 
     // A file the reader would refuse would lose every star at the next start.
     const auto text = FavoritesFile::toJson (list);
@@ -377,10 +380,19 @@ bool PresetManager::reloadFavorites (bool force)
     favoritesSnapshot = snapshot;
 
     // Text that cannot be read, or JSON that is not our object, is left alone:
-    // the list keeps what it holds rather than adopting junk.
+    // the list keeps what it holds rather than adopting junk. Only a list
+    // that holds nothing yet, as at start, takes the ids that could be
+    // recovered from it, so that they keep their stars.
     juce::StringArray ids;
-    if (! snapshot.readable || FavoritesFile::parse (snapshot.text, ids) == FavoritesFile::ParseResult::damaged)
-        return false;
+    if (FavoritesFile::parse (snapshot, ids) == FavoritesFile::ParseResult::damaged)
+    {
+        if (! favorites.isEmpty() || ids.isEmpty())
+            return false;
+
+        favorites = FavoritesFile::clean (ids);
+        favoritesOnDisk = favorites;
+        return ! favorites.isEmpty();
+    }
 
     const auto cleaned = FavoritesFile::clean (ids);
     favoritesOnDisk = cleaned;

@@ -85,7 +85,8 @@ public:
     // written the list is left as it was and the answer is false.
     bool setFavorite (const juce::String& id, bool on);
     // Writes the list, first taking in what another instance changed in the
-    // file since this one last read or wrote it.
+    // file since this one last read or wrote it. A file whose content cannot
+    // be read or decoded is never replaced: false.
     bool saveFavorites();
     // Re-reads the file when forced or when it changed; true when the list changed.
     bool reloadFavorites (bool force);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include <unistd.h>
@@ -166,17 +167,18 @@ TEST (Favorites, ReadingTheFile)
     }
 }
 
-// Text that looks like JSON but is not our object must not become ids, and
-// the next save must not write junk from it.
+// Text that looks like JSON but is not our object does not change a list
+// already read, and no star is saved over it; a later start takes only the
+// ids that can be recovered from it.
 TEST (Favorites, DamagedFilesGiveNoJunk)
 {
-    const char* damaged[] = {
-        "[\"a\", \"b\"]",
-        "{\"version\": 1, \"ids\": [\"a\", \"b",
-        "{\"version\": 1, \"ids\": [\"a\"],",
+    const std::pair<const char*, juce::StringArray> damaged[] = {
+        { "[\"a\", \"b\"]", { "a", "b" } },
+        { "{\"version\": 1, \"ids\": [\"a\", \"b", {} },
+        { "{\"version\": 1, \"ids\": [\"a\"],", {} },
     };
 
-    for (const auto* text : damaged)
+    for (const auto& [text, recovered] : damaged)
     {
         TemporaryDataRoot data;
         PresetManager manager;
@@ -186,11 +188,11 @@ TEST (Favorites, DamagedFilesGiveNoJunk)
         EXPECT_FALSE (manager.reloadFavorites (false)) << text;
         EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept")) << text;
 
-        ASSERT_TRUE (manager.setFavorite ("new", true));
-        EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"kept\", \"new\"]}") << text;
+        EXPECT_FALSE (manager.setFavorite ("new", true)) << text;
+        EXPECT_EQ (fileText(), text);
 
         PresetManager fresh;
-        EXPECT_EQ (fresh.getFavorites(), juce::StringArray ("kept", "new")) << text;
+        EXPECT_EQ (fresh.getFavorites(), recovered) << text;
     }
 
     TemporaryDataRoot data;
@@ -219,6 +221,7 @@ TEST (Favorites, NestingHiddenInsideQuotesIsRefused)
         PresetManager manager;
         EXPECT_TRUE (manager.getFavorites().isEmpty()) << text.substring (0, 24);
 
+        ASSERT_TRUE (getFavoritesFile().deleteFile());
         ASSERT_TRUE (manager.setFavorite ("kept", true));
         writeFavoritesFile (text, juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
         EXPECT_FALSE (manager.reloadFavorites (false));
@@ -353,8 +356,10 @@ TEST (Favorites, SavesKeepChangesMadeByAnotherInstance)
     EXPECT_FALSE (first.isFavorite ("a"));
 }
 
-// When the file cannot be read at save time, the save keeps every id this
-// instance last saw there rather than merging with an empty list.
+// A file whose content cannot be read at save time is left as it is, and the
+// list keeps what it held; something that is not a file at all (a pipe) is
+// replaced, keeping every id this instance last saw rather than merging with
+// an empty list.
 TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
 {
     for (const juce::String what : { "not UTF-8", "over the size cap", "a pipe" })
@@ -382,10 +387,107 @@ TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
             ASSERT_TRUE (pipe->wasCreated());
         }
 
-        ASSERT_TRUE (manager.setFavorite ("c", true));
-        EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c")) << what;
-        EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"a\", \"b\", \"c\"]}") << what;
+        juce::MemoryBlock before;
+        if (pipe == nullptr)
+        {
+            ASSERT_TRUE (file.loadFileAsData (before));
+        }
+
+        const auto replaced = pipe != nullptr;
+        EXPECT_EQ (manager.setFavorite ("c", true), replaced) << what;
+
+        if (replaced)
+        {
+            EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c")) << what;
+            EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"a\", \"b\", \"c\"]}") << what;
+        }
+        else
+        {
+            juce::MemoryBlock after;
+            ASSERT_TRUE (file.loadFileAsData (after));
+            EXPECT_TRUE (after == before) << what;
+            EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b")) << what;
+        }
     }
+}
+
+// A file that cannot be decoded when the plug-in starts is never replaced by
+// the first star, just as one that became damaged later is not; the ids that
+// can still be read from it show as favourites.
+TEST (Favorites, AFileThatCannotBeDecodedIsNeverOverwritten)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::StringArray recovered;
+    };
+
+    const auto bytesOf = [] (const char* text, std::initializer_list<unsigned char> tail = {})
+    {
+        juce::MemoryBlock block (text, strlen (text));
+        for (auto byte : tail)
+            block.append (&byte, 1);
+        return block;
+    };
+
+    const Case cases[] = {
+        { "valid JSON and two stray brackets", bytesOf (R"({"version": 1, "ids": ["a", "b"]})", { ']', '}' }), { "a", "b" } },
+        { "valid JSON and two stray bytes", bytesOf (R"({"version": 1, "ids": ["a", "b"]})", { 0xff, 0xfe }), { "a", "b" } },
+        { "a lone lead byte at the end", bytesOf (R"({"version": 1, "ids": ["a"]})", { 0xf0 }), { "a" } },
+        { "a top-level array", bytesOf (R"(["a", "b", 7])"), { "a", "b", "7" } },
+        { "a number the parser cannot hold", bytesOf (R"({"version": 1, "ids": ["a", -9223372036854775808]})"), {} },
+        { "an integer beyond 64 bits", bytesOf (R"({"version": 1, "ids": [123456789012345678901234567890]})"), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryDataRoot data;
+        const auto file = getFavoritesFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        PresetManager manager;
+        EXPECT_EQ (manager.getFavorites(), c.recovered) << c.what;
+        EXPECT_FALSE (manager.setFavorite ("new", true)) << c.what;
+        EXPECT_FALSE (manager.saveFavorites()) << c.what;
+        manager.mergeFavoritesCsv ("merged");
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_TRUE (after == c.bytes) << c.what;
+
+        PresetManager next;
+        EXPECT_EQ (next.getFavorites(), c.recovered) << c.what;
+    }
+}
+
+// Ids outside the Basic Multilingual Plane are written as JSON surrogate
+// pairs; they read back as the characters they were.
+TEST (Favorites, IdsOutsideTheBasicPlaneRoundTrip)
+{
+    const juce::StringArray ids {
+        juce::String (juce::CharPointer_UTF8 ("user.\xf0\x9f\x98\x80")),
+        juce::String (juce::CharPointer_UTF8 ("user.\xf0\x9d\x84\x9e clef \xe2\x82\xac")),
+        juce::String (juce::CharPointer_UTF8 ("\xf4\x8f\xbf\xbf")),
+    };
+
+    TemporaryDataRoot data;
+    PresetManager manager;
+    for (const auto& id : ids)
+        ASSERT_TRUE (manager.setFavorite (id, true));
+
+    EXPECT_TRUE (fileText().contains ("\\ud83d\\ude00"));
+
+    PresetManager next;
+    ASSERT_EQ (next.getFavorites(), ids);
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_STREQ (next.getFavorites()[i].toRawUTF8(), ids[i].toRawUTF8());
+    EXPECT_TRUE (next.isFavorite (ids[0]));
+
+    ASSERT_TRUE (next.setFavorite ("other", true));
+    ASSERT_TRUE (manager.reloadFavorites (true));
+    EXPECT_EQ (manager.getFavorites(), juce::StringArray (ids[0], ids[1], ids[2], "other"));
 }
 
 TEST (Favorites, MergeFromState)

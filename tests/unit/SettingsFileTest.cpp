@@ -182,3 +182,55 @@ TEST (SettingsFile, DataFolderThatCannotBeMadeKeepsTheValueInMemory)
     EXPECT_TRUE (SettingsFile::writeTooltips (true));
     EXPECT_TRUE (SettingsFile::readTooltips());
 }
+
+// A file the reader cannot take in (not UTF-8, over the size cap, nested too
+// deep, a number the parser cannot hold), or whose rewritten form the reader
+// would refuse (raw control characters grow sixfold as JSON escapes), is
+// never rewritten: its bytes stay, and the choice is kept in memory.
+TEST (SettingsFile, AFileTheReaderCannotTakeIsNeverRewritten)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool readsAs;
+    };
+
+    const auto bytesOf = [] (const juce::String& text, std::initializer_list<unsigned char> tail = {})
+    {
+        juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        for (auto byte : tail)
+            block.append (&byte, 1);
+        return block;
+    };
+
+    const Case cases[] = {
+        { "trailing 0xFF", bytesOf (R"({"tooltips": false})", { 0xff }), true },
+        { "lone lead byte at the end", bytesOf (R"({"tooltips": false, "x": "a"})", { 0xf0 }), true },
+        { "lone lead byte inside a string", bytesOf (R"({"tooltips": false, "x": ")", { 0xe2, '"', '}' }), true },
+        { "number beyond 64 bits", bytesOf (R"({"tooltips": false, "n": -9223372036854775808})"), true },
+        { "over the size cap", bytesOf ("{\"tooltips\": false, \"pad\": \"" + juce::String::repeatedString ("x", 70000) + "\"}"), true },
+        { "nested too deep", bytesOf ("{\"tooltips\": false, \"x\": " + juce::String::repeatedString ("[", 100000) + "}"), true },
+        { "raw control characters", bytesOf ("{\"tooltips\": true, \"notes\": \"" + juce::String::repeatedString ("\x01", 60000) + "\"}"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryDataRoot data;
+        const auto file = SettingsFile::getFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        EXPECT_EQ (SettingsFile::readTooltips(), c.readsAs) << c.what;
+        EXPECT_FALSE (SettingsFile::writeTooltips (! c.readsAs)) << c.what;
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_TRUE (after == c.bytes) << c.what;
+        EXPECT_EQ (SettingsFile::readTooltips(), ! c.readsAs) << c.what;
+
+        // A file that can be read again ends the value held in memory.
+        ASSERT_TRUE (file.deleteFile());
+        EXPECT_TRUE (SettingsFile::writeTooltips (c.readsAs)) << c.what;
+    }
+}

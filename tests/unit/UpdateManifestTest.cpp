@@ -1,8 +1,11 @@
+#include "Network/ResponseBody.h"
 #include "Network/UpdateManifest.h"
 #include "Network/VersionCompare.h"
 #include "Shared/JsonNesting.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -181,6 +184,9 @@ TEST (UpdateManifest, Parse)
         { "empty", "", false, "", "" },
         { "cut off", R"({"latestVersion": "1.0.61", "artifacts": {"linux": "/x)", false, "", "" },
         { "nested far too deep", juce::String::repeatedString ("[", 200000), false, "", "" },
+        { "integer beyond 64 bits", R"({"latestVersion": "2", "size": -9223372036854775808})", false, "", "" },
+        { "integer version beyond 64 bits", R"({"latestVersion": 123456789012345678901234567890})", false, "", "" },
+        { "exponent beyond 32 bits", R"({"latestVersion": "2", "x": [1e99999999999]})", false, "", "" },
         { "deep inside an object", "{\"latestVersion\": \"2\", \"x\": " + juce::String::repeatedString ("[", 100) + "}",
           false, "", "" },
     };
@@ -214,4 +220,35 @@ TEST (UpdateManifest, JsonNestingLimit)
     EXPECT_FALSE (isJsonNestingWithin (R"({"a": [[1]]})", 2));
     EXPECT_TRUE (isJsonNestingWithin (R"({"a": "[[[[[[\"[[[["})", 1));
     EXPECT_TRUE (isJsonNestingWithin ("", 0));
+}
+
+// Body bytes that are not UTF-8 (a character cut short at the end, a byte no
+// character starts with) make no manifest, and are read no further than they go.
+TEST (UpdateManifest, BodyThatIsNotUtf8IsNoManifest)
+{
+    const std::initializer_list<unsigned char> tails[] = { { 0xff }, { 0xf0 }, { 0xe2, 0x82 }, { 0xc0, 0xaf } };
+
+    for (const auto& tail : tails)
+    {
+        const juce::String json = R"({"latestVersion": "9.9", "artifacts": {"linux": "/a"}})";
+        juce::MemoryBlock body (json.toRawUTF8(), json.getNumBytesAsUTF8());
+        for (auto byte : tail)
+            body.append (&byte, 1);
+
+        juce::MemoryInputStream stream (body, false);
+        EXPECT_FALSE (parseUpdateManifest (readResponseBody (stream, nullptr), updatePlatformKey, maker).ok) << (int) *tail.begin();
+    }
+}
+
+// Version texts made from bytes without a check may end inside a character;
+// the comparison reads none of what lies beyond the text.
+TEST (UpdateManifest, CompareVersionsOfTextThatIsNotUtf8)
+{
+    for (const char* bytes : { "1.2\xff", "1.2\xf0", "1.2.\xf4\x8f", "1\xe2.2" })
+    {
+        const auto version = juce::String::fromUTF8 (bytes, (int) strlen (bytes));
+        EXPECT_EQ (compareVersions (version, "1.2"), 0) << bytes;
+        EXPECT_EQ (compareVersions ("1.3", version), 1) << bytes;
+        EXPECT_EQ (compareVersions (version, version), 0) << bytes;
+    }
 }

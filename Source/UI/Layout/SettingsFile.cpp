@@ -4,6 +4,8 @@
 #include "Platform/RegularFileRead.h"
 #include "Presets/PresetFolders.h"
 #include "Shared/JsonNesting.h"
+#include "Shared/JsonNumbers.h"
+#include "Shared/Utf8Text.h"
 
 #include <optional>
 
@@ -18,23 +20,64 @@ namespace SettingsFile
         // A value chosen by the user that could not be written.
         std::optional<bool> unsavedTooltips;
 
-        // The file's object, or an empty object when the file is missing, is
-        // not a regular file (a pipe there must not hang the editor), is too
-        // large or holds something else.
-        juce::var readObject (const juce::File& file)
+        // Text the reader takes in: an object, or text that is no object
+        // (replaced by a fresh one when written). Refused: text that cannot
+        // be parsed safely, or more than the reader takes.
+        enum class Parsed { object, notAnObject, refused };
+
+        Parsed parseSettings (const juce::String& text, juce::var& object)
+        {
+            if (text.getNumBytesAsUTF8() > (size_t) maxSettingsBytes || ! isJsonNestingWithin (text, maxSettingsDepth)
+                || ! areJsonNumbersWithinRange (text))
+                return Parsed::refused;
+
+            if (juce::JSON::parse (text, object).failed() || object.getDynamicObject() == nullptr)
+                return Parsed::notAnObject;
+
+            return Parsed::object;
+        }
+
+        // The file's object; an empty object when the file is missing, is not
+        // a regular file (a pipe there must not hang the editor) or holds text
+        // that is no object. Nothing when a file is there whose content cannot
+        // be read (too large, not UTF-8, refused by the parser's checks): it
+        // must not be replaced, or the keys it holds would be lost.
+        std::optional<juce::var> readObject (const juce::File& file)
         {
             juce::MemoryBlock data;
-            if (file != juce::File() && Platform::readRegularFile (file, maxSettingsBytes, data) == Platform::FileReadResult::ok)
-            {
-                const auto text = data.toString();
-                juce::var parsed;
+            const auto result = file == juce::File() ? Platform::FileReadResult::missing
+                                                     : Platform::readRegularFile (file, maxSettingsBytes, data);
 
-                if (isJsonNestingWithin (text, maxSettingsDepth) && juce::JSON::parse (text, parsed).wasOk()
-                    && parsed.getDynamicObject() != nullptr)
-                    return parsed;
+            if (result == Platform::FileReadResult::missing || result == Platform::FileReadResult::notRegularFile)
+                return juce::var (new juce::DynamicObject());
+
+            if (result != Platform::FileReadResult::ok)
+                return std::nullopt;
+
+            const auto text = utf8TextFrom (data);
+            if (! text.has_value())
+                return std::nullopt;
+
+            juce::var parsed;
+            switch (parseSettings (*text, parsed))
+            {
+                case Parsed::object:      return parsed;
+                case Parsed::notAnObject: return juce::var (new juce::DynamicObject());
+                case Parsed::refused:     break;
             }
 
-            return new juce::DynamicObject();
+            return std::nullopt;
+        }
+
+        // Only text that the reader takes back is written: JSON escapes can
+        // make the text longer than the file it was read from.
+        bool writeObject (const juce::File& file, const juce::var& settings)
+        {
+            const auto text = juce::JSON::toString (settings, true);
+            juce::var check;
+
+            return file != juce::File() && parseSettings (text, check) == Parsed::object
+                && file.getParentDirectory().createDirectory().wasOk() && Platform::writeFileAtomically (file, text);
         }
     }
 
@@ -65,18 +108,20 @@ namespace SettingsFile
         if (unsavedTooltips.has_value())
             return *unsavedTooltips;
 
-        return tooltipsFrom (readObject (getFile()));
+        return tooltipsFrom (readObject (getFile()).value_or (juce::var()));
     }
 
     bool writeTooltips (bool enabled)
     {
         const auto file = getFile();
         auto settings = readObject (file);
-        settings.getDynamicObject()->setProperty (tooltipsKey, enabled);
+        auto written = false;
 
-        const auto written = file != juce::File()
-                          && file.getParentDirectory().createDirectory().wasOk()
-                          && Platform::writeFileAtomically (file, juce::JSON::toString (settings, true));
+        if (settings.has_value())
+        {
+            settings->getDynamicObject()->setProperty (tooltipsKey, enabled);
+            written = writeObject (file, *settings);
+        }
 
         if (written)
             unsavedTooltips.reset();

@@ -17,12 +17,15 @@ namespace SettingsFile
 
     // The setting as the user last chose it in this process when that could
     // not be written, else as the file says; on when the file is missing,
-    // empty or damaged.
+    // empty, damaged or cannot be read.
     bool readTooltips();
 
     // Rewrites the file through a hidden temporary file in its folder (made
-    // when missing). When that fails nothing is reported, the old file stays
-    // as it was and the value is kept in memory, so editors opened later in
-    // this process still see it. True when the file was written.
+    // when missing). A file whose content cannot be read (too large, not
+    // UTF-8, nested too deep, a number the parser cannot take) is left as it
+    // is, and so is any file when the new text would be one the reader
+    // refuses. Then, or when the write fails, nothing is reported and the
+    // value is kept in memory, so editors opened later in this process still
+    // see it. True when the file was written.
     bool writeTooltips (bool enabled);
 }

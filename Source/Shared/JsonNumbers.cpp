@@ -1,0 +1,82 @@
+#include "Shared/JsonNumbers.h"
+
+#include <cstring>
+
+namespace
+{
+    bool isDigit (char c) noexcept
+    {
+        return c >= '0' && c <= '9';
+    }
+
+    // Digits from begin to end, leading zeros aside, compared with the text
+    // of the largest value allowed.
+    bool isWithin (const char* begin, const char* end, const char* largest) noexcept
+    {
+        while (begin < end && *begin == '0')
+            ++begin;
+
+        const auto digits = (size_t) (end - begin);
+        const auto largestDigits = std::strlen (largest);
+
+        return digits < largestDigits || (digits == largestDigits && std::strncmp (begin, largest, digits) <= 0);
+    }
+}
+
+bool areJsonNumbersWithinRange (const juce::String& text)
+{
+    // Bytes rather than characters: quotes, backslashes, digits and the
+    // characters of a number are ASCII, and no byte of a longer UTF-8
+    // character is. Strings are skipped as in the nesting check.
+    const auto* start = text.toRawUTF8();
+    char quote = 0;
+    bool escaped = false;
+
+    for (const auto* p = start; *p != 0;)
+    {
+        const auto c = *p;
+
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+
+            ++p;
+            continue;
+        }
+
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+            ++p;
+            continue;
+        }
+
+        if (! isDigit (c))
+        {
+            ++p;
+            continue;
+        }
+
+        const auto* runStart = p;
+        while (isDigit (*p))
+            ++p;
+
+        const auto before = runStart > start ? runStart[-1] : ' ';
+        const auto beforeSign = runStart - start > 1 ? runStart[-2] : ' ';
+        const auto isExponent = before == 'e' || before == 'E'
+                             || ((before == '+' || before == '-') && (beforeSign == 'e' || beforeSign == 'E'));
+
+        if (before == '.')
+            continue;
+
+        if (! isWithin (runStart, p, isExponent ? "999999999" : "9223372036854775807"))
+            return false;
+    }
+
+    return true;
+}
