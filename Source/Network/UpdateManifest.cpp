@@ -2,6 +2,7 @@
 
 #include "Shared/JsonNesting.h"
 #include "Shared/JsonNumbers.h"
+#include "Shared/UrlCharacters.h"
 
 namespace
 {
@@ -25,6 +26,9 @@ namespace
 bool isTrustedDownloadUrl (const juce::URL& link, const juce::String& makerHost)
 {
     const auto address = link.toString (false);
+    if (! hasOnlyUrlCharacters (link.toString (true)))
+        return false;
+
     const auto schemeEnd = address.indexOf ("://");
 
     if (schemeEnd < 0 || ! address.substring (0, schemeEnd).equalsIgnoreCase ("https"))
@@ -66,7 +70,10 @@ juce::String resolveDownloadUrl (const juce::String& text, const juce::String& m
     else
         candidate = base + "/" + trimmed;
 
-    return isTrustedDownloadUrl (juce::URL (candidate), makerHost) ? candidate : juce::String();
+    // The text itself is checked too: juce::URL decodes and re-escapes a query, which would
+    // hide characters that the stored link still holds.
+    return hasOnlyUrlCharacters (candidate) && isTrustedDownloadUrl (juce::URL (candidate), makerHost)
+             ? candidate : juce::String();
 }
 
 PlatformDownload pickPlatformDownload (const juce::var& table, const juce::String& platform,

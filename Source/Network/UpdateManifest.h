@@ -26,7 +26,8 @@ struct UpdateManifestInfo
 // "www." and the maker host (any letter case), optionally followed by a
 // numeric port. An authority holding user information ("@"), a backslash or
 // anything else is rejected: a browser would go elsewhere than the text seems
-// to say.
+// to say. So is an address holding a character that a URL cannot hold as written
+// (see hasOnlyUrlCharacters): quotes, backquotes, braces, spaces, controls.
 bool isTrustedDownloadUrl (const juce::URL& link, const juce::String& makerHost);
 
 // The text trimmed, made absolute (an "https://" or "http://" text as it is; a

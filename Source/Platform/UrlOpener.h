@@ -5,7 +5,8 @@
 #include <functional>
 
 // The one way the editor sends the user to a web page. By default the link opens
-// in the desktop's browser; tests install a recorder so that no browser starts.
+// in the desktop's browser through xdg-open, started without a shell; tests
+// install a recorder so that no browser starts.
 namespace Platform
 {
     using UrlOpenerFunction = std::function<bool (const juce::URL&)>;
@@ -14,6 +15,6 @@ namespace Platform
     bool openUrlInBrowser (const juce::URL& url);
 
     // Replaces the opener and returns the previous one. An empty function restores
-    // the default (juce::URL::launchInDefaultBrowser).
+    // the default (xdg-open with the address as its one argument).
     UrlOpenerFunction setUrlOpener (UrlOpenerFunction opener);
 }

@@ -90,6 +90,29 @@ TEST_F (PresetBrowserEditTrackingGuiTest, FactoryLoadIsNotEditedAndAChangeIsOnce
     EXPECT_EQ (stateChanges, 2);
 }
 
+// Host automation marks the preset from the audio thread at any moment, also
+// between the moment a comparison's state is taken and the moment its result is
+// stored: the comparison must not clear a mark its state does not account for.
+TEST_F (PresetBrowserEditTrackingGuiTest, AMarkAfterTheComparedStateWasTakenIsKept)
+{
+    browser->refreshFromProcessorState();
+    ASSERT_FALSE (edited());
+
+    auto* mix = processor->getParameterState().getParameter (ParameterIds::globalVolume);
+    const auto stored = mix->getValue();
+    const auto stale = processor->createStateTree();
+
+    mix->setValueNotifyingHost (stored > 0.5f ? 0.2f : 0.8f);
+    browser->markCurrentPresetEdited();
+    browser->updateEditedFlag (stale);
+    EXPECT_TRUE (edited());
+
+    // A comparison that sees the state again clears the mark once the change is undone.
+    mix->setValueNotifyingHost (stored);
+    browser->refreshFromProcessorState();
+    EXPECT_FALSE (edited());
+}
+
 TEST_F (PresetBrowserEditTrackingGuiTest, UserPresetRoundTripAndPatternChanges)
 {
     const auto id = saveUserPreset ("Round Trip");

@@ -95,12 +95,26 @@ TEST (UpdateManifest, TrustedDownloadLinks)
         { "javascript:alert(1)//dorvane.example", false },
         { "dorvane.example/setup.exe", false },
         { "", false },
+        // characters no URL holds as written, which a shell or an opener could act on
+        { "https://dorvane.example/dl/$(touch${IFS}/tmp/x)", false },
+        { "https://dorvane.example/dl/`touch /tmp/x`", false },
+        { "https://dorvane.example/dl/\"; touch /tmp/x; \"", false },
+        { "https://dorvane.example/dl/a b", false },
+        { "https://dorvane.example/dl/a\nb", false },
+        { "https://dorvane.example/dl/a|b", false },
+        { "https://dorvane.example/dl/<b>", false },
+        { "https://dorvane.example/dl/a%2", false },
+        { "https://dorvane.example/dl/a%zz", false },
+        { "https://dorvane.example/dl/setup%20v2.exe?x=1&y=(2)#top", true },
+        { "https://dorvane.example/dl/$(ls)", true }, // legal characters, handed on as one argument
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (isTrustedDownloadUrl (juce::URL (c.link), maker), c.trusted) << c.link;
 
     EXPECT_FALSE (isTrustedDownloadUrl (juce::URL ("https://dorvane.example/x"), {}));
+    EXPECT_FALSE (isTrustedDownloadUrl (juce::URL (juce::String (juce::CharPointer_UTF8 ("https://dorvane.example/caf\xc3\xa9"))),
+                                        maker));
 }
 
 TEST (UpdateManifest, ResolveDownloadUrl)
@@ -123,6 +137,10 @@ TEST (UpdateManifest, ResolveDownloadUrl)
         { "http://dorvane.example/setup.exe", "" },
         { "https://evil.example/setup.exe", "" },
         { "https://dorvane.example:x@evil.example/setup.exe", "" },
+        { "/dl/$(touch${IFS}/tmp/x)", "" },
+        { "https://dorvane.example/dl/?q=`id`", "" }, // hidden by juce::URL's re-escaped query
+        { "https://dorvane.example/dl/?q=\"x\"", "" },
+        { "https://dorvane.example/dl#a#b", "" }, // re-escaped by juce::URL too
         { "", "" },
         { "   ", "" },
     };

@@ -1,6 +1,8 @@
 #include "Shared/MakerSite.h"
 #include "UrlRecorder.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 TEST (UrlOpener, InstalledOpenerReceivesTheAddressAndItsAnswer)
@@ -48,4 +50,90 @@ TEST (MakerSite, HomeIsTheHttpsRootOfTheConfiguredHost)
     const auto home = MakerSite::getHomeUrl();
     EXPECT_EQ (home.toString (true), "https://" + host + "/");
     EXPECT_EQ (home.getDomain(), host);
+}
+
+namespace
+{
+    // A stand-in xdg-open first on the PATH that writes each argument it was given,
+    // NUL-terminated, to a file beside itself.
+    class FakeXdgOpen
+    {
+    public:
+        FakeXdgOpen()
+        {
+            folder.createDirectory();
+            const auto script = folder.getChildFile ("xdg-open");
+            script.replaceWithText ("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
+                                    "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n",
+                                    false, false, "\n");
+            script.setExecutePermission (true);
+
+            if (const char* path = std::getenv ("PATH"))
+                savedPath = path;
+            setenv ("PATH", (folder.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
+        }
+
+        ~FakeXdgOpen()
+        {
+            setenv ("PATH", savedPath.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
+
+        // The arguments of the one run, once it has finished; empty when it never ran.
+        juce::StringArray waitForArguments() const
+        {
+            const auto record = folder.getChildFile ("args");
+            for (int i = 0; i < 1000 && ! record.existsAsFile(); ++i)
+                juce::Thread::sleep (10);
+
+            juce::MemoryBlock bytes;
+            record.loadFileAsData (bytes);
+            juce::StringArray arguments;
+            const auto* text = static_cast<const char*> (bytes.getData());
+            for (size_t start = 0, i = 0; i < bytes.getSize(); ++i)
+                if (text[i] == '\0')
+                {
+                    arguments.add (juce::String::fromUTF8 (text + start, static_cast<int> (i - start)));
+                    start = i + 1;
+                }
+            return arguments;
+        }
+
+        juce::File marker() const { return folder.getChildFile ("ran"); }
+
+    private:
+        juce::File folder { juce::File::createTempFile ("xdg") };
+        juce::String savedPath;
+    };
+}
+
+TEST (UrlOpener, DefaultOpenerHandsTheAddressToXdgOpenAsOneArgumentWithoutAShell)
+{
+    FakeXdgOpen xdgOpen;
+    const auto previous = Platform::setUrlOpener ({});
+
+    const juce::String hostile = "https://dorvane.example/dl/$(touch${IFS}" + xdgOpen.marker().getFullPathName()
+                                 + ")`touch " + xdgOpen.marker().getFullPathName() + "`\"; touch " + xdgOpen.marker().getFullPathName()
+                                 + " \"";
+    EXPECT_TRUE (Platform::openUrlInBrowser (juce::URL (hostile)));
+
+    EXPECT_EQ (xdgOpen.waitForArguments(), juce::StringArray (hostile));
+    EXPECT_FALSE (xdgOpen.marker().exists());
+
+    Platform::setUrlOpener (previous);
+}
+
+TEST (UrlOpener, DefaultOpenerReportsFailureWhenXdgOpenIsMissing)
+{
+    const auto previous = Platform::setUrlOpener ({});
+    const juce::String savedPath = std::getenv ("PATH");
+    const auto empty = juce::File::createTempFile ("nopath");
+    empty.createDirectory();
+    setenv ("PATH", empty.getFullPathName().toRawUTF8(), 1);
+
+    EXPECT_FALSE (Platform::openUrlInBrowser (juce::URL ("https://dorvane.example/")));
+
+    setenv ("PATH", savedPath.toRawUTF8(), 1);
+    empty.deleteRecursively();
+    Platform::setUrlOpener (previous);
 }

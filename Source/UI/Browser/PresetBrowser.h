@@ -84,6 +84,9 @@ public:
     // Read by the editor for its preset label, from any thread.
     std::atomic<bool> hasCurrentPreset { false };
     std::atomic<bool> currentPresetEdited { false };
+    // Set with every mark, taken by each comparison: a mark the comparison's
+    // state may not hold yet.
+    std::atomic<bool> markSinceComparison { false };
 
     //==============================================================================
     // Entry points for the editor.
@@ -101,6 +104,10 @@ public:
     void markCurrentPresetEdited();
     // Compares the processor's state with the baseline again.
     void refreshFromProcessorState();
+    // Compares a state the caller took from the processor with the baseline and
+    // sets the edited mark. A mark set meanwhile on another thread is never lost:
+    // the state handed in may predate the change behind it.
+    void updateEditedFlag (const juce::ValueTree& state);
     // Adopts the store's current preset as the current preset.
     void syncToProcessorPreset();
 
@@ -224,7 +231,7 @@ private:
     // Edit tracking and tags (PresetBrowserEditTracking.cpp)
     juce::ValueTree createLiveState() const;
     void captureBaseline (const juce::ValueTree* state);
-    void updateEditedFlag (const juce::ValueTree& state);
+    bool differsFromBaseline (const juce::ValueTree& state);
     void rebaselineAfterLoad (bool adoptLiveState);
     void deliverEditedMark();
     void updateCurrentPresetTags (const juce::ValueTree& state);

@@ -80,20 +80,36 @@ void PresetBrowser::captureBaseline (const juce::ValueTree* state)
     baselineComparable = makeComparableState (baselineState);
 }
 
+bool PresetBrowser::differsFromBaseline (const juce::ValueTree& state)
+{
+    if (! hasCurrentPreset.load() || ! baselineState.isValid())
+        return false;
+
+    if (! baselineComparable.isValid())
+        baselineComparable = makeComparableState (baselineState);
+
+    return ! comparableStatesMatch (makeComparableState (state), baselineComparable);
+}
+
 void PresetBrowser::updateEditedFlag (const juce::ValueTree& state)
 {
     const bool wasEdited = currentPresetEdited.load();
-    bool edited = false;
+    bool edited = differsFromBaseline (state);
 
-    if (hasCurrentPreset.load() && baselineState.isValid())
-    {
-        if (! baselineComparable.isValid())
-            baselineComparable = makeComparableState (baselineState);
-
-        edited = ! comparableStatesMatch (makeComparableState (state), baselineComparable);
-    }
+    // A mark since the last comparison may stand for a change that the caller's
+    // state predates: only a state taken after the mark was seen may clear it.
+    if (! edited && markSinceComparison.exchange (false))
+        edited = differsFromBaseline (createLiveState());
 
     currentPresetEdited.store (edited);
+
+    // A mark that arrived during the comparison stands until the next one.
+    if (! edited && markSinceComparison.load())
+    {
+        edited = true;
+        currentPresetEdited.store (true);
+    }
+
     if (edited == wasEdited)
         return;
 
@@ -152,7 +168,11 @@ void PresetBrowser::rebaselineAfterLoad (bool adoptLiveState)
 
 void PresetBrowser::markCurrentPresetEdited()
 {
-    if (! hasCurrentPreset.load() || currentPresetEdited.exchange (true))
+    if (! hasCurrentPreset.load())
+        return;
+
+    markSinceComparison.store (true);
+    if (currentPresetEdited.exchange (true))
         return;
 
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
