@@ -1,8 +1,9 @@
 #include "FuzzSandbox.h"
 
+#include "Shared/Utf8Text.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 // JUCE is set up for the whole process and never shut down: at exit, JUCE's
 // own statics that its shutdown uses may already be gone.
@@ -36,10 +37,8 @@ void fuzzCheck (bool condition, const char* what)
 
 bool fuzzTextOf (const uint8_t* data, size_t size, juce::String& text)
 {
-    const auto* bytes = reinterpret_cast<const char*> (data);
-    if (size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return false;
-
-    text = juce::String::fromUTF8 (bytes, (int) size);
-    return true;
+    const auto checked = utf8TextFrom (data, size);
+    if (checked.has_value())
+        text = *checked;
+    return checked.has_value();
 }

@@ -34,6 +34,6 @@ void writeFuzzFile (const juce::File& file, const uint8_t* data, size_t size);
 // the driver then saves the input.
 void fuzzCheck (bool condition, const char* what);
 
-// True, with the bytes as text, when they are valid UTF-8: bytes from outside
-// become text only after that check.
+// True, with the bytes as text, when the product's own check before making
+// text from outside bytes passes them (well-formed UTF-8, no NUL).
 bool fuzzTextOf (const uint8_t* data, size_t size, juce::String& text);

@@ -23,6 +23,7 @@ namespace
 
     // Letters, digits, the unreserved and reserved marks of RFC 3986, and "%"
     // only before two hex digits: nothing a shell or a browser reads otherwise.
+    // Written apart from the product's check, so that it checks that one.
     bool isWellFormedLink (const juce::String& link)
     {
         static const juce::String legal ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
