@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: all of them in a Release build; the unit, widget,
 # stress and plug-in-hosting tests again under AddressSanitizer +
-# UndefinedBehaviorSanitizer; and the stress tests (every test that runs more
-# than one thread) under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, with a short run of each fuzz target; and the
+# stress tests (every test that runs more than one thread) under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -35,9 +35,14 @@ sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEB
 # The host tests load the sanitized bundle into a sanitized host: creation,
 # destruction and state calls through the VST3 wrapper.
 configure_and_build asan trellum_unit_tests "${sanitizer_flags[@]}" -DTRELLUM_ASAN=ON -DTRELLUM_BUILD_HOST=ON
-cmake --build "$root/build/asan" --target trellum_gui_tests trellum_stress_tests trellum_host_tests -j "$jobs"
+cmake --build "$root/build/asan" --target trellum_gui_tests trellum_stress_tests trellum_host_tests trellum_fuzz_targets -j "$jobs"
+# Each fuzz target replays its corpus, then mutates it for TRELLUM_FUZZ_SECONDS
+# on one core, beside the other tests: shorter where there are only two cores.
+if [[ -z "${TRELLUM_FUZZ_SECONDS:-}" ]]; then
+    if (( jobs <= 2 )); then export TRELLUM_FUZZ_SECONDS=15; else export TRELLUM_FUZZ_SECONDS=30; fi
+fi
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    xvfb bash -c "cd '$root/build/asan' && ctest --output-on-failure -j $jobs -L 'unit|gui|stress|host'"
+    xvfb bash -c "cd '$root/build/asan' && ctest --output-on-failure -j $jobs -L 'unit|gui|stress|host|fuzz'"
 
 configure_and_build tsan trellum_stress_tests "${sanitizer_flags[@]}" -DTRELLUM_TSAN=ON -DTRELLUM_BUILD_HOST=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -L stress
