@@ -27,13 +27,8 @@ PresetManager::PresetManager()
 }
 
 //==============================================================================
-juce::Array<PresetInfo> PresetManager::getAllPresets()
+juce::Array<PresetInfo> PresetManager::buildFactoryEntriesLocked() const
 {
-    const juce::ScopedLock sl (lock);
-
-    if (allPresetsValid)
-        return allPresets;
-
     auto& catalogue = getFactoryPresetCatalogue();
     juce::Array<PresetInfo> factory;
 
@@ -53,12 +48,106 @@ juce::Array<PresetInfo> PresetManager::getAllPresets()
     }
 
     std::sort (factory.begin(), factory.end(), comparePresetInfoByDisplayOrder);
+    return factory;
+}
 
-    allPresets = factory;
-    allPresets.addArray (scanPackPresets());
-    allPresets.addArray (scanUserPresets());
-    allPresetsValid = true;
-    return allPresets;
+juce::Array<PresetInfo> PresetManager::getAllPresets()
+{
+    juce::Array<PresetInfo> list;
+    juce::uint64 generation = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        if (allPresetsValid)
+            return allPresets;
+
+        list = buildFactoryEntriesLocked();
+        generation = listGeneration;
+    }
+
+    // The folders are walked without the lock: a host's state restore on
+    // another thread must not wait for a scan.
+    list.addArray (scanPackPresets());
+    list.addArray (scanUserPresets());
+
+    const juce::ScopedLock sl (lock);
+    verifyCurrentPresetLocked (list);
+
+    if (generation == listGeneration)
+    {
+        allPresets = list;
+        allPresetsValid = true;
+    }
+
+    return list;
+}
+
+bool PresetManager::getKnownPresets (juce::Array<PresetInfo>& list)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (allPresetsValid)
+    {
+        list = allPresets;
+        return true;
+    }
+
+    list = buildFactoryEntriesLocked();
+
+    juce::Array<PresetInfo> packs, users;
+    const bool packsKnown = findKnownPresetListing (getPacksFolder(), packs);
+    const bool usersKnown = findKnownPresetListing (getUserPresetsFolder(), users);
+    list.addArray (packs);
+    list.addArray (users);
+    return packsKnown && usersKnown;
+}
+
+PresetManager::Lookup PresetManager::findKnownPreset (PresetSource source, const juce::String& id, PresetInfo& entry) const
+{
+    // Enough to scan on a host's thread well within a few milliseconds.
+    constexpr int maxFilesScannedForLookup = 64;
+
+    const bool packs = source == PresetSource::pack;
+    const auto folder = packs ? getPacksFolder() : getUserPresetsFolder();
+
+    juce::Array<PresetInfo> listing;
+    if (! findKnownPresetListing (folder, listing) && ! scanSmallPresetFolder (folder, packs, maxFilesScannedForLookup, listing))
+        return Lookup::unknown;
+
+    for (const auto& info : listing)
+    {
+        if (info.id == id)
+        {
+            entry = info;
+            return Lookup::found;
+        }
+    }
+
+    return Lookup::missing;
+}
+
+void PresetManager::markCurrentPresetUnverified()
+{
+    const juce::ScopedLock sl (lock);
+    currentUnverified = current.source != PresetSource::factory;
+}
+
+void PresetManager::verifyCurrentPresetLocked (const juce::Array<PresetInfo>& list)
+{
+    if (! currentUnverified)
+        return;
+
+    currentUnverified = false;
+    if (current.source == PresetSource::factory)
+        return;
+
+    for (const auto& info : list)
+        if (info.source == current.source && info.id == current.id)
+            return;
+
+    const auto first = factoryIds.isEmpty() ? juce::String() : factoryIds[0];
+    const auto firstDisplayId = factoryDisplayIds.isEmpty() ? juce::String() : factoryDisplayIds[0];
+    current = { "Default", PresetSource::factory, 0, first, firstDisplayId.trim() };
 }
 
 void PresetManager::invalidatePresetList()
@@ -67,6 +156,7 @@ void PresetManager::invalidatePresetList()
     allPresets.clearQuick();
     allPresets.minimiseStorageOverheads();
     allPresetsValid = false;
+    ++listGeneration;
 }
 
 bool PresetManager::deletePresetFile (const juce::File& file)
@@ -79,6 +169,8 @@ bool PresetManager::deletePresetFile (const juce::File& file)
     if (! file.deleteFile())
         return false;
 
+    forgetKnownPresetListing (getUserPresetsFolder());
+    forgetKnownPresetListing (getPacksFolder());
     invalidatePresetList();
     return true;
 }
@@ -93,6 +185,7 @@ void PresetManager::setCurrentPreset (const juce::String& name, PresetSource sou
     current.index = index;
     current.id = id;
     current.displayId = displayId.trim();
+    currentUnverified = false;
 }
 
 PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
@@ -202,6 +295,7 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::ValueT
     if (! writePresetFile (target, preparePresetTree (state, name, userPackName, presetSourceToString (PresetSource::user))))
         return false;
 
+    forgetKnownPresetListing (folder);
     invalidatePresetList();
     return true;
 }
@@ -227,6 +321,7 @@ bool PresetManager::savePresetToPack (const juce::String& name, const juce::Stri
     if (! writePresetFile (target, preparePresetTree (state, name, packPath, presetSourceToString (PresetSource::pack))))
         return false;
 
+    forgetKnownPresetListing (packsFolder);
     invalidatePresetList();
     return true;
 }
@@ -289,7 +384,12 @@ bool PresetManager::isFavorite (const juce::String& id) const
     const auto trimmed = id.trim();
 
     const juce::ScopedLock sl (lock);
-    return isFavoritableId (trimmed) && favorites.contains (trimmed);
+    return isFavoritableId (trimmed) && favoriteSet.count (trimmed) > 0;
+}
+
+void PresetManager::favoritesChanged()
+{
+    favoriteSet = FavoritesFile::IdSet (favorites.begin(), favorites.end());
 }
 
 bool PresetManager::setFavorite (const juce::String& id, bool on)
@@ -319,6 +419,7 @@ bool PresetManager::setFavorite (const juce::String& id, bool on)
     else
         favorites.insert (position, trimmed);
 
+    favoritesChanged();
     return false;
 }
 
@@ -356,6 +457,7 @@ bool PresetManager::writeFavoritesLocked()
 
     favorites = std::move (list);
     favoritesOnDisk = favorites;
+    favoritesChanged();
 
     // The text is the one written, even if another writer has replaced the
     // file since: a difference then shows up at the next reload.
@@ -389,6 +491,7 @@ bool PresetManager::reloadFavorites (bool force)
         return false;
 
     favorites = cleaned;
+    favoritesChanged();
     return true;
 }
 
@@ -421,7 +524,10 @@ void PresetManager::mergeFavoritesCsv (const juce::String& csv)
 
     // As with a star: ids the file does not hold are not kept.
     if (! writeFavoritesLocked())
+    {
         favorites.removeRange (favorites.size() - taken.size(), taken.size());
+        favoritesChanged();
+    }
 }
 
 juce::StringArray PresetManager::getFavorites() const

@@ -218,15 +218,24 @@ void TrellumAudioProcessor::restorePresetIdentity (const juce::ValueTree& tree)
         return;
     }
 
-    const auto presets = source == PresetSource::pack ? presetManager.scanPackPresets() : presetManager.scanUserPresets();
-    for (int position = 0; position < presets.size(); ++position)
+    // No folder walk on the host's thread: the listing the last scan gave, or,
+    // before any scan, the state's own word, checked by the next list rebuild.
+    PresetInfo info;
+    switch (presetManager.findKnownPreset (source, id, info))
     {
-        const auto& info = presets.getReference (position);
-        if (info.id == id)
-        {
-            presetManager.setCurrentPreset (info.name, source, position, info.id, info.displayId);
+        case PresetManager::Lookup::found:
+            presetManager.setCurrentPreset (info.name, source, info.index, info.id, info.displayId);
             return;
-        }
+
+        case PresetManager::Lookup::unknown:
+            presetManager.setCurrentPreset (tree.getProperty (PresetKeys::currentPresetName).toString(), source,
+                                            (int) tree.getProperty (PresetKeys::currentPresetIndex, 0), id,
+                                            tree.getProperty (PresetKeys::currentPresetDisplayId).toString());
+            presetManager.markCurrentPresetUnverified();
+            return;
+
+        case PresetManager::Lookup::missing:
+            break;
     }
 
     setDefaultPresetIdentity();

@@ -86,8 +86,18 @@ PresetBrowser::PresetBrowser (TrellumAudioProcessor& p)
     : processor (p)
 {
     initialiseComponents();
-    reloadPresetList();
+
+    listLoader = std::make_unique<PresetListLoader> (
+        processor.getPresetManager(),
+        [this] (const juce::Array<PresetInfo>& list) { return buildListSignature (list); },
+        listTickets,
+        [this] (const PresetListLoader::Result& loaded) { adoptLoadedList (loaded); });
+
+    // Opening the editor reads no preset file: what is known now shows at once,
+    // the rest when the loader is done.
+    adoptKnownList();
     syncToProcessorPreset();
+    refreshPresetListInBackground();
 }
 
 PresetBrowser::~PresetBrowser()
@@ -414,7 +424,7 @@ void PresetBrowser::visibilityChanged()
         return;
     }
 
-    refreshPresetListIfChanged();
+    refreshPresetListInBackground();
     updateHover();
 
     const auto row = juce::isPositiveAndBelow (currentRow, visiblePresets.size()) ? currentRow : keyboardRow;
@@ -441,12 +451,14 @@ juce::Array<PresetInfo> PresetBrowser::takeStoreList()
 
 void PresetBrowser::reloadPresetList()
 {
+    shownTicket = ++listTickets;
     const auto list = takeStoreList();
     adoptList (list, buildListSignature (list));
 }
 
 bool PresetBrowser::refreshPresetListIfChanged()
 {
+    shownTicket = ++listTickets;
     const auto list = takeStoreList();
     const auto signature = buildListSignature (list);
 
@@ -455,6 +467,36 @@ bool PresetBrowser::refreshPresetListIfChanged()
 
     adoptList (list, signature);
     return true;
+}
+
+void PresetBrowser::refreshPresetListInBackground()
+{
+    listLoader->request();
+}
+
+void PresetBrowser::adoptKnownList()
+{
+    // Unsigned: the signature of a large list is built on the loader's thread,
+    // and the loader's list, signed, replaces this one.
+    juce::Array<PresetInfo> list;
+    processor.getPresetManager().getKnownPresets (list);
+    adoptList (list, {});
+}
+
+void PresetBrowser::adoptLoadedList (const PresetListLoader::Result& loaded)
+{
+    if (loaded.ticket <= shownTicket)
+        return;
+
+    shownTicket = loaded.ticket;
+    if (loaded.signature == listSignature)
+        return;
+
+    adoptList (loaded.list, loaded.signature);
+
+    // A current preset restored before its folder was scanned has a row now.
+    if (! hasCurrentPreset.load())
+        syncToProcessorPreset();
 }
 
 void PresetBrowser::adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature)

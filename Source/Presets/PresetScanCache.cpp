@@ -1,0 +1,198 @@
+#include "Presets/PresetScanCache.h"
+
+#include "Platform/FileStat.h"
+#include "Presets/FactoryDisplayOrder.h"
+#include "Presets/PresetFile.h"
+#include "Presets/PresetParameters.h"
+#include "Shared/ParameterIds.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+namespace
+{
+    struct PathHash
+    {
+        size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
+    };
+
+    struct CachedFile
+    {
+        Platform::FileStat stamp;
+        PresetFileFacts facts;
+    };
+
+    PresetFileFacts readFacts (const juce::File& file)
+    {
+        PresetFileFacts facts;
+        const auto tree = readPresetTree (file);
+        if (! hasPresetIdentity (tree))
+            return facts;
+
+        auto canonical = tree.createCopy();
+        canonicalisePresetParameters (canonical);
+
+        facts.hasIdentity = true;
+        facts.name = tree.getProperty (PresetKeys::presetName).toString();
+        facts.id = tree.getProperty (PresetKeys::presetId).toString();
+        facts.packText = tree.getProperty (PresetKeys::presetPack).toString();
+        facts.displayId = getPresetDisplayId (canonical);
+        facts.displayOrder = getPresetDisplayOrder (canonical);
+        facts.tags = analysePresetTags (canonical);
+        facts.description = canonical.getProperty (PresetKeys::presetDescription).toString();
+        facts.type = canonical.getProperty (PresetKeys::presetType).toString();
+        return facts;
+    }
+
+    // Runs work (0 .. count - 1) on a few pool threads and the caller's.
+    void forEachInParallel (int count, const std::function<void (int)>& work)
+    {
+        constexpr int itemsPerThread = 64;
+        const auto helpers = juce::jlimit (0, 3, juce::jmin (juce::SystemStats::getNumCpus() - 1, count / itemsPerThread));
+
+        std::atomic<int> next { 0 };
+        const auto drain = [&]
+        {
+            for (int i = next++; i < count; i = next++)
+                work (i);
+        };
+
+        if (helpers == 0)
+        {
+            drain();
+            return;
+        }
+
+        // Declared before the pool, whose destructor waits for the jobs.
+        std::atomic<int> running { helpers };
+        juce::WaitableEvent finished;
+        juce::ThreadPool pool (helpers);
+
+        for (int h = 0; h < helpers; ++h)
+            pool.addJob ([&]
+            {
+                drain();
+                if (--running == 0)
+                    finished.signal();
+            });
+
+        drain();
+        finished.wait (-1);
+    }
+}
+
+struct PresetScanCache::Impl
+{
+    mutable std::mutex mutex;
+    std::unordered_map<juce::String, CachedFile, PathHash> files;
+    std::unordered_map<juce::String, juce::Array<PresetInfo>, PathHash> listings;
+};
+
+PresetScanCache& PresetScanCache::getInstance()
+{
+    static PresetScanCache instance;
+    return instance;
+}
+
+PresetScanCache::Impl& PresetScanCache::impl() const
+{
+    static Impl state;
+    return state;
+}
+
+std::vector<PresetFileFacts> PresetScanCache::factsOf (const juce::Array<juce::File>& files, const juce::File& within)
+{
+    auto& state = impl();
+    const auto count = files.size();
+
+    std::vector<PresetFileFacts> facts ((size_t) count);
+    std::vector<Platform::FileStat> stamps ((size_t) count);
+    std::vector<int> changed;
+
+    for (int i = 0; i < count; ++i)
+        stamps[(size_t) i] = Platform::statFile (files.getReference (i));
+
+    {
+        const std::lock_guard<std::mutex> guard (state.mutex);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto found = state.files.find (files.getReference (i).getFullPathName());
+            if (found != state.files.end() && found->second.stamp.sameContentStamp (stamps[(size_t) i]))
+                facts[(size_t) i] = found->second.facts;
+            else
+                changed.push_back (i);
+        }
+    }
+
+    // The stamp was taken before the read: a file that changes meanwhile is
+    // read again next time.
+    forEachInParallel ((int) changed.size(), [&] (int k)
+    {
+        const auto i = (size_t) changed[(size_t) k];
+        facts[i] = readFacts (files.getReference ((int) i));
+    });
+
+    const std::lock_guard<std::mutex> guard (state.mutex);
+
+    for (const auto i : changed)
+        state.files[files.getReference (i).getFullPathName()] = { stamps[(size_t) i], facts[(size_t) i] };
+
+    if (within != juce::File() && (size_t) count < state.files.size())
+    {
+        std::unordered_map<juce::String, bool, PathHash> listed;
+        for (const auto& file : files)
+            listed.emplace (file.getFullPathName(), true);
+
+        const auto prefix = within.getFullPathName() + juce::File::getSeparatorString();
+        for (auto it = state.files.begin(); it != state.files.end();)
+        {
+            if (it->first.startsWith (prefix) && listed.find (it->first) == listed.end())
+                it = state.files.erase (it);
+            else
+                ++it;
+        }
+    }
+
+    return facts;
+}
+
+void PresetScanCache::storeListing (const juce::File& folder, const juce::Array<PresetInfo>& entries)
+{
+    if (folder == juce::File())
+        return;
+
+    auto& state = impl();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+    state.listings[folder.getFullPathName()] = entries;
+}
+
+bool PresetScanCache::findListing (const juce::File& folder, juce::Array<PresetInfo>& entries) const
+{
+    auto& state = impl();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+
+    const auto found = state.listings.find (folder.getFullPathName());
+    if (found == state.listings.end())
+        return false;
+
+    entries = found->second;
+    return true;
+}
+
+void PresetScanCache::forgetListing (const juce::File& folder)
+{
+    auto& state = impl();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+    state.listings.erase (folder.getFullPathName());
+}
+
+void PresetScanCache::clear()
+{
+    auto& state = impl();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+    state.files.clear();
+    state.listings.clear();
+}
