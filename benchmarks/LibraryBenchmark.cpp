@@ -117,12 +117,21 @@ int main (int argc, char** argv)
     const auto rescan = wallSeconds ([&] { PresetManager store; list = store.getAllPresets(); });
     TargetReport::report ("library: background rescan, files unchanged", rescan * 1000.0, "ms", "wall clock, loader thread");
 
-    const auto known = wallSeconds ([&] { PresetManager store; store.getKnownPresets (list); });
+    PresetManager another;
+    const auto known = wallSeconds ([&] { another.getKnownPresets (list); });
     TargetReport::target ("library: browser list on a later open", known * 1000.0, 100.0, "ms",
                           "wall clock, message thread, " + std::to_string (list.size()) + " rows");
 
     // A state naming a pack or user preset, present or gone, restored with the
-    // folders known and with nothing known (a fresh process).
+    // folders known and with nothing known (a fresh process), beside one
+    // naming a factory preset, which touches no folder.
+    const auto factoryBlob = stateNaming (withLibrary, PresetSource::factory, "factory.default");
+    std::vector<double> factoryRestores;
+    for (int i = 0; i < 5; ++i)
+        factoryRestores.push_back (wallSeconds ([&] { withLibrary.setStateInformation (factoryBlob.getData(), (int) factoryBlob.getSize()); }));
+    TargetReport::report ("library: state restore naming a factory preset", TargetReport::median (factoryRestores) * 1000.0, "ms",
+                          "wall clock, setStateInformation, median of 5");
+
     double worstRestore = 0.0;
     std::string worstCase;
     struct Case { const char* what; PresetSource source; juce::String id; };

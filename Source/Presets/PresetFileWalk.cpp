@@ -37,21 +37,27 @@ namespace
     }
 }
 
-juce::Array<juce::File> findPresetFilesIn (const juce::File& folder)
+juce::Array<juce::File> findPresetFilesIn (const juce::File& folder, int maxFiles)
 {
     juce::Array<juce::File> files;
     if (folder == juce::File())
         return files;
 
     for (const auto& entry : Platform::listFolder (folder))
-        if (! entry.isFolder && isPresetFileName (entry.name))
-            files.add (childOf (folder, entry.name));
+    {
+        if (entry.isFolder || ! isPresetFileName (entry.name))
+            continue;
+
+        files.add (childOf (folder, entry.name));
+        if (files.size() > maxFiles)
+            return files;
+    }
 
     sortByPath (files);
     return files;
 }
 
-juce::Array<juce::File> findPresetFilesBelow (const juce::File& root)
+juce::Array<juce::File> findPresetFilesBelow (const juce::File& root, int maxFiles)
 {
     juce::Array<juce::File> files;
     if (root == juce::File())
@@ -98,6 +104,8 @@ juce::Array<juce::File> findPresetFilesBelow (const juce::File& root)
             {
                 if (isPresetFileName (entry.name))
                     files.add (child);
+                if (files.size() > maxFiles)
+                    return files;
             }
             else if (entry.isLink)
             {

@@ -5,6 +5,7 @@
 #include "Presets/PresetFile.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetParameters.h"
+#include "Presets/PresetScanCache.h"
 #include "Presets/PresetScanner.h"
 #include "Presets/PresetTags.h"
 #include "Shared/ParameterIds.h"
@@ -70,6 +71,10 @@ juce::Array<PresetInfo> PresetManager::getAllPresets()
     list.addArray (scanPackPresets());
     list.addArray (scanUserPresets());
 
+    // A scan cut short by its thread's stop is incomplete: it is not kept.
+    if (juce::Thread::currentThreadShouldExit())
+        return list;
+
     const juce::ScopedLock sl (lock);
     verifyCurrentPresetLocked (list);
 
@@ -102,6 +107,23 @@ bool PresetManager::getKnownPresets (juce::Array<PresetInfo>& list)
     return packsKnown && usersKnown;
 }
 
+juce::Array<PresetInfo> PresetManager::getFactoryPresetsAndCurrent()
+{
+    const juce::ScopedLock sl (lock);
+    auto list = buildFactoryEntriesLocked();
+
+    if (current.source != PresetSource::factory)
+    {
+        const auto folder = current.source == PresetSource::pack ? getPacksFolder() : getUserPresetsFolder();
+        PresetInfo entry;
+        bool found = false;
+        if (PresetScanCache::getInstance().findInListing (folder, current.id, entry, found) && found)
+            list.add (entry);
+    }
+
+    return list;
+}
+
 PresetManager::Lookup PresetManager::findKnownPreset (PresetSource source, const juce::String& id, PresetInfo& entry) const
 {
     // Enough to scan on a host's thread well within a few milliseconds.
@@ -110,8 +132,12 @@ PresetManager::Lookup PresetManager::findKnownPreset (PresetSource source, const
     const bool packs = source == PresetSource::pack;
     const auto folder = packs ? getPacksFolder() : getUserPresetsFolder();
 
+    bool found = false;
+    if (PresetScanCache::getInstance().findInListing (folder, id, entry, found))
+        return found ? Lookup::found : Lookup::missing;
+
     juce::Array<PresetInfo> listing;
-    if (! findKnownPresetListing (folder, listing) && ! scanSmallPresetFolder (folder, packs, maxFilesScannedForLookup, listing))
+    if (! scanSmallPresetFolder (folder, packs, maxFilesScannedForLookup, listing))
         return Lookup::unknown;
 
     for (const auto& info : listing)

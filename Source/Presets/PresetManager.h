@@ -42,6 +42,10 @@ public:
     // a folder's listing was not known (its presets are missing then).
     bool getKnownPresets (juce::Array<PresetInfo>& list);
 
+    // The factory presets, then the current preset's entry when it is a pack or
+    // user preset in its folder's last known listing; no disk access.
+    juce::Array<PresetInfo> getFactoryPresetsAndCurrent();
+
     enum class Lookup { found, missing, unknown };
     // The pack or user preset with this id in the folder's last known listing,
     // without touching the disk; before any scan of the folder in this

@@ -46,16 +46,18 @@ namespace
         return facts;
     }
 
-    // Runs work (0 .. count - 1) on a few pool threads and the caller's.
+    // Runs work (0 .. count - 1) on a few pool threads and the caller's, until
+    // done or until the caller's thread is asked to stop.
     void forEachInParallel (int count, const std::function<void (int)>& work)
     {
         constexpr int itemsPerThread = 64;
         const auto helpers = juce::jlimit (0, 3, juce::jmin (juce::SystemStats::getNumCpus() - 1, count / itemsPerThread));
+        auto* const caller = juce::Thread::getCurrentThread();
 
         std::atomic<int> next { 0 };
         const auto drain = [&]
         {
-            for (int i = next++; i < count; i = next++)
+            for (int i = next++; i < count && (caller == nullptr || ! caller->threadShouldExit()); i = next++)
                 work (i);
         };
 
@@ -85,9 +87,15 @@ namespace
 
 struct PresetScanCache::Impl
 {
+    struct Listing
+    {
+        juce::Array<PresetInfo> entries;
+        std::unordered_map<juce::String, int, PathHash> firstById;
+    };
+
     mutable std::mutex mutex;
     std::unordered_map<juce::String, CachedFile, PathHash> files;
-    std::unordered_map<juce::String, juce::Array<PresetInfo>, PathHash> listings;
+    std::unordered_map<juce::String, Listing, PathHash> listings;
 };
 
 PresetScanCache& PresetScanCache::getInstance()
@@ -129,16 +137,19 @@ std::vector<PresetFileFacts> PresetScanCache::factsOf (const juce::Array<juce::F
 
     // The stamp was taken before the read: a file that changes meanwhile is
     // read again next time.
+    std::vector<char> read (changed.size(), 0);
     forEachInParallel ((int) changed.size(), [&] (int k)
     {
         const auto i = (size_t) changed[(size_t) k];
         facts[i] = readFacts (files.getReference ((int) i));
+        read[(size_t) k] = 1;
     });
 
     const std::lock_guard<std::mutex> guard (state.mutex);
 
-    for (const auto i : changed)
-        state.files[files.getReference (i).getFullPathName()] = { stamps[(size_t) i], facts[(size_t) i] };
+    for (size_t k = 0; k < changed.size(); ++k)
+        if (read[k] != 0)
+            state.files[files.getReference (changed[k]).getFullPathName()] = { stamps[(size_t) changed[k]], facts[(size_t) changed[k]] };
 
     if (within != juce::File() && (size_t) count < state.files.size())
     {
@@ -164,9 +175,13 @@ void PresetScanCache::storeListing (const juce::File& folder, const juce::Array<
     if (folder == juce::File())
         return;
 
+    Impl::Listing listing { entries, {} };
+    for (int i = 0; i < entries.size(); ++i)
+        listing.firstById.emplace (entries.getReference (i).id, i);
+
     auto& state = impl();
     const std::lock_guard<std::mutex> guard (state.mutex);
-    state.listings[folder.getFullPathName()] = entries;
+    state.listings[folder.getFullPathName()] = std::move (listing);
 }
 
 bool PresetScanCache::findListing (const juce::File& folder, juce::Array<PresetInfo>& entries) const
@@ -178,7 +193,24 @@ bool PresetScanCache::findListing (const juce::File& folder, juce::Array<PresetI
     if (found == state.listings.end())
         return false;
 
-    entries = found->second;
+    entries = found->second.entries;
+    return true;
+}
+
+bool PresetScanCache::findInListing (const juce::File& folder, const juce::String& id, PresetInfo& entry, bool& found) const
+{
+    auto& state = impl();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+
+    const auto listing = state.listings.find (folder.getFullPathName());
+    if (listing == state.listings.end())
+        return false;
+
+    const auto position = listing->second.firstById.find (id);
+    found = position != listing->second.firstById.end();
+    if (found)
+        entry = listing->second.entries.getReference (position->second);
+
     return true;
 }
 

@@ -34,13 +34,18 @@ public:
 
     // The facts of each file, in order. Files that are new or changed are read
     // (on several threads when there are many); the rest come from the cache.
-    // Facts of files that are no longer below `within` are dropped.
+    // Facts of files that are no longer below `within` are dropped. When the
+    // calling juce::Thread is asked to stop, files not read yet are left
+    // unread (and unlisted): the caller is to discard the result.
     std::vector<PresetFileFacts> factsOf (const juce::Array<juce::File>& files, const juce::File& within);
 
     // The last listing of a folder, as the scan of that folder built it.
     void storeListing (const juce::File& folder, const juce::Array<PresetInfo>& entries);
     bool findListing (const juce::File& folder, juce::Array<PresetInfo>& entries) const;
     void forgetListing (const juce::File& folder);
+    // The first entry with this id in the folder's last listing, looked up by
+    // hash; false when the folder has no listing (found then says nothing).
+    bool findInListing (const juce::File& folder, const juce::String& id, PresetInfo& entry, bool& found) const;
 
     // Forgets everything (tests and benchmarks that need a first scan).
     void clear();

@@ -37,7 +37,8 @@ namespace
                 result.add (makeEntry (file, fileFacts, pack, PresetSource::pack, result.size()));
         }
 
-        cache.storeListing (packsFolder, result);
+        if (! juce::Thread::currentThreadShouldExit())
+            cache.storeListing (packsFolder, result);
         return result;
     }
 
@@ -54,7 +55,8 @@ namespace
                 result.add (makeEntry (files.getReference (i), fileFacts, userPackName, PresetSource::user, result.size()));
         }
 
-        cache.storeListing (userFolder, result);
+        if (! juce::Thread::currentThreadShouldExit())
+            cache.storeListing (userFolder, result);
         return result;
     }
 
@@ -80,7 +82,7 @@ bool scanSmallPresetFolder (const juce::File& folder, bool packs, int maxFiles, 
     if (! isFolder (folder))
         return true;
 
-    const auto files = packs ? findPresetFilesBelow (folder) : findPresetFilesIn (folder);
+    const auto files = packs ? findPresetFilesBelow (folder, maxFiles) : findPresetFilesIn (folder, maxFiles);
     if (files.size() > maxFiles)
         return false;
 

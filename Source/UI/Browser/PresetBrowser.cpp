@@ -93,11 +93,12 @@ PresetBrowser::PresetBrowser (TrellumAudioProcessor& p)
         listTickets,
         [this] (const PresetListLoader::Result& loaded) { adoptLoadedList (loaded); });
 
-    // Opening the editor reads no preset file: what is known now shows at once,
-    // the rest when the loader is done.
-    adoptKnownList();
+    // Opening the editor reads no preset file and costs the same whatever the
+    // library holds: the factory presets and the current preset's entry, as
+    // far as it is known. The rest comes when the browser is shown.
+    const auto list = processor.getPresetManager().getFactoryPresetsAndCurrent();
+    adoptList (list, buildListSignature (list));
     syncToProcessorPreset();
-    refreshPresetListInBackground();
 }
 
 PresetBrowser::~PresetBrowser()
@@ -471,16 +472,17 @@ bool PresetBrowser::refreshPresetListIfChanged()
 
 void PresetBrowser::refreshPresetListInBackground()
 {
+    adoptKnownList();
     listLoader->request();
 }
 
 void PresetBrowser::adoptKnownList()
 {
-    // Unsigned: the signature of a large list is built on the loader's thread,
-    // and the loader's list, signed, replaces this one.
     juce::Array<PresetInfo> list;
     processor.getPresetManager().getKnownPresets (list);
-    adoptList (list, {});
+    const auto signature = buildListSignature (list);
+    if (signature != listSignature)
+        adoptList (list, signature);
 }
 
 void PresetBrowser::adoptLoadedList (const PresetListLoader::Result& loaded)

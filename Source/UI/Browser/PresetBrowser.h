@@ -95,10 +95,11 @@ public:
     void reloadPresetList();
     // The same, but only when the list's signature changed; true when it did.
     bool refreshPresetListIfChanged();
-    // The same as refreshPresetListIfChanged, but the folders are walked and new
-    // files read on the list loader's thread; the list is adopted on the
-    // message thread when that is done. For opening the editor and the
-    // browser, and for the periodic refresh.
+    // The same as refreshPresetListIfChanged, but without touching the disk on
+    // the message thread: what the process knows of the folders shows at once,
+    // then the folders are walked and new files read on the list loader's
+    // thread, and its list is adopted on the message thread when that is done.
+    // For opening the browser and for the periodic refresh.
     void refreshPresetListInBackground();
     void applyThemeColours();
 

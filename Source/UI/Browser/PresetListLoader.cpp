@@ -12,7 +12,7 @@ PresetListLoader::~PresetListLoader()
 {
     signalThreadShouldExit();
     notify();
-    // A scan that has begun finishes: it holds no lock the message thread waits for.
+    // A scan under way stops at its next file (PresetScanCache::factsOf).
     stopThread (-1);
     cancelPendingUpdate();
 }
@@ -45,6 +45,9 @@ void PresetListLoader::run()
             store.invalidatePresetList();
 
         fresh.list = store.getAllPresets();
+        if (threadShouldExit())
+            break;
+
         fresh.signature = signer (fresh.list);
 
         {
