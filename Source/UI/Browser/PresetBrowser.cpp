@@ -478,8 +478,12 @@ void PresetBrowser::refreshPresetListInBackground()
 
 void PresetBrowser::adoptKnownList()
 {
+    // A folder whose listing is not known (a write went into it since its last
+    // scan) would make its rows vanish until the loader is done.
     juce::Array<PresetInfo> list;
-    processor.getPresetManager().getKnownPresets (list);
+    if (! processor.getPresetManager().getKnownPresets (list))
+        return;
+
     const auto signature = buildListSignature (list);
     if (signature != listSignature)
         adoptList (list, signature);
