@@ -6,8 +6,6 @@
 #include "Presets/PresetParameters.h"
 #include "Shared/ParameterIds.h"
 
-#include <atomic>
-#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -27,61 +25,24 @@ namespace
     PresetFileFacts readFacts (const juce::File& file)
     {
         PresetFileFacts facts;
-        const auto tree = readPresetTree (file);
+        auto tree = readPresetTree (file);
         if (! hasPresetIdentity (tree))
             return facts;
-
-        auto canonical = tree.createCopy();
-        canonicalisePresetParameters (canonical);
 
         facts.hasIdentity = true;
         facts.name = tree.getProperty (PresetKeys::presetName).toString();
         facts.id = tree.getProperty (PresetKeys::presetId).toString();
         facts.packText = tree.getProperty (PresetKeys::presetPack).toString();
+
+        // The tree is this function's own: canonicalised in place, not copied.
+        auto& canonical = tree;
+        canonicalisePresetParameters (canonical);
         facts.displayId = getPresetDisplayId (canonical);
         facts.displayOrder = getPresetDisplayOrder (canonical);
         facts.tags = analysePresetTags (canonical);
         facts.description = canonical.getProperty (PresetKeys::presetDescription).toString();
         facts.type = canonical.getProperty (PresetKeys::presetType).toString();
         return facts;
-    }
-
-    // Runs work (0 .. count - 1) on a few pool threads and the caller's, until
-    // done or until the caller's thread is asked to stop.
-    void forEachInParallel (int count, const std::function<void (int)>& work)
-    {
-        constexpr int itemsPerThread = 64;
-        const auto helpers = juce::jlimit (0, 3, juce::jmin (juce::SystemStats::getNumCpus() - 1, count / itemsPerThread));
-        auto* const caller = juce::Thread::getCurrentThread();
-
-        std::atomic<int> next { 0 };
-        const auto drain = [&]
-        {
-            for (int i = next++; i < count && (caller == nullptr || ! caller->threadShouldExit()); i = next++)
-                work (i);
-        };
-
-        if (helpers == 0)
-        {
-            drain();
-            return;
-        }
-
-        // Declared before the pool, whose destructor waits for the jobs.
-        std::atomic<int> running { helpers };
-        juce::WaitableEvent finished;
-        juce::ThreadPool pool (helpers);
-
-        for (int h = 0; h < helpers; ++h)
-            pool.addJob ([&]
-            {
-                drain();
-                if (--running == 0)
-                    finished.signal();
-            });
-
-        drain();
-        finished.wait (-1);
     }
 }
 
@@ -137,13 +98,17 @@ std::vector<PresetFileFacts> PresetScanCache::factsOf (const juce::Array<juce::F
 
     // The stamp was taken before the read: a file that changes meanwhile is
     // read again next time.
+    // One thread: every name in a parsed tree goes through JUCE's global
+    // string pool, whose lock makes parallel parsing slower than serial.
+    // A scan on a juce::Thread asked to stop leaves the rest unread.
+    auto* const thread = juce::Thread::getCurrentThread();
     std::vector<char> read (changed.size(), 0);
-    forEachInParallel ((int) changed.size(), [&] (int k)
+    for (size_t k = 0; k < changed.size() && (thread == nullptr || ! thread->threadShouldExit()); ++k)
     {
-        const auto i = (size_t) changed[(size_t) k];
+        const auto i = (size_t) changed[k];
         facts[i] = readFacts (files.getReference ((int) i));
-        read[(size_t) k] = 1;
-    });
+        read[k] = 1;
+    }
 
     const std::lock_guard<std::mutex> guard (state.mutex);
 

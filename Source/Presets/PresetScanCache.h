@@ -32,8 +32,8 @@ class PresetScanCache
 public:
     static PresetScanCache& getInstance();
 
-    // The facts of each file, in order. Files that are new or changed are read
-    // (on several threads when there are many); the rest come from the cache.
+    // The facts of each file, in order. Files that are new or changed are read;
+    // the rest come from the cache.
     // Facts of files that are no longer below `within` are dropped. When the
     // calling juce::Thread is asked to stop, files not read yet are left
     // unread (and unlisted): the caller is to discard the result.
