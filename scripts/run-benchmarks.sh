@@ -8,7 +8,10 @@
 # patch in process and through the VST3 boundary next to a do-nothing VST3
 # with the same parameters and buses, everything on, the 64-voice grain
 # engine, and the editor in a real window (under xvfb-run) with audio playing
-# at real-time pace. Extra arguments go to the table's benchmark binary (for
+# at real-time pace; then the preset library figures (editor open, browser
+# listing, state restore) with a library of 10,000 user and 10,000 pack presets
+# that the benchmark generates (TRELLUM_BENCH_LIBRARY_SIZE sets the count per
+# kind). Extra arguments go to the table's benchmark binary (for
 # example --benchmark_filter=scenario:0); TRELLUM_BENCH_SKIP_TABLE=1 prints the
 # targets only; TRELLUM_BENCH_PLUGIN=PATH.vst3 measures another bundle through
 # the host. Raw figures are kept in build/bench/benchmarks.csv and
@@ -19,7 +22,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/bench"
 jobs="${TRELLUM_BUILD_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELLUM_BUILD_BENCHMARKS=ON -DTRELLUM_BUILD_HOST=ON >/dev/null
-cmake --build "$build" --target trellum_benchmarks trellum_host_benchmarks -j "$jobs"
+cmake --build "$build" --target trellum_benchmarks trellum_host_benchmarks trellum_library_benchmarks -j "$jobs"
 
 bench="$build/benchmarks/trellum_benchmarks"
 host_bench="$build/benchmarks/trellum_host_benchmarks"
@@ -85,6 +88,7 @@ targets="$build/targets.tsv"
     "$bench" --targets
     "$host_bench" "${plugin_args[@]}" --neutral-state "$states/neutral.state" --boundary --memory
     xvfb-run -a -s "-screen 0 1280x800x24" "$host_bench" "${plugin_args[@]}" --live-state "$states/live-random.state" --editor
+    xvfb-run -a -s "-screen 0 1280x800x24" "$build/benchmarks/trellum_library_benchmarks" "${TRELLUM_BENCH_LIBRARY_SIZE:-10000}"
 } >"$targets"
 
 awk -F'\t' '

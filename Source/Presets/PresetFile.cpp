@@ -37,8 +37,12 @@ bool hasPresetIdentity (const juce::ValueTree& tree)
 
 bool isUserPresetTree (const juce::ValueTree& tree)
 {
-    return tree.hasProperty (PresetKeys::presetPack)
-           && normalizePackName (tree.getProperty (PresetKeys::presetPack).toString()) == userPackName;
+    return tree.hasProperty (PresetKeys::presetPack) && isUserPackText (tree.getProperty (PresetKeys::presetPack).toString());
+}
+
+bool isUserPackText (const juce::String& packText)
+{
+    return normalizePackName (packText) == userPackName;
 }
 
 juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFolder)
@@ -58,12 +62,19 @@ juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFo
 
 juce::String acceptedPackOf (const juce::File& file, const juce::ValueTree& tree, const juce::File& packsFolder)
 {
-    const auto folderPack = folderPackOfFile (file, packsFolder);
-    if (folderPack.isEmpty() || ! tree.hasProperty (PresetKeys::presetPack))
+    if (! tree.hasProperty (PresetKeys::presetPack))
         return {};
 
-    const auto filePack = normalizePackName (tree.getProperty (PresetKeys::presetPack).toString());
-    return filePack.equalsIgnoreCase (folderPack) ? folderPack : juce::String();
+    return acceptedPackFor (file, tree.getProperty (PresetKeys::presetPack).toString(), packsFolder);
+}
+
+juce::String acceptedPackFor (const juce::File& file, const juce::String& packText, const juce::File& packsFolder)
+{
+    const auto folderPack = folderPackOfFile (file, packsFolder);
+    if (folderPack.isEmpty())
+        return {};
+
+    return normalizePackName (packText).equalsIgnoreCase (folderPack) ? folderPack : juce::String();
 }
 
 juce::ValueTree preparePresetTree (const juce::ValueTree& state, const juce::String& name,

@@ -20,6 +20,8 @@ bool hasPresetIdentity (const juce::ValueTree& tree);
 
 // normalizePackName of "presetPack" is exactly "User".
 bool isUserPresetTree (const juce::ValueTree& tree);
+// The same test on a "presetPack" text.
+bool isUserPackText (const juce::String& packText);
 
 // The pack of a file below the packs folder, from the path of its parent folder
 // (normalised); empty when the file is not below the packs folder, lies
@@ -29,6 +31,8 @@ juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFo
 // The file's folder pack when its "presetPack" names the same pack (letter case
 // ignored); empty otherwise.
 juce::String acceptedPackOf (const juce::File& file, const juce::ValueTree& tree, const juce::File& packsFolder);
+// The same for a file whose "presetPack" text is packText (the tree has one).
+juce::String acceptedPackFor (const juce::File& file, const juce::String& packText, const juce::File& packsFolder);
 
 // A deep copy of state prepared for writing: the globals that presets do not
 // carry removed, the identity properties set, the parameters canonicalised.

@@ -1,28 +1,26 @@
 #include "Presets/PresetFolderWatch.h"
 
+#include "Platform/FileStat.h"
+#include "Presets/PresetFileWalk.h"
 #include "Presets/PresetFolders.h"
-
-#include <algorithm>
 
 namespace
 {
-    // The same files, in the same order, that the preset scans consider.
+    // The same files, in the same order, that the preset scans consider. File
+    // times in nanoseconds: a file rewritten at the same size within one
+    // second (or one millisecond) still differs.
     void appendListing (juce::String& listing, const juce::File& folder, bool recursive)
     {
         listing << folder.getFullPathName() << (folder.isDirectory() ? "|dir\n" : "|none\n");
         if (! folder.isDirectory())
             return;
 
-        auto files = folder.findChildFiles (juce::File::findFiles, recursive, juce::String ("*") + presetFileExtension,
-                                            juce::File::FollowSymlinks::noCycles);
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+        for (const auto& file : recursive ? findPresetFilesBelow (folder) : findPresetFilesIn (folder))
         {
-            return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
-        });
-
-        for (const auto& file : files)
-            listing << file.getFullPathName() << "|" << file.getSize() << "|"
-                    << file.getLastModificationTime().toMilliseconds() << "\n";
+            const auto info = Platform::statFile (file);
+            listing << file.getFullPathName() << "|" << info.size << "|" << info.modifiedNs << "|"
+                    << (juce::int64) info.inode << "\n";
+        }
     }
 }
 

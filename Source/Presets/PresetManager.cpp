@@ -5,6 +5,7 @@
 #include "Presets/PresetFile.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetParameters.h"
+#include "Presets/PresetScanCache.h"
 #include "Presets/PresetScanner.h"
 #include "Presets/PresetTags.h"
 #include "Shared/ParameterIds.h"
@@ -27,13 +28,8 @@ PresetManager::PresetManager()
 }
 
 //==============================================================================
-juce::Array<PresetInfo> PresetManager::getAllPresets()
+juce::Array<PresetInfo> PresetManager::buildFactoryEntriesLocked() const
 {
-    const juce::ScopedLock sl (lock);
-
-    if (allPresetsValid)
-        return allPresets;
-
     auto& catalogue = getFactoryPresetCatalogue();
     juce::Array<PresetInfo> factory;
 
@@ -53,12 +49,129 @@ juce::Array<PresetInfo> PresetManager::getAllPresets()
     }
 
     std::sort (factory.begin(), factory.end(), comparePresetInfoByDisplayOrder);
+    return factory;
+}
 
-    allPresets = factory;
-    allPresets.addArray (scanPackPresets());
-    allPresets.addArray (scanUserPresets());
-    allPresetsValid = true;
-    return allPresets;
+juce::Array<PresetInfo> PresetManager::getAllPresets()
+{
+    juce::Array<PresetInfo> list;
+    juce::uint64 generation = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        if (allPresetsValid)
+            return allPresets;
+
+        list = buildFactoryEntriesLocked();
+        generation = listGeneration;
+    }
+
+    // The folders are walked without the lock: a host's state restore on
+    // another thread must not wait for a scan.
+    list.addArray (scanPackPresets());
+    list.addArray (scanUserPresets());
+
+    // A scan cut short by its thread's stop is incomplete: it is not kept.
+    if (juce::Thread::currentThreadShouldExit())
+        return list;
+
+    const juce::ScopedLock sl (lock);
+    verifyCurrentPresetLocked (list);
+
+    if (generation == listGeneration)
+    {
+        allPresets = list;
+        allPresetsValid = true;
+    }
+
+    return list;
+}
+
+bool PresetManager::getKnownPresets (juce::Array<PresetInfo>& list)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (allPresetsValid)
+    {
+        list = allPresets;
+        return true;
+    }
+
+    list = buildFactoryEntriesLocked();
+
+    juce::Array<PresetInfo> packs, users;
+    const bool packsKnown = findKnownPresetListing (getPacksFolder(), packs);
+    const bool usersKnown = findKnownPresetListing (getUserPresetsFolder(), users);
+    list.addArray (packs);
+    list.addArray (users);
+    return packsKnown && usersKnown;
+}
+
+juce::Array<PresetInfo> PresetManager::getFactoryPresetsAndCurrent()
+{
+    const juce::ScopedLock sl (lock);
+    auto list = buildFactoryEntriesLocked();
+
+    if (current.source != PresetSource::factory)
+    {
+        const auto folder = current.source == PresetSource::pack ? getPacksFolder() : getUserPresetsFolder();
+        PresetInfo entry;
+        bool found = false;
+        if (PresetScanCache::getInstance().findInListing (folder, current.id, current.file, current.name, current.index, entry, found)
+            && found)
+            list.add (entry);
+    }
+
+    return list;
+}
+
+PresetManager::Lookup PresetManager::findKnownPreset (PresetSource source, const juce::String& id, const juce::String& name,
+                                                      int index, PresetInfo& entry) const
+{
+    // Enough to scan on a host's thread well within a few milliseconds.
+    constexpr int maxFilesScannedForLookup = 64;
+
+    const bool packs = source == PresetSource::pack;
+    const auto folder = packs ? getPacksFolder() : getUserPresetsFolder();
+
+    bool found = false;
+    if (PresetScanCache::getInstance().findInListing (folder, id, {}, name, index, entry, found))
+        return found ? Lookup::found : Lookup::missing;
+
+    juce::Array<PresetInfo> listing;
+    if (! scanSmallPresetFolder (folder, packs, maxFilesScannedForLookup, listing))
+        return Lookup::unknown;
+
+    const auto position = findPresetEntry (listing, source, id, {}, name, index);
+    if (position < 0)
+        return Lookup::missing;
+
+    entry = listing.getReference (position);
+    return Lookup::found;
+}
+
+void PresetManager::markCurrentPresetUnverified()
+{
+    const juce::ScopedLock sl (lock);
+    currentUnverified = current.source != PresetSource::factory;
+}
+
+void PresetManager::verifyCurrentPresetLocked (const juce::Array<PresetInfo>& list)
+{
+    if (! currentUnverified)
+        return;
+
+    currentUnverified = false;
+    if (current.source == PresetSource::factory)
+        return;
+
+    for (const auto& info : list)
+        if (info.source == current.source && info.id == current.id)
+            return;
+
+    const auto first = factoryIds.isEmpty() ? juce::String() : factoryIds[0];
+    const auto firstDisplayId = factoryDisplayIds.isEmpty() ? juce::String() : factoryDisplayIds[0];
+    current = { "Default", PresetSource::factory, 0, first, firstDisplayId.trim() };
 }
 
 void PresetManager::invalidatePresetList()
@@ -67,6 +180,7 @@ void PresetManager::invalidatePresetList()
     allPresets.clearQuick();
     allPresets.minimiseStorageOverheads();
     allPresetsValid = false;
+    ++listGeneration;
 }
 
 bool PresetManager::deletePresetFile (const juce::File& file)
@@ -79,6 +193,8 @@ bool PresetManager::deletePresetFile (const juce::File& file)
     if (! file.deleteFile())
         return false;
 
+    forgetKnownPresetListing (getUserPresetsFolder());
+    forgetKnownPresetListing (getPacksFolder());
     invalidatePresetList();
     return true;
 }
@@ -94,6 +210,7 @@ void PresetManager::setCurrentPreset (const juce::String& name, PresetSource sou
     current.id = id;
     current.displayId = displayId.trim();
     current.file = file;
+    currentUnverified = false;
 }
 
 PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
@@ -203,6 +320,7 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::ValueT
     if (! writePresetFile (target, preparePresetTree (state, name, userPackName, presetSourceToString (PresetSource::user))))
         return false;
 
+    forgetKnownPresetListing (folder);
     invalidatePresetList();
     return true;
 }
@@ -228,6 +346,7 @@ bool PresetManager::savePresetToPack (const juce::String& name, const juce::Stri
     if (! writePresetFile (target, preparePresetTree (state, name, packPath, presetSourceToString (PresetSource::pack))))
         return false;
 
+    forgetKnownPresetListing (packsFolder);
     invalidatePresetList();
     return true;
 }
@@ -310,7 +429,12 @@ bool PresetManager::isFavorite (const juce::String& id) const
     const auto trimmed = id.trim();
 
     const juce::ScopedLock sl (lock);
-    return isFavoritableId (trimmed) && favorites.contains (trimmed);
+    return isFavoritableId (trimmed) && favoriteSet.count (trimmed) > 0;
+}
+
+void PresetManager::favoritesChanged()
+{
+    favoriteSet = FavoritesFile::IdSet (favorites.begin(), favorites.end());
 }
 
 bool PresetManager::setFavorite (const juce::String& id, bool on)
@@ -340,6 +464,7 @@ bool PresetManager::setFavorite (const juce::String& id, bool on)
     else
         favorites.insert (position, trimmed);
 
+    favoritesChanged();
     return false;
 }
 
@@ -380,6 +505,7 @@ bool PresetManager::writeFavoritesLocked()
 
     favorites = std::move (list);
     favoritesOnDisk = favorites;
+    favoritesChanged();
 
     // The text is the one written, even if another writer has replaced the
     // file since: a difference then shows up at the next reload.
@@ -422,6 +548,7 @@ bool PresetManager::reloadFavorites (bool force)
         return false;
 
     favorites = cleaned;
+    favoritesChanged();
     return true;
 }
 
@@ -454,7 +581,10 @@ void PresetManager::mergeFavoritesCsv (const juce::String& csv)
 
     // As with a star: ids the file does not hold are not kept.
     if (! writeFavoritesLocked())
+    {
         favorites.removeRange (favorites.size() - taken.size(), taken.size());
+        favoritesChanged();
+    }
 }
 
 juce::StringArray PresetManager::getFavorites() const

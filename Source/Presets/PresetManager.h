@@ -31,9 +31,34 @@ public:
 
     //==============================================================================
     // Factory presets first (in display order), then pack presets, then user
-    // presets; cached until a save or delete through this store.
+    // presets; cached until a save or delete through this store. A rebuild
+    // walks the folders but reads only new and changed files (PresetScanCache),
+    // and holds the store's lock only to take and store the result.
     juce::Array<PresetInfo> getAllPresets();
     void invalidatePresetList();
+
+    // The same list as far as it is known without touching the disk: the cached
+    // list, else the factory presets followed by the listings that the last
+    // scans of the folders gave in this process (by any instance). False when
+    // a folder's listing was not known (its presets are missing then).
+    bool getKnownPresets (juce::Array<PresetInfo>& list);
+
+    // The factory presets, then the current preset's entry when it is a pack or
+    // user preset in its folder's last known listing; no disk access.
+    juce::Array<PresetInfo> getFactoryPresetsAndCurrent();
+
+    enum class Lookup { found, missing, unknown };
+    // The pack or user preset with this id in the folder's last known listing,
+    // without touching the disk; before any scan of the folder in this
+    // process, from a scan when the folder holds few files, else unknown. Among
+    // several files holding the id, the one with this name and index.
+    Lookup findKnownPreset (PresetSource source, const juce::String& id, const juce::String& name, int index,
+                            PresetInfo& entry) const;
+
+    // A current pack or user preset taken from a state without knowing whether
+    // its file is still there: the next list rebuild checks it, and makes the
+    // first factory preset ("Default") current when the preset is gone.
+    void markCurrentPresetUnverified();
 
     // Deletes a preset file below the presets folder; false, with nothing
     // changed, for a missing file, a folder or a path outside the presets folder.
@@ -105,11 +130,18 @@ public:
 
 private:
     bool writeFavoritesLocked();
+    void favoritesChanged();
+    void verifyCurrentPresetLocked (const juce::Array<PresetInfo>& list);
+    juce::Array<PresetInfo> buildFactoryEntriesLocked() const;
 
     mutable juce::CriticalSection lock;
 
     juce::Array<PresetInfo> allPresets;
     bool allPresetsValid = false;
+    // Counts invalidations: a rebuild that ran while the list was invalidated
+    // again does not become the cache.
+    juce::uint64 listGeneration = 0;
+    bool currentUnverified = false;
 
     juce::StringArray factoryNames;
     juce::StringArray factoryIds;
@@ -121,6 +153,8 @@ private:
     CurrentPreset current;
 
     juce::StringArray favorites;
+    // The same ids, for isFavorite, which the browser asks once per row.
+    FavoritesFile::IdSet favoriteSet;
 
     // The file as last read or written (existence, time, size and text, since
     // file times may have one-second resolution), and the ids it held: the base

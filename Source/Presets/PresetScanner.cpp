@@ -1,83 +1,103 @@
 #include "Presets/PresetScanner.h"
 
-#include "Presets/FactoryDisplayOrder.h"
 #include "Presets/PresetFile.h"
+#include "Presets/PresetFileWalk.h"
 #include "Presets/PresetFolders.h"
-#include "Presets/PresetParameters.h"
-#include "Presets/PresetTags.h"
-#include "Shared/ParameterIds.h"
+#include "Presets/PresetScanCache.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace
 {
-    juce::Array<juce::File> findPresetFiles (const juce::File& folder, bool recursive)
-    {
-        if (folder == juce::File() || ! folder.isDirectory())
-            return {};
-
-        auto files = folder.findChildFiles (juce::File::findFiles, recursive, juce::String ("*") + presetFileExtension,
-                                            juce::File::FollowSymlinks::noCycles);
-
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-        {
-            return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
-        });
-
-        return files;
-    }
-
-    PresetInfo makeEntry (const juce::File& file, const juce::ValueTree& tree, const juce::String& pack,
+    PresetInfo makeEntry (const juce::File& file, const PresetFileFacts& facts, const juce::String& pack,
                           PresetSource source, int index)
     {
-        auto name = tree.getProperty (PresetKeys::presetName).toString();
-        if (name.isEmpty())
-            name = file.getFileNameWithoutExtension();
+        const auto name = facts.name.isNotEmpty() ? facts.name : file.getFileNameWithoutExtension();
 
-        auto canonical = tree.createCopy();
-        canonicalisePresetParameters (canonical);
-        const auto tags = analysePresetTags (canonical);
+        return PresetInfo (name, pack, source, index, file.getFullPathName(), facts.id, facts.displayId,
+                           facts.displayOrder, facts.tags.sequencer, facts.tags.pan, facts.tags.width,
+                           facts.tags.pitch, facts.tags.time, facts.tags.grain, facts.description, facts.type);
+    }
 
-        return PresetInfo (name, pack, source, index, file.getFullPathName(),
-                           tree.getProperty (PresetKeys::presetId).toString(),
-                           getPresetDisplayId (canonical), getPresetDisplayOrder (canonical),
-                           tags.sequencer, tags.pan, tags.width, tags.pitch, tags.time, tags.grain,
-                           canonical.getProperty (PresetKeys::presetDescription).toString(),
-                           canonical.getProperty (PresetKeys::presetType).toString());
+    juce::Array<PresetInfo> listPackPresets (const juce::File& packsFolder, const juce::Array<juce::File>& files)
+    {
+        juce::Array<PresetInfo> result;
+        auto& cache = PresetScanCache::getInstance();
+        const auto facts = cache.factsOf (files, packsFolder);
+
+        for (int i = 0; i < files.size(); ++i)
+        {
+            const auto& fileFacts = facts[(size_t) i];
+            if (! fileFacts.hasIdentity)
+                continue;
+
+            const auto& file = files.getReference (i);
+            const auto pack = acceptedPackFor (file, fileFacts.packText, packsFolder);
+            if (pack.isNotEmpty())
+                result.add (makeEntry (file, fileFacts, pack, PresetSource::pack, result.size()));
+        }
+
+        if (! juce::Thread::currentThreadShouldExit())
+            cache.storeListing (packsFolder, result);
+        return result;
+    }
+
+    juce::Array<PresetInfo> listUserPresets (const juce::File& userFolder, const juce::Array<juce::File>& files)
+    {
+        juce::Array<PresetInfo> result;
+        auto& cache = PresetScanCache::getInstance();
+        const auto facts = cache.factsOf (files, userFolder);
+
+        for (int i = 0; i < files.size(); ++i)
+        {
+            const auto& fileFacts = facts[(size_t) i];
+            if (fileFacts.hasIdentity && isUserPackText (fileFacts.packText))
+                result.add (makeEntry (files.getReference (i), fileFacts, userPackName, PresetSource::user, result.size()));
+        }
+
+        if (! juce::Thread::currentThreadShouldExit())
+            cache.storeListing (userFolder, result);
+        return result;
+    }
+
+    bool isFolder (const juce::File& folder)
+    {
+        return folder != juce::File() && folder.isDirectory();
     }
 }
 
 juce::Array<PresetInfo> scanPackPresetFolder (const juce::File& packsFolder)
 {
-    juce::Array<PresetInfo> result;
-
-    for (const auto& file : findPresetFiles (packsFolder, true))
-    {
-        const auto tree = readPresetTree (file);
-        if (! hasPresetIdentity (tree))
-            continue;
-
-        const auto pack = acceptedPackOf (file, tree, packsFolder);
-        if (pack.isNotEmpty())
-            result.add (makeEntry (file, tree, pack, PresetSource::pack, result.size()));
-    }
-
-    return result;
+    return listPackPresets (packsFolder, isFolder (packsFolder) ? findPresetFilesBelow (packsFolder) : juce::Array<juce::File>());
 }
 
 juce::Array<PresetInfo> scanUserPresetFolder (const juce::File& userFolder)
 {
-    juce::Array<PresetInfo> result;
+    return listUserPresets (userFolder, isFolder (userFolder) ? findPresetFilesIn (userFolder) : juce::Array<juce::File>());
+}
 
-    for (const auto& file : findPresetFiles (userFolder, false))
-    {
-        const auto tree = readPresetTree (file);
-        if (hasPresetIdentity (tree) && isUserPresetTree (tree))
-            result.add (makeEntry (file, tree, userPackName, PresetSource::user, result.size()));
-    }
+bool scanSmallPresetFolder (const juce::File& folder, bool packs, int maxFiles, juce::Array<PresetInfo>& entries)
+{
+    entries.clearQuick();
+    if (! isFolder (folder))
+        return true;
 
-    return result;
+    const auto files = packs ? findPresetFilesBelow (folder, maxFiles) : findPresetFilesIn (folder, maxFiles);
+    if (files.size() > maxFiles)
+        return false;
+
+    entries = packs ? listPackPresets (folder, files) : listUserPresets (folder, files);
+    return true;
+}
+
+bool findKnownPresetListing (const juce::File& folder, juce::Array<PresetInfo>& entries)
+{
+    return PresetScanCache::getInstance().findListing (folder, entries);
+}
+
+void forgetKnownPresetListing (const juce::File& folder)
+{
+    PresetScanCache::getInstance().forgetListing (folder);
 }
 
 bool comparePresetInfoByDisplayOrder (const PresetInfo& a, const PresetInfo& b)

@@ -6,13 +6,26 @@
 
 // Lists the preset files on disk as PresetInfo entries, accepting exactly the
 // files that the preset readers accept. Reads only; changes nothing on disk.
+// What a scan reads of each file is kept (PresetScanCache): only new and
+// changed files are read again, and the listing is kept for the folder.
 
 // Pack presets at any depth below the packs folder, in case-insensitive path
-// order. Symbolic links to folders are followed, except into a cycle.
+// order. Symbolic links to folders are followed only inside the packs folder
+// and never into a folder already walked (findPresetFilesBelow).
 juce::Array<PresetInfo> scanPackPresetFolder (const juce::File& packsFolder);
 
 // User presets directly inside the user folder, in case-insensitive path order.
 juce::Array<PresetInfo> scanUserPresetFolder (const juce::File& userFolder);
+
+// The scan of a pack (packs true) or user folder, but only when it holds at
+// most maxFiles candidate files; false, with no file read, when it holds more.
+bool scanSmallPresetFolder (const juce::File& folder, bool packs, int maxFiles, juce::Array<PresetInfo>& entries);
+
+// The listing the last scan of this folder (pack or user) gave, without
+// touching the disk; false when the folder was not scanned in this process.
+bool findKnownPresetListing (const juce::File& folder, juce::Array<PresetInfo>& entries);
+// After a write into the folder: its last listing is no longer to be trusted.
+void forgetKnownPresetListing (const juce::File& folder);
 
 // Display order ascending with none (-1) last, ties by name ignoring case.
 bool comparePresetInfoByDisplayOrder (const PresetInfo& a, const PresetInfo& b);

@@ -218,20 +218,30 @@ void TrellumAudioProcessor::restorePresetIdentity (const juce::ValueTree& tree)
         return;
     }
 
+    // No folder walk on the host's thread: the listing the last scan gave, or,
+    // before any scan, the state's own word, checked by the next list rebuild.
     // Several files may hold one id (a user preset saved from a pack preset, a
     // copied file): the state's name and index tell which one it ran.
-    const auto presets = source == PresetSource::pack ? presetManager.scanPackPresets() : presetManager.scanUserPresets();
-    const auto position = findPresetEntry (presets, source, id, {},
-                                           tree.getProperty (PresetKeys::currentPresetName).toString(),
-                                           (int) tree.getProperty (PresetKeys::currentPresetIndex, -1));
-    if (position < 0)
+    const auto name = tree.getProperty (PresetKeys::currentPresetName).toString();
+    const auto index = (int) tree.getProperty (PresetKeys::currentPresetIndex, -1);
+    PresetInfo info;
+    switch (presetManager.findKnownPreset (source, id, name, index, info))
     {
-        setDefaultPresetIdentity();
-        return;
+        case PresetManager::Lookup::found:
+            presetManager.setCurrentPreset (info.name, source, info.index, info.id, info.displayId, info.file);
+            return;
+
+        case PresetManager::Lookup::unknown:
+            presetManager.setCurrentPreset (name, source, juce::jmax (0, index), id,
+                                            tree.getProperty (PresetKeys::currentPresetDisplayId).toString());
+            presetManager.markCurrentPresetUnverified();
+            return;
+
+        case PresetManager::Lookup::missing:
+            break;
     }
 
-    const auto& info = presets.getReference (position);
-    presetManager.setCurrentPreset (info.name, source, position, info.id, info.displayId, info.file);
+    setDefaultPresetIdentity();
 }
 
 void TrellumAudioProcessor::setDefaultPresetIdentity()

@@ -209,6 +209,27 @@ TEST_F (PresetBrowserGuiTest, FilesChangedOnDiskReachTheListWithinOneRefresh)
     EXPECT_TRUE (browser->getVisiblePresets().isEmpty());
 }
 
+// Opening the editor or the browser and the periodic refresh walk the folders
+// on the list loader's thread; what it finds reaches the list all the same.
+TEST_F (PresetBrowserGuiTest, TheBackgroundRefreshBringsFilesCopiedIn)
+{
+    GuiTest::click (browser->getSourceSwitch(), { 80.0f, 14.0f });
+    EXPECT_TRUE (browser->getVisiblePresets().isEmpty());
+
+    const auto file = writeUserPresetBehindTheStore ("Copied In", "copied-2");
+    ASSERT_TRUE (file.existsAsFile());
+    browser->refreshPresetListInBackground();
+    ASSERT_TRUE (GuiTest::pumpUntil ([this] { return browser->getVisiblePresets().size() == 1; }, 10000));
+    EXPECT_EQ (browser->getVisiblePresets()[0].name, "Copied In");
+
+    // Another browser of the same process shows it as soon as it opens,
+    // before any scan of its own.
+    PresetBrowser another (*processor);
+    another.refreshPresetListInBackground();
+    ASSERT_GT (another.getAllPresets().size(), 0);
+    EXPECT_EQ (another.getAllPresets().getLast().id, "copied-2");
+}
+
 TEST_F (PresetBrowserGuiTest, FavouritesChangedElsewhereRefreshTheList)
 {
     GuiTest::click (browser->getSourceSwitch(), { 140.0f, 14.0f });
@@ -286,7 +307,8 @@ TEST_F (PresetBrowserGuiTest, ShowingSelectsTheCurrentRowAndFocusesTheList)
     showOnDesktop();
     EXPECT_FALSE (browser->isShowing());
 
-    // A file added while the browser was closed shows when it opens.
+    // A file added while the browser was closed shows when it opens, as soon
+    // as the list loader has walked the folders.
     writeUserPresetBehindTheStore ("While Closed", "closed-1");
 
     browser->setVisible (true);
@@ -296,10 +318,13 @@ TEST_F (PresetBrowserGuiTest, ShowingSelectsTheCurrentRowAndFocusesTheList)
     EXPECT_TRUE (browser->getPresetList().isRowSelected (current));
     EXPECT_TRUE (browser->getPresetList().hasKeyboardFocus (true));
 
-    bool found = false;
-    for (const auto& entry : browser->getAllPresets())
-        found = found || entry.id == "closed-1";
-    EXPECT_TRUE (found);
+    EXPECT_TRUE (GuiTest::pumpUntil ([this]
+    {
+        for (const auto& entry : browser->getAllPresets())
+            if (entry.id == "closed-1")
+                return true;
+        return false;
+    }, 10000));
 
     juce::Array<juce::Rectangle<int>> rects;
     browser->getDebugRects (rects);

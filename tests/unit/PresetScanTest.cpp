@@ -1,3 +1,4 @@
+#include "Presets/PresetFolderWatch.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetScanner.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -181,6 +185,58 @@ TEST (PresetScan, AllPresetsFactoryThenPacksThenUser)
     EXPECT_EQ (manager.getAllPresets().size(), list.size());
     manager.invalidatePresetList();
     EXPECT_EQ (manager.getAllPresets().size(), list.size() + 1);
+}
+
+// File times in whole seconds would miss this: the same file, rewritten in
+// place at the same size twice within one second.
+TEST (PresetScan, ARewriteAtTheSameSizeWithinOneSecondIsSeen)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+    PresetFolderWatch watch;
+    ASSERT_TRUE (getUserPresetsFolder().createDirectory().wasOk());
+    const auto file = getUserPresetsFolder().getChildFile ("a.preset");
+
+    const auto rewrite = [&file] (const char* description, long nanoseconds)
+    {
+        std::ofstream (file.getFullPathName().toStdString(), std::ios::trunc)
+            << "<PARAMETERS presetId=\"id.a\" presetPack=\"User\" presetDescription=\"" << description << "\"/>";
+        const timespec times[2] = { { 1700000000, nanoseconds }, { 1700000000, nanoseconds } };
+        return ::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0) == 0;
+    };
+
+    ASSERT_TRUE (rewrite ("one", 100000000));
+    EXPECT_TRUE (watch.hasChanged());
+    EXPECT_EQ (manager.getAllPresets().getLast().description, "one");
+    EXPECT_FALSE (watch.hasChanged());
+
+    ASSERT_TRUE (rewrite ("two", 600000000));
+    EXPECT_TRUE (watch.hasChanged());
+    manager.invalidatePresetList();
+    EXPECT_EQ (manager.getAllPresets().getLast().description, "two");
+}
+
+// What one store's scan learned is known to every other store in the
+// process, without a walk of its own.
+TEST (PresetScan, ListingsAreSharedByEveryStoreOfTheProcess)
+{
+    TemporaryDataRoot data;
+    writePreset (getUserPresetsFolder().getChildFile ("u.preset"), "id.user", "User");
+    writePreset (getPacksFolder().getChildFile ("B/b.preset"), "id.b", "B");
+
+    juce::Array<PresetInfo> known;
+    PresetManager first, second;
+    EXPECT_FALSE (second.getKnownPresets (known));
+    EXPECT_EQ (known.size(), second.getNumFactoryPresets());
+
+    const auto list = first.getAllPresets();
+    EXPECT_TRUE (second.getKnownPresets (known));
+    EXPECT_EQ (idsOf (known), idsOf (list));
+
+    PresetInfo entry;
+    EXPECT_EQ (second.findKnownPreset (PresetSource::pack, "id.b", entry), PresetManager::Lookup::found);
+    EXPECT_EQ (entry.pack, "B");
+    EXPECT_EQ (second.findKnownPreset (PresetSource::user, "id.b", entry), PresetManager::Lookup::missing);
 }
 
 TEST (PresetScan, DisplayOrderComparison)

@@ -4,6 +4,7 @@
 
 #include "Presets/FavoritesFile.h"
 #include "Presets/PresetFolders.h"
+#include "Presets/PresetScanCache.h"
 #include "Processor/TrellumAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -444,6 +445,48 @@ TEST_F (ProcessorState, PresetIdentityComesFromTheCatalogueAndTheScans)
     // A factory identity with index -1 is written as index 0.
     presets.setCurrentPreset ("Odd", PresetSource::factory, -1, "factory.default", "");
     EXPECT_EQ ((int) processor.createStateTree().getProperty ("currentPresetIndex"), 0);
+}
+
+// A restore never walks a large folder on the host's thread: before the
+// folder's first scan it takes the state's word, and the next list checks it.
+TEST_F (ProcessorState, APresetRestoredBeforeItsFolderIsScannedIsCheckedByTheNextList)
+{
+    TrellumAudioProcessor processor;
+    auto& presets = processor.getPresetManager();
+    const auto user = getUserPresetsFolder();
+    ASSERT_TRUE (user.createDirectory().wasOk());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE (user.getChildFile ("u" + juce::String (i) + ".preset")
+                         .replaceWithText ("<PARAMETERS presetId=\"user." + juce::String (i) + "\" presetPack=\"User\" presetName=\"N"
+                                           + juce::String (i) + "\"/>"));
+
+    const auto restore = [&] (const char* id, const char* name)
+    {
+        auto tree = processor.createStateTree();
+        tree.setProperty ("currentPresetSource", "user", nullptr);
+        tree.setProperty ("currentPresetId", id, nullptr);
+        tree.setProperty ("currentPresetName", name, nullptr);
+        processor.restorePresetIdentity (tree);
+    };
+
+    struct Case { const char* id; const char* nameInState; const char* nameAfterList; };
+    for (const auto& c : { Case { "user.7", "Seven", "Seven" }, Case { "user.gone", "Gone", "Default" } })
+    {
+        PresetScanCache::getInstance().clear();
+        presets.invalidatePresetList();
+        restore (c.id, c.nameInState);
+        EXPECT_EQ (presets.getCurrentId(), c.id);
+        EXPECT_EQ (presets.getCurrentName(), c.nameInState);
+
+        presets.getAllPresets();
+        EXPECT_EQ (presets.getCurrentName(), c.nameAfterList) << c.id;
+    }
+
+    // Once the folder is known, a restore finds the preset, or its absence, at once.
+    restore ("user.8", "Old name");
+    EXPECT_EQ (presets.getCurrentName(), "N8");
+    restore ("user.gone", "Gone");
+    EXPECT_EQ (presets.getCurrentName(), "Default");
 }
 
 TEST_F (ProcessorState, LoadingAPresetKeepsTheGlobalsAndCountsEachLoad)

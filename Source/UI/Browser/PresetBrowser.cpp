@@ -86,7 +86,18 @@ PresetBrowser::PresetBrowser (TrellumAudioProcessor& p)
     : processor (p)
 {
     initialiseComponents();
-    reloadPresetList();
+
+    listLoader = std::make_unique<PresetListLoader> (
+        processor.getPresetManager(),
+        [this] (const juce::Array<PresetInfo>& list) { return buildListSignature (list); },
+        listTickets,
+        [this] (const PresetListLoader::Result& loaded) { adoptLoadedList (loaded); });
+
+    // Opening the editor reads no preset file and costs the same whatever the
+    // library holds: the factory presets and the current preset's entry, as
+    // far as it is known. The rest comes when the browser is shown.
+    const auto list = processor.getPresetManager().getFactoryPresetsAndCurrent();
+    adoptList (list, buildListSignature (list));
     syncToProcessorPreset();
 }
 
@@ -414,7 +425,7 @@ void PresetBrowser::visibilityChanged()
         return;
     }
 
-    refreshPresetListIfChanged();
+    refreshPresetListInBackground();
     updateHover();
 
     const auto row = juce::isPositiveAndBelow (currentRow, visiblePresets.size()) ? currentRow : keyboardRow;
@@ -441,12 +452,14 @@ juce::Array<PresetInfo> PresetBrowser::takeStoreList()
 
 void PresetBrowser::reloadPresetList()
 {
+    shownTicket = ++listTickets;
     const auto list = takeStoreList();
     adoptList (list, buildListSignature (list));
 }
 
 bool PresetBrowser::refreshPresetListIfChanged()
 {
+    shownTicket = ++listTickets;
     const auto list = takeStoreList();
     const auto signature = buildListSignature (list);
 
@@ -455,6 +468,41 @@ bool PresetBrowser::refreshPresetListIfChanged()
 
     adoptList (list, signature);
     return true;
+}
+
+void PresetBrowser::refreshPresetListInBackground()
+{
+    adoptKnownList();
+    listLoader->request();
+}
+
+void PresetBrowser::adoptKnownList()
+{
+    // A folder whose listing is not known (a write went into it since its last
+    // scan) would make its rows vanish until the loader is done.
+    juce::Array<PresetInfo> list;
+    if (! processor.getPresetManager().getKnownPresets (list))
+        return;
+
+    const auto signature = buildListSignature (list);
+    if (signature != listSignature)
+        adoptList (list, signature);
+}
+
+void PresetBrowser::adoptLoadedList (const PresetListLoader::Result& loaded)
+{
+    if (loaded.ticket <= shownTicket)
+        return;
+
+    shownTicket = loaded.ticket;
+    if (loaded.signature == listSignature)
+        return;
+
+    adoptList (loaded.list, loaded.signature);
+
+    // A current preset restored before its folder was scanned has a row now.
+    if (! hasCurrentPreset.load())
+        syncToProcessorPreset();
 }
 
 void PresetBrowser::adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature)

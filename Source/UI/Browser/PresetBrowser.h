@@ -4,6 +4,7 @@
 #include "Presets/PresetInfo.h"
 #include "UI/Browser/BrowserFilterColumn.h"
 #include "UI/Browser/BrowserSourceSwitch.h"
+#include "UI/Browser/PresetListLoader.h"
 #include "UI/Theme/DebugRectProvider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -92,10 +93,17 @@ public:
     // Entry points for the editor.
 
     // Takes the store's list (rescanning the folders when files changed on disk)
-    // and refreshes the panel.
+    // and refreshes the panel, on the calling thread: for the browser's own
+    // writes, whose result must show at once.
     void reloadPresetList();
     // The same, but only when the list's signature changed; true when it did.
     bool refreshPresetListIfChanged();
+    // The same as refreshPresetListIfChanged, but without touching the disk on
+    // the message thread: what the process knows of the folders shows at once,
+    // then the folders are walked and new files read on the list loader's
+    // thread, and its list is adopted on the message thread when that is done.
+    // For opening the browser and for the periodic refresh.
+    void refreshPresetListInBackground();
     void applyThemeColours();
 
     // Quick mark after any parameter change or pattern edit; any thread. Off the
@@ -210,6 +218,8 @@ private:
     void layoutFilterColumn();
     juce::Array<PresetInfo> takeStoreList();
     void adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature);
+    void adoptKnownList();
+    void adoptLoadedList (const PresetListLoader::Result& loaded);
     void repaintRow (int row);
 
     // List (PresetBrowserList.cpp)
@@ -305,6 +315,13 @@ private:
     // Notices preset files added, removed or changed on disk behind the store's back.
     PresetFolderWatch folderWatch;
     EditedMarkUpdate editedMarkUpdate { *this };
+
+    // Lists are numbered when their building begins; a list older than the one
+    // shown is not adopted.
+    std::atomic<juce::uint64> listTickets { 0 };
+    juce::uint64 shownTicket = 0;
+    // Last: its thread stops before anything it calls back into goes.
+    std::unique_ptr<PresetListLoader> listLoader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

@@ -129,7 +129,7 @@ void EditorComponent::timerCallback()
     if (const auto now = juce::Time::getMillisecondCounterHiRes(); browserOpen && now - lastBrowserPollMs >= browserPollIntervalMs)
     {
         lastBrowserPollMs = now;
-        presetBrowser.refreshPresetListIfChanged();
+        presetBrowser.refreshPresetListInBackground();
         refreshPresetLabel();
         updateUndoRedoEnablement();
     }

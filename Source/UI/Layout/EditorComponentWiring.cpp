@@ -157,7 +157,7 @@ void EditorComponent::onBrowserLibraryChanged()
 void EditorComponent::openBrowser()
 {
     browserOpen = true;
-    presetBrowser.reloadPresetList();
+    presetBrowser.refreshPresetListInBackground();
     refreshPresetLabel();
     resized();
 }

@@ -1,0 +1,123 @@
+#include "Presets/PresetFileWalk.h"
+
+#include "Platform/FileStat.h"
+#include "Presets/PresetFolders.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using FolderKey = std::pair<std::uint64_t, std::uint64_t>;
+
+    // Built without JUCE's path parsing, which reads a leading "~" as the home folder.
+    juce::File childOf (const juce::File& folder, const juce::String& name)
+    {
+        return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name);
+    }
+
+    bool isPresetFileName (const juce::String& name)
+    {
+        return name.endsWith (presetFileExtension);
+    }
+
+    void sortByPath (juce::Array<juce::File>& files)
+    {
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+        {
+            return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+        });
+    }
+
+    bool isInside (const juce::String& path, const juce::String& root)
+    {
+        return path == root || path.startsWith (root.endsWithChar ('/') ? root : root + "/");
+    }
+}
+
+juce::Array<juce::File> findPresetFilesIn (const juce::File& folder, int maxFiles)
+{
+    juce::Array<juce::File> files;
+    if (folder == juce::File())
+        return files;
+
+    for (const auto& entry : Platform::listFolder (folder))
+    {
+        if (entry.isFolder || ! isPresetFileName (entry.name))
+            continue;
+
+        files.add (childOf (folder, entry.name));
+        if (files.size() > maxFiles)
+            return files;
+    }
+
+    sortByPath (files);
+    return files;
+}
+
+juce::Array<juce::File> findPresetFilesBelow (const juce::File& root, int maxFiles)
+{
+    juce::Array<juce::File> files;
+    if (root == juce::File())
+        return files;
+
+    const auto rootPath = Platform::resolvedPath (root);
+    const auto rootInfo = Platform::statFile (root);
+    if (rootPath.isEmpty() || ! rootInfo.isFolder)
+        return files;
+
+    std::set<FolderKey> visited { { rootInfo.device, rootInfo.inode } };
+    std::vector<juce::File> pending { root };
+    std::vector<juce::File> links;
+    size_t nextLink = 0;
+
+    const auto enter = [&visited, &pending] (const juce::File& folder)
+    {
+        const auto info = Platform::statFile (folder);
+        if (info.isFolder && visited.insert ({ info.device, info.inode }).second)
+            pending.push_back (folder);
+    };
+
+    for (;;)
+    {
+        if (pending.empty())
+        {
+            if (nextLink >= links.size())
+                break;
+
+            const auto link = links[nextLink++];
+            if (isInside (Platform::resolvedPath (link), rootPath))
+                enter (link);
+            continue;
+        }
+
+        const auto folder = pending.back();
+        pending.pop_back();
+
+        for (const auto& entry : Platform::listFolder (folder))
+        {
+            const auto child = childOf (folder, entry.name);
+
+            if (! entry.isFolder)
+            {
+                if (isPresetFileName (entry.name))
+                    files.add (child);
+                if (files.size() > maxFiles)
+                    return files;
+            }
+            else if (entry.isLink)
+            {
+                links.push_back (child);
+            }
+            else
+            {
+                enter (child);
+            }
+        }
+    }
+
+    sortByPath (files);
+    return files;
+}

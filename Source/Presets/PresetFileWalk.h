@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <limits>
+
+// Finds the ".preset" files (hidden ones included) that the preset scans
+// consider, sorted by full path ignoring letter case.
+
+// Directly inside folder. Both walks stop as soon as they found more than
+// maxFiles files, and then give those unsorted.
+juce::Array<juce::File> findPresetFilesIn (const juce::File& folder, int maxFiles = std::numeric_limits<int>::max());
+
+// At any depth below root, in bounded time and memory whatever the folder's
+// shape: the walk keeps its own stack (no recursion), enters each folder once
+// (by device and inode), and follows a link to a folder only when the link
+// resolves to a place inside root. Links are followed after the real folders,
+// so a link never hides the folder it points at. A folder that cannot be read
+// is skipped; the rest of the walk goes on.
+juce::Array<juce::File> findPresetFilesBelow (const juce::File& root, int maxFiles = std::numeric_limits<int>::max());

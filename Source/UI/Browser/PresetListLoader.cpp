@@ -1,0 +1,78 @@
+#include "UI/Browser/PresetListLoader.h"
+
+#include "Presets/PresetManager.h"
+
+PresetListLoader::PresetListLoader (PresetManager& s, Signer sign, std::atomic<juce::uint64>& ticketCounter,
+                                    std::function<void (const Result&)> loaded)
+    : juce::Thread ("Preset list"), store (s), signer (std::move (sign)), tickets (ticketCounter), onLoaded (std::move (loaded))
+{
+}
+
+PresetListLoader::~PresetListLoader()
+{
+    signalThreadShouldExit();
+    notify();
+    // A scan under way stops at its next file (PresetScanCache::factsOf).
+    stopThread (-1);
+    cancelPendingUpdate();
+}
+
+void PresetListLoader::request()
+{
+    requested.store (true);
+
+    if (! isThreadRunning())
+        startThread (juce::Thread::Priority::low);
+
+    notify();
+}
+
+void PresetListLoader::run()
+{
+    while (! threadShouldExit())
+    {
+        if (! requested.exchange (false))
+        {
+            wait (-1);
+            continue;
+        }
+
+        Result fresh;
+        fresh.ticket = ++tickets;
+
+        // Files copied in, removed or changed by anyone else show up here.
+        if (folderWatch.hasChanged())
+            store.invalidatePresetList();
+
+        fresh.list = store.getAllPresets();
+        if (threadShouldExit())
+            break;
+
+        fresh.signature = signer (fresh.list);
+
+        {
+            const juce::ScopedLock sl (resultLock);
+            result = std::move (fresh);
+            resultReady = true;
+        }
+
+        triggerAsyncUpdate();
+    }
+}
+
+void PresetListLoader::handleAsyncUpdate()
+{
+    Result ready;
+
+    {
+        const juce::ScopedLock sl (resultLock);
+        if (! resultReady)
+            return;
+
+        ready = std::move (result);
+        resultReady = false;
+    }
+
+    if (onLoaded != nullptr)
+        onLoaded (ready);
+}
