@@ -198,7 +198,7 @@ namespace
         const char* const starOfRow1 = "662,153";
         const juce::Rectangle<int> presetList (400, 104, 540, 270);
 
-        // In-window dialogs: the card, and the three answers of the unsaved-edits prompt.
+        // The "Discard" answer of the unsaved-pattern-edits prompt.
         const char* const discard = "719,380";
     }
 
@@ -274,6 +274,7 @@ namespace
                              auto undoneState = juce::parseXML (r.folder.getChildFile ("state-undone.xml"));
                              EXPECT_EQ (libraryPattern (undoneState.get(), editedSlot), libraryPattern (r.stateBefore.get(), editedSlot));
                              EXPECT_TRUE (looksSame (before, r.shot ("undone"), area)) << "after Undo the slot shows the old pattern";
+                             EXPECT_TRUE (looksDifferent (saved, r.shot ("undone"), At::redoButton)) << "Redo looks enabled after Undo";
                              EXPECT_NE (libraryPattern (r.state.get(), editedSlot), libraryPattern (r.stateBefore.get(), editedSlot)) << "Redo saved it again";
                              EXPECT_TRUE (looksSame (saved, r.shot ("redone"), area)) << "after Redo the slot shows the edit";
                          } });
