@@ -190,12 +190,14 @@ namespace
         const char* const swingKnob = "716,440";
         const char* const mixKnob = "788,440";
 
-        // The preset browser's header buttons, its User source and the star of its second row.
+        // The preset browser's header buttons, its User source, its first row ("Default", no
+        // sequencer) and the star of its second row.
         const char* const saveAs = "723,39";
         const char* const rename = "795,39";
         const char* const deletePreset = "867,39";
         const char* const userSource = "306,83";
         const char* const starOfRow1 = "662,153";
+        const char* const defaultPresetRow = "460,121";
         const juce::Rectangle<int> presetList (400, 104, 540, 270);
 
         // The "Discard" answer of the unsaved-pattern-edits prompt.
@@ -319,6 +321,17 @@ namespace
                                  } });
             }
         }
+
+        // A preset without the sequencer, loaded by a single click in the browser.
+        all.push_back ({ "PresetWithoutSequencerLoadedBehindBrowserThenSlotClicked",
+                         lines ({ juce::String ("click ") + At::browser, juce::String ("click ") + At::defaultPresetRow,
+                                  juce::String ("click ") + At::browser, "shot uncovered", "click " + At::slotCentre (12), "away", "shot clicked" }),
+                         [] (const JourneyResult& r)
+                         {
+                             ASSERT_LT (r.after ("step_sequencer_enabled"), 0.5f);
+                             EXPECT_NEAR (r.after ("active_pattern"), 12.0f / 31.0f, 1.0e-4f) << "the click chose the pattern";
+                             EXPECT_TRUE (looksDifferent (r.shot ("uncovered"), r.shot ("clicked"), At::slot (12))) << "the clicked slot is highlighted";
+                         } });
 
         all.push_back ({ "PatternDraggedOntoAStep",
                          lines ({ "drag " + At::slotCentre (20) + ":" + At::step (2) }),
