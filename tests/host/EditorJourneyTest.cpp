@@ -424,16 +424,14 @@ namespace
                              EXPECT_EQ (r.state->getStringAttribute ("favoritePresetIds"), "");
                          } });
 
+        // No state is read between the gestures and Undo: that would settle the undo history itself.
         all.push_back ({ "TwoQuickGesturesOnTwoControlsAreTwoUndoSteps",
                          lines ({ juce::String ("drag ") + At::swingKnob + ":716,400", juce::String ("drag ") + At::mixKnob + ":788,480",
-                                  "state changed", juce::String ("click ") + At::undo }),
+                                  juce::String ("click ") + At::undo }),
                          [] (const JourneyResult& r)
                          {
-                             const auto changed = readParameters (r.folder.getChildFile ("parameters-changed.txt"));
-                             ASSERT_NE (JourneyResult::valueOf (changed, "swing"), r.before ("swing"));
-                             ASSERT_NE (JourneyResult::valueOf (changed, "global_volume"), r.before ("global_volume"));
                              EXPECT_FLOAT_EQ (r.after ("global_volume"), r.before ("global_volume")) << "Undo took back the Mix gesture";
-                             EXPECT_FLOAT_EQ (r.after ("swing"), JourneyResult::valueOf (changed, "swing")) << "and only that";
+                             EXPECT_GT (r.after ("swing"), r.before ("swing") + 0.05f) << "and only that";
                          } });
 
         // A user preset saved under a name, then renamed or deleted.
