@@ -56,6 +56,7 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
     presetBrowser.modalHost = &modal;
     modal.onVisibilityChanged = [this] (bool visible) { onModalVisibilityChanged (visible); };
     Theme::Manager::getInstance().addChangeListener (this);
+    processor.getUndoManager().addChangeListener (this);
 
     infoModal.loadSettings();
     lookAndFeel.applyTheme();
@@ -102,6 +103,7 @@ EditorComponent::~EditorComponent()
     // Suppressing stops the hover timer and hides the panel.
     hoverController.setSuppressed (true);
     Theme::Manager::getInstance().removeChangeListener (this);
+    processor.getUndoManager().removeChangeListener (this);
 
     for (auto* component : std::initializer_list<juce::Component*> { this, &toolbar, &presetBrowser, &modal })
     {
@@ -152,6 +154,7 @@ void EditorComponent::resized()
 
     auto& selector = patternController.getSelector();
     auto& laneEditor = patternController.getEditor();
+    const auto gridWasVisible = selector.isVisible();
     if (browserOpen)
     {
         selector.setVisible (false);
@@ -173,6 +176,11 @@ void EditorComponent::resized()
         selector.setVisible (true);
         selector.setBounds (layout.panel);
     }
+
+    // The refreshes skip the grid while the browser or the lane editor covers
+    // it: it catches up with the sequencer when it shows again.
+    if (! gridWasVisible && selector.isVisible())
+        syncPatternGrid();
 
     DebugOverlay::bringAllToFront();
 

@@ -81,7 +81,7 @@ public:
     // juce::AudioProcessorListener: any thread; flag writes only.
     void audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override;
-    // juce::ChangeListener: the theme changed.
+    // juce::ChangeListener: the theme or the processor's undo history changed.
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     //==============================================================================
@@ -97,9 +97,10 @@ public:
     // continuation runs at once when nothing is edited, after the answer
     // otherwise, and never when the user cancels or another dialog is up.
     // Runs the continuation at once when no pattern edit is open or the open
-    // one is unchanged; true as well when there is nothing to run or a prompt
-    // is already up. False when the user must be asked first.
-    bool settledWithoutAsking (const std::function<void()>& continuation);
+    // one is unchanged (and, with `parkedToo`, no parked edit is kept); true as
+    // well when there is nothing to run or a prompt is already up. False when
+    // the user must be asked first.
+    bool settledWithoutAsking (const std::function<void()>& continuation, bool parkedToo);
     void confirmDiscardPatternEdits (std::function<void()> continuation);
     void confirmSavePatternEdits (std::function<void()> continuation);
 
@@ -109,6 +110,8 @@ public:
     void refreshAll();
     void syncActivePatternHighlight();
     void syncSequencerMode();
+    // The grid's sequencer mode, highlight, step marks and badges, as the processor has them now.
+    void syncPatternGrid();
     void syncBypassScrim();
     void refreshDisplays (bool forced);
     void updatePlayheads();
@@ -174,6 +177,8 @@ private:
     void onSelectorWireTargetChanged (std::optional<juce::Point<float>> anchor);
     void onSequencerWireTargetChanged (std::optional<juce::Point<float>> anchor);
     void onModalVisibilityChanged (bool visible);
+    void onUndoHistoryChanged();
+    void applyThemeChange();
 
     // Continuations.
     void openBrowser();

@@ -171,20 +171,16 @@ void EditorComponent::loadInitPreset()
 }
 
 //==============================================================================
-bool EditorComponent::settledWithoutAsking (const std::function<void()>& continuation)
+bool EditorComponent::settledWithoutAsking (const std::function<void()>& continuation, bool parkedToo)
 {
     if (continuation == nullptr)
         return true;
 
-    if (! patternController.isEditorOpen())
-    {
-        continuation();
-        return true;
-    }
-
-    if (! patternController.getEditor().isEdited())
-    {
+    if (patternController.isEditorOpen() && ! patternController.getEditor().isEdited())
         patternController.discardEdits();
+
+    if (! patternController.isEditorOpen() && ! (parkedToo && patternController.hasParkedEdits()))
+    {
         continuation();
         return true;
     }
@@ -195,7 +191,7 @@ bool EditorComponent::settledWithoutAsking (const std::function<void()>& continu
 
 void EditorComponent::confirmDiscardPatternEdits (std::function<void()> continuation)
 {
-    if (settledWithoutAsking (continuation))
+    if (settledWithoutAsking (continuation, false))
         return;
 
     EmbeddedModal::Options options;
@@ -218,7 +214,9 @@ void EditorComponent::confirmDiscardPatternEdits (std::function<void()> continua
 
 void EditorComponent::confirmSavePatternEdits (std::function<void()> continuation)
 {
-    if (settledWithoutAsking (continuation))
+    // A parked edit plays and is saved with the project: a preset load would
+    // drop it as surely as an open one.
+    if (settledWithoutAsking (continuation, true))
         return;
 
     EmbeddedModal::Options options;
@@ -243,6 +241,7 @@ void EditorComponent::answerSavePrompt (int result, const std::function<void()>&
     if (result == discardAnswer)
     {
         patternController.discardEdits();
+        patternController.discardParkedEdits();
         continuation();
         return;
     }
@@ -258,6 +257,7 @@ void EditorComponent::answerSavePrompt (int result, const std::function<void()>&
         return;
     }
 
+    patternController.saveParkedEdits();
     continuation();
 }
 
@@ -391,6 +391,14 @@ void EditorComponent::syncSequencerMode()
     // that off clears the hover a step drag left.
     selector.setStepDropsEnabled (on);
     selector.setAnchorsVisible (on);
+}
+
+void EditorComponent::syncPatternGrid()
+{
+    syncSequencerMode();
+    syncActivePatternHighlight();
+    sequencerStateKey = computeSequencerStateKey();
+    patternController.getSelector().updateStepBadges();
 }
 
 void EditorComponent::syncBypassScrim()
@@ -560,7 +568,24 @@ void EditorComponent::audioProcessorChanged (juce::AudioProcessor*, const Change
     triggerAsyncUpdate();
 }
 
-void EditorComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void EditorComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &processor.getUndoManager())
+        onUndoHistoryChanged();
+    else
+        applyThemeChange();
+}
+
+void EditorComponent::onUndoHistoryChanged()
+{
+    // A step added, undone or redone, whoever made it (a saved pattern edit
+    // notifies nothing else): the buttons show what the history now holds,
+    // and the thumbnails the library that a pattern step changed.
+    updateUndoRedoEnablement();
+    patternController.refreshThumbnails();
+}
+
+void EditorComponent::applyThemeChange()
 {
     lookAndFeel.applyTheme();
     globalBlock.applyThemeColours();

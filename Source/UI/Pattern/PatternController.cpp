@@ -98,16 +98,7 @@ void PatternController::showEditedFlags (int slot, const VolumePattern& pattern,
 void PatternController::refreshThumbnails()
 {
     for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
-    {
-        VolumePattern working, saved;
-        processor->getPatternLibrary().getPatternWithSaved (slot, working, saved);
-        const auto lanes = diffPatternLanes (working, saved, laneTolerance);
-        if (auto* thumbnail = selector.getThumbnail (slot))
-            thumbnail->setEdited (PatternSelector::isSlotEdited (working, saved, lanes));
-        selector.setSlotLocked (slot, working.locked);
-        if (auto* thumbnail = selector.getThumbnail (slot))
-            thumbnail->setLaneEdits (lanes);
-    }
+        refreshThumbnailFlags (slot);
 }
 
 void PatternController::refreshThumbnailFlags (int slot)
@@ -115,14 +106,12 @@ void PatternController::refreshThumbnailFlags (int slot)
     if (! isSlot (slot))
         return;
 
-    VolumePattern working, saved;
-    processor->getPatternLibrary().getPatternWithSaved (slot, working, saved);
-
-    // A slot whose live-random output plays keeps showing the live pattern.
-    if (! processor->isPlaybackActive() || ! processor->isSlotLiveRandomActive (slot))
+    // Undo, redo and loads change the library whether or not the transport
+    // plays: the picture follows it, unless the slot's live-random output plays.
+    if (processor->isPlaybackActive() && processor->isSlotLiveRandomActive (slot))
+        selector.refreshThumbnailMarks (slot);
+    else
         selector.refreshThumbnailFromLibrary (slot);
-
-    showEditedFlags (slot, working, saved);
 }
 
 void PatternController::refreshLiveThumbnails()
@@ -235,6 +224,60 @@ void PatternController::discardEdits()
     processor->syncPlayersFromParameters();
     refreshThumbnailFlags (slot);
     closeEditor();
+}
+
+bool PatternController::isParked (int slot) const
+{
+    return slot != editedSlot && processor->hasPendingEdit (slot);
+}
+
+bool PatternController::hasParkedEdits() const
+{
+    for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
+        if (isParked (slot))
+            return true;
+    return false;
+}
+
+void PatternController::saveParkedEdits()
+{
+    auto saved = false;
+    for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
+    {
+        VolumePattern after;
+        if (slot == editedSlot || ! processor->copyPendingEdit (slot, after))
+            continue;
+
+        const auto before = processor->getPatternLibrary().getPattern (slot);
+        if (before.isEquivalentTo (after))
+            processor->revertPatternSlot (slot);
+        else
+            processor->pushPatternEdit (slot, before, after);
+
+        processor->clearPendingEdit (slot);
+        refreshThumbnailFlags (slot);
+        saved = true;
+    }
+
+    if (saved)
+        fire (onPatternSaved);
+}
+
+void PatternController::discardParkedEdits()
+{
+    auto discarded = false;
+    for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
+    {
+        if (! isParked (slot))
+            continue;
+        processor->revertPatternSlot (slot);
+        processor->clearPendingEdit (slot);
+        refreshThumbnailFlags (slot);
+        discarded = true;
+    }
+
+    if (discarded)
+        processor->syncPlayersFromParameters();
 }
 
 void PatternController::closeEditor()

@@ -23,6 +23,8 @@ public:
     void selectActivePattern (int slot);
     void assignPatternToDroppedStep (int pattern, int step);
     bool isSequencerEnabled() const;
+    // Pictures (but those of slots whose live-random output plays), edited
+    // marks and locks of all slots, or of one, from the library.
     void refreshThumbnails();
     void refreshThumbnailFlags (int slot);
     void refreshLiveThumbnails();
@@ -36,6 +38,13 @@ public:
     // editor closes and the edit is dropped.
     bool saveEditedPattern();
     void discardEdits();
+    // Edits of slots not open here that the processor keeps: left open when an
+    // earlier window closed ("parked"), or restored with the host's project.
+    bool hasParkedEdits() const;
+    // Each parked edit becomes an "Edit Pattern" undo step (none when it equals
+    // the library pattern), or is dropped; the slots play the library again.
+    void saveParkedEdits();
+    void discardParkedEdits();
     void applyPendingEdit (const VolumePattern& pattern);
     void refreshEditorLive (bool keepSelectedLane);
 
@@ -53,6 +62,7 @@ public:
 
 private:
     bool isOpenSlot() const noexcept;
+    bool isParked (int slot) const;
     void showEditedFlags (int slot, const VolumePattern& pattern, const VolumePattern& saved);
     static void fire (const std::function<void()>& callback);
 

@@ -55,7 +55,7 @@ PatternSelector::PatternSelector (TrellumAudioProcessor& p) : processor (p)
 
         addAndMakeVisible (*thumbnail);
         thumbnails[(size_t) slot] = std::move (thumbnail);
-        applyLibraryState (slot);
+        applyLibraryState (slot, true);
     }
 
     setAnchorsVisible (isSequencerEnabled());
@@ -81,24 +81,35 @@ bool PatternSelector::isSlotEdited (const VolumePattern& working, const VolumePa
            || working.liveRandom != saved.liveRandom;
 }
 
-void PatternSelector::applyLibraryState (int slot)
+void PatternSelector::applyLibraryState (int slot, bool withPicture)
 {
     VolumePattern working, saved;
     processor.getPatternLibrary().getPatternWithSaved (slot, working, saved);
-    const auto lanes = diffPatternLanes (working, saved, laneTolerance);
+    // An unsaved edit the processor keeps (open in the lane editor, or parked
+    // when a window closed) is what the slot plays: it shows, as edited.
+    auto shown = working;
+    processor.copyPendingEdit (slot, shown);
+    const auto lanes = diffPatternLanes (shown, saved, laneTolerance);
 
     lockFlags[(size_t) slot] = working.locked;
     auto& thumbnail = *thumbnails[(size_t) slot];
-    thumbnail.setPattern (working);
+    if (withPicture)
+        thumbnail.setPattern (shown);
     thumbnail.setLocked (working.locked);
-    thumbnail.setEdited (isSlotEdited (working, saved, lanes));
+    thumbnail.setEdited (isSlotEdited (shown, saved, lanes));
     thumbnail.setLaneEdits (lanes);
 }
 
 void PatternSelector::refreshThumbnailFromLibrary (int slot)
 {
     if (isSlot (slot))
-        applyLibraryState (slot);
+        applyLibraryState (slot, true);
+}
+
+void PatternSelector::refreshThumbnailMarks (int slot)
+{
+    if (isSlot (slot))
+        applyLibraryState (slot, false);
 }
 
 void PatternSelector::showLivePattern (int slot, const VolumePattern& pattern)

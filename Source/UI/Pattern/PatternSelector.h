@@ -47,8 +47,11 @@ public:
     // Right-click action: flips the slot's lock in the processor without an undo step.
     void toggleSlotLock (int slot);
     void setSlotLocked (int slot, bool locked);
-    // Re-reads a slot's working and saved patterns and shows whether it is edited.
+    // Re-reads a slot's working and saved patterns (its pending edit in place of
+    // the working one when the processor keeps one) and shows whether it is edited.
     void refreshThumbnailFromLibrary (int slot);
+    // The same, but the picture stays (it shows a live-random variation).
+    void refreshThumbnailMarks (int slot);
     // Shows a live-random variation of a slot; the edited marks stay those of the library.
     void showLivePattern (int slot, const VolumePattern& pattern);
 
@@ -84,7 +87,7 @@ private:
     void timerCallback() override;
     void trackDragPosition (juce::Point<int> position);
     void clearDragHover();
-    void applyLibraryState (int slot);
+    void applyLibraryState (int slot, bool withPicture);
 
     TrellumAudioProcessor& processor;
     std::array<std::unique_ptr<PatternThumbnail>, numSlots> thumbnails;
