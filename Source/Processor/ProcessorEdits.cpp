@@ -209,6 +209,10 @@ void TrellumAudioProcessor::restorePendingEdits (const juce::ValueTree& node)
 //==============================================================================
 void TrellumAudioProcessor::beginUndoTransaction (const juce::String& name)
 {
+    // What came before belongs to the steps before: values still waiting in
+    // the parameter state would otherwise open this step.
+    ParameterHistorySettler::settle (parameters);
+
     // The first named transaction after a load starts a fresh history: whatever
     // the load and parameter gestures left in it is not the user's to undo.
     const bool wasSuspended = undoClearFlag.exchange (false, std::memory_order_acq_rel);

@@ -66,6 +66,7 @@ TrellumAudioProcessor::TrellumAudioProcessor()
 
     for (auto* id : listenedParameters)
         parameters.addParameterListener (id, this);
+    addListener (&historySettler);
 }
 
 TrellumAudioProcessor::~TrellumAudioProcessor()
@@ -74,6 +75,7 @@ TrellumAudioProcessor::~TrellumAudioProcessor()
     cancelPendingUpdate();
     stopTimer();
     liveRandomPollTimer.stopTimer();
+    removeListener (&historySettler);
     for (auto* id : listenedParameters)
         parameters.removeParameterListener (id, this);
 }

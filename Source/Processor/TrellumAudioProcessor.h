@@ -18,6 +18,7 @@
 #include "Platform/CoarseClock.h"
 #include "Presets/PresetManager.h"
 #include "Shared/ParameterIds.h"
+#include "Processor/ParameterHistorySettler.h"
 #include "Processor/PendingPatternEdit.h"
 
 #include <array>
@@ -257,6 +258,7 @@ private:
     // 1-2: undo history and parameters.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
+    ParameterHistorySettler historySettler { parameters, undoManager };
     // 3-13: patterns, engines and stores.
     PatternLibrary library;
     StepSequencer sequencer;

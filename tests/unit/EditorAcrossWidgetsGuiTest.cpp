@@ -421,3 +421,196 @@ TEST_F (EditorAcrossWidgetsTest, ParkedEditIsGuardedByTheUnsavedPatternEditsProm
         settle();
     }
 }
+
+// ---- The favourite star's hover help
+
+TEST_F (EditorAcrossWidgetsTest, StarHoverHelpFollowsTheStarAtOnce)
+{
+    clickOn (toolbar().getBrowserButton());
+    auto& browser = editor->getPresetBrowser();
+    auto& list = browser.getPresetList();
+    int row = 0;
+    while (row < browser.getVisiblePresets().size() && ! isFavoritablePresetId (browser.getVisiblePresets()[row].id))
+        ++row;
+    ASSERT_LT (row, browser.getVisiblePresets().size());
+    const auto id = browser.getVisiblePresets()[row].id;
+    ASSERT_FALSE (processor->getPresetManager().isFavorite (id));
+
+    const auto star = rowPoint (row, true);
+    pointerTo (list, star.translated (-1.0f, 0.0f));
+    pointerTo (list, star);
+    auto& panel = editor->getHoverPanel();
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return panel.isVisible() && panel.getBody() == "Add to favorites."; }));
+
+    const std::pair<bool, const char*> clicks[] = { { true, "Remove from favorites." }, { false, "Add to favorites." } };
+    for (const auto& [starred, help] : clicks)
+    {
+        // Two clicks within the double-click time would be one double-click.
+        GuiTest::pumpFor (juce::MouseEvent::getDoubleClickTimeout() + 50);
+        pointerTo (list, star, juce::ModifierKeys::leftButtonModifier);
+        pointerTo (list, star);
+        settle();
+        EXPECT_EQ (processor->getPresetManager().isFavorite (id), starred);
+        EXPECT_TRUE (panel.isVisible());
+        EXPECT_EQ (panel.getBody(), juce::String (help)) << "without moving the pointer";
+    }
+}
+
+// ---- Undo steps of quick gestures
+
+namespace
+{
+    enum class Control { sidechain, limiter, slot, sequencer };
+
+    struct GestureCase
+    {
+        const char* name;
+        Control first, second;
+    };
+
+    const GestureCase gestureCases[] = {
+        { "two attached buttons", Control::sidechain, Control::limiter },
+        { "a named change, then an attached button", Control::slot, Control::sidechain },
+        { "an attached button, then a named change", Control::limiter, Control::slot },
+        { "two named changes", Control::slot, Control::sequencer },
+    };
+}
+
+TEST_F (EditorAcrossWidgetsTest, TwoQuickGesturesOnDifferentControlsAreTwoUndoSteps)
+{
+    makeNeutral();
+    settle();
+
+    auto& ducking = editor->getSidechainBlock();
+    const auto valueOf = [this] (Control control)
+    {
+        switch (control)
+        {
+            case Control::sidechain: return parameterValue (ParameterIds::sidechainEnabled);
+            case Control::limiter: return parameterValue (ParameterIds::limiterEnabled);
+            case Control::slot: return parameterValue (ParameterIds::activePattern);
+            case Control::sequencer: return parameterValue (ParameterIds::stepSequencerEnabled);
+        }
+        return 0.0f;
+    };
+    const auto use = [&] (Control control)
+    {
+        auto& part = control == Control::sidechain ? (juce::Component&) ducking.getScButton()
+                     : control == Control::limiter ? (juce::Component&) ducking.getLimiterButton()
+                     : control == Control::slot    ? (juce::Component&) thumbnail (7)
+                                                   : (juce::Component&) sequencerBlock().getSequencerButton();
+        // No message-loop round in between: the parameter state has flushed nothing yet.
+        GuiTest::click (part, part.getLocalBounds().getCentre().toFloat());
+    };
+
+    for (const auto& c : gestureCases)
+    {
+        SCOPED_TRACE (c.name);
+        setParameter (ParameterIds::stepSequencerEnabled, 0.0f);
+        setParameter (ParameterIds::activePattern, 0.0f);
+        settle();
+        // A named step ends the suspension that follows a load; the history starts empty.
+        processor->beginUndoTransaction ("Start");
+        processor->clearUndoHistory();
+
+        const auto firstBefore = valueOf (c.first);
+        const auto secondBefore = valueOf (c.second);
+        use (c.first);
+        use (c.second);
+        const auto firstAfter = valueOf (c.first);
+        const auto secondAfter = valueOf (c.second);
+        ASSERT_NE (firstAfter, firstBefore);
+        ASSERT_NE (secondAfter, secondBefore);
+
+        clickWhenEnabled (toolbar().getUndoButton());
+        EXPECT_EQ (valueOf (c.second), secondBefore) << "the first undo takes the second gesture back";
+        EXPECT_EQ (valueOf (c.first), firstAfter) << "and only that";
+
+        clickWhenEnabled (toolbar().getUndoButton());
+        EXPECT_EQ (valueOf (c.first), firstBefore);
+
+        clickWhenEnabled (toolbar().getRedoButton());
+        EXPECT_EQ (valueOf (c.first), firstAfter);
+        EXPECT_EQ (valueOf (c.second), secondBefore);
+        processor->clearUndoHistory();
+    }
+}
+
+// ---- Playheads stopped under a cover
+
+TEST_F (EditorAcrossWidgetsTest, SlotPlayheadsClearWhenPlaybackStopsUnderACover)
+{
+    makeNeutral();
+    setParameter (ParameterIds::stepSequencerEnabled, 0.0f);
+    setParameter (ParameterIds::activePattern, 2.0f / 31.0f);
+    settle();
+
+    for (const auto cover : { Cover::browser, Cover::laneEditor })
+    {
+        SCOPED_TRACE (cover == Cover::browser ? "browser" : "lane editor");
+        renderBlocks (8, true);
+        tick();
+        ASSERT_GE (thumbnail (2).getPlayheadStep(), 0) << "slot 2 shows where it plays";
+        ASSERT_EQ (editor->getHighlightedThumbnail(), 2);
+
+        if (cover == Cover::browser)
+            clickOn (toolbar().getBrowserButton());
+        else
+            openSlot (5);
+        renderBlocks (2, true);
+        tick();
+        renderBlocks (2, false);
+        ASSERT_TRUE (GuiTest::pumpUntil ([this] { return ! processor->isPlaybackActive(); }));
+        tick();
+        tick();
+        EXPECT_GE (thumbnail (2).getPlayheadStep(), 0) << "hidden thumbnails wait";
+
+        if (cover == Cover::browser)
+            clickOn (toolbar().getBrowserButton());
+        else
+            clickLaneEditorControl (PatternEditor::HeaderControl::cancel);
+        ASSERT_TRUE (selector().isVisible());
+        tick();
+        for (int slot = 0; slot < PatternSelector::numSlots; ++slot)
+            EXPECT_LT (thumbnail (slot).getPlayheadStep(), 0) << slot;
+        EXPECT_EQ (editor->getHighlightedThumbnail(), -1);
+    }
+}
+
+// ---- A theme change
+
+TEST_F (EditorAcrossWidgetsTest, ThemeChangeRecolours)
+{
+    const auto wrong = juce::Colours::red;
+    const auto textColour = Theme::getPalette()[Theme::Palette::text].withAlpha ((juce::uint8) 0xe6);
+
+    auto& undoButton = toolbar().getUndoButton();
+    auto& mixLabel = editor->getGlobalBlock().getMixValueLabel();
+    undoButton.setColour (juce::TextButton::textColourOffId, wrong);
+    undoButton.setColour (juce::TextButton::textColourOnId, wrong);
+    mixLabel.setColour (juce::Label::textColourId, wrong);
+    editor->getLookAndFeel().setColour (juce::ComboBox::backgroundColourId, wrong);
+    toolbar().presetLabel.setText ("stale", juce::dontSendNotification);
+
+    {
+        GuiTest::RepaintProbe probe (*editor);
+        ASSERT_TRUE (probe.waitForPaint());
+        probe.reset();
+
+        Theme::Manager::getInstance().sendSynchronousChangeMessage();
+
+        EXPECT_EQ (undoButton.findColour (juce::TextButton::textColourOffId), textColour);
+        EXPECT_EQ (undoButton.findColour (juce::TextButton::textColourOnId), textColour);
+        EXPECT_EQ (mixLabel.findColour (juce::Label::textColourId), textColour);
+        EXPECT_EQ (editor->getLookAndFeel().findColour (juce::ComboBox::backgroundColourId),
+                   Theme::getPalette()[Theme::Palette::field]);
+        EXPECT_NE (toolbar().presetLabel.getText(), "stale") << "the preset line is set again";
+        ASSERT_TRUE (probe.waitForPaint());
+        EXPECT_EQ (probe.getArea(), editor->getLocalBounds()) << "the whole editor repaints";
+    }
+
+    // A closed editor no longer listens.
+    closeEditor();
+    Theme::Manager::getInstance().sendSynchronousChangeMessage();
+    settle();
+}

@@ -206,6 +206,8 @@ TEST_F (PatternControllerTest, EditsPlayAtOnceAndCancelReverts)
 {
     switchSequencer (false);
     ASSERT_NEAR (levelOfNextBlock(), 1.0f, 0.01f);
+    // The switch reaches the history at once; the edit must add nothing.
+    processor->clearUndoHistory();
 
     controller->openEditor (0);
     EXPECT_TRUE (controller->isEditorOpen());

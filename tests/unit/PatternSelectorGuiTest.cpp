@@ -136,6 +136,8 @@ TEST_F (Selector, SequencerModeBlocksSelectionButNotOpeningOrLocking)
     thumb (9).mouseDoubleClick (GuiTest::mouseEvent (thumb (9), { 40.0f, 40.0f }, {}, 2));
     EXPECT_EQ (doubleClicked, std::vector<int> { 9 });
 
+    // The parameter writes above reach the history at once; the lock toggle must add nothing.
+    processor->clearUndoHistory();
     const bool wasLocked = processor->getPatternLibrary().getPattern (9).locked;
     GuiTest::rightClick (thumb (9), { 40.0f, 40.0f });
     EXPECT_EQ (processor->getPatternLibrary().getPattern (9).locked, ! wasLocked);

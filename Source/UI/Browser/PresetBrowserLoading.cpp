@@ -119,6 +119,8 @@ bool PresetBrowser::toggleFavorite (int row)
     {
         repaintRow (row);
     }
+    // The star under the pointer now does the opposite: its help says so at once.
+    updateListTooltip();
     return true;
 }
 

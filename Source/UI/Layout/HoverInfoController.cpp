@@ -101,6 +101,28 @@ void HoverInfoController::mouseMove (const juce::MouseEvent& e)
     }
 }
 
+void HoverInfoController::mouseUp (const juce::MouseEvent& e)
+{
+    // A click can change what the thing under a resting pointer does (a star
+    // that now removes a favourite): help shown or on its way follows at once.
+    if (! enabled || suppressed || (! panel.isVisible() && ! isTimerRunning()))
+        return;
+
+    const auto text = findTooltip (*e.eventComponent, e.position, &panel);
+    const auto newKey = juce::String() + "|" + text;
+    if (newKey == key)
+        return;
+
+    key = newKey;
+    body = text;
+    if (! panel.isVisible())
+        return;
+    if (body.isEmpty())
+        hide();
+    else
+        panel.show (title, body, position);
+}
+
 void HoverInfoController::mouseExit (const juce::MouseEvent&)
 {
     stopTimer();

@@ -39,6 +39,7 @@ private:
     void timerCallback() override;
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
 
     HoverInfoPanel& panel;
