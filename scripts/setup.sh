@@ -3,7 +3,7 @@
 # missing packages are installed, and only from Debian's own archive.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config juce-modules-source
+packages=(cmake ninja-build g++ pkg-config patch juce-modules-source
           libgtest-dev libgmock-dev libbenchmark-dev
           libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev libasound2-dev
           libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxdamage-dev libxtst-dev

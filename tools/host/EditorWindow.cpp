@@ -4,7 +4,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <vector>
 
 namespace
 {
@@ -18,6 +22,17 @@ namespace
     {
         static Display* const display = XOpenDisplay (nullptr);
         return display;
+    }
+
+    bool sameImages (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
     }
 
     int channelShift (unsigned long mask)
@@ -171,6 +186,111 @@ bool EditorWindow::button (bool down)
     XFlush (display);
     pump (15);
     return true;
+}
+
+bool EditorWindow::hover (juce::Point<int> position)
+{
+    return moveTo (position);
+}
+
+bool EditorWindow::key (unsigned int keycode, bool down)
+{
+    auto* display = hostDisplay();
+    if (display == nullptr || keycode == 0)
+        return false;
+    XTestFakeKeyEvent (display, keycode, down ? True : False, CurrentTime);
+    XFlush (display);
+    pump (15);
+    return true;
+}
+
+bool EditorWindow::pressKey (const juce::String& combination)
+{
+    auto* display = hostDisplay();
+    if (display == nullptr)
+        return false;
+
+    auto tokens = juce::StringArray::fromTokens (combination, "+", "");
+    const auto name = tokens[tokens.size() - 1];
+    tokens.remove (tokens.size() - 1);
+    const auto keycode = XKeysymToKeycode (display, XStringToKeysym (name.toRawUTF8()));
+    if (keycode == 0)
+        return false;
+
+    std::vector<unsigned int> modifiers;
+    for (const auto& token : tokens)
+    {
+        const auto modifier = token == "ctrl" ? XK_Control_L : token == "shift" ? XK_Shift_L : token == "alt" ? XK_Alt_L : 0;
+        if (modifier == 0)
+            return false;
+        modifiers.push_back (XKeysymToKeycode (display, (KeySym) modifier));
+    }
+
+    auto ok = true;
+    for (auto modifier : modifiers)
+        ok = key (modifier, true) && ok;
+    ok = key (keycode, true) && key (keycode, false) && ok;
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        ok = key (*it, false) && ok;
+    pump (30);
+    return ok;
+}
+
+bool EditorWindow::typeText (const juce::String& text)
+{
+    auto* display = hostDisplay();
+    if (display == nullptr)
+        return false;
+
+    const auto shift = XKeysymToKeycode (display, XK_Shift_L);
+    for (auto character : text)
+    {
+        if (character < 0x20 || character > 0x7e)
+            return false;
+        // Printable ASCII characters are their own X key symbols.
+        const auto symbol = (KeySym) character;
+        const auto keycode = XKeysymToKeycode (display, symbol);
+        if (keycode == 0)
+            return false;
+        const auto shifted = XkbKeycodeToKeysym (display, keycode, 0, 0) != symbol;
+        if (shifted)
+            key (shift, true);
+        key (keycode, true);
+        key (keycode, false);
+        if (shifted)
+            key (shift, false);
+    }
+    pump (30);
+    return true;
+}
+
+bool EditorWindow::waitUntilSettled (int timeoutMs, int intervalMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    auto previous = capture();
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        pump (intervalMs);
+        auto next = capture();
+        if (next.isValid() && previous.isValid() && sameImages (previous, next))
+            return true;
+        previous = next;
+    }
+    return false;
+}
+
+bool EditorWindow::waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        const auto now = capture();
+        if (now.isValid() && before.isValid()
+            && ! sameImages (now.getClippedImage (area), before.getClippedImage (area)))
+            return true;
+        pump (20);
+    }
+    return false;
 }
 
 bool EditorWindow::click (juce::Point<int> position, int clicks)

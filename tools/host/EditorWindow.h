@@ -46,6 +46,27 @@ public:
     // Moves the pointer just outside the window, so that no hover help shows.
     bool movePointerAway();
 
+    // Moves the pointer to a point of the window without pressing anything.
+    bool hover (juce::Point<int> position);
+
+    // Presses and releases a key through the X server, with modifiers held:
+    // an X key name with optional "ctrl+", "shift+" and "alt+" before it
+    // ("Return", "Escape", "BackSpace", "ctrl+a", "shift+Tab"). False for an
+    // unknown key.
+    bool pressKey (const juce::String& combination);
+
+    // Types printable ASCII text key by key, with shift where the keyboard needs it.
+    bool typeText (const juce::String& text);
+
+    // Pumps until two captures in a row, `intervalMs` apart, are identical, so a
+    // gesture's effects have reached the screen; false when the window still
+    // changed after `timeoutMs`.
+    bool waitUntilSettled (int timeoutMs = 3000, int intervalMs = 40);
+
+    // Pumps until an area of the window differs from `before` (a capture of
+    // the whole window); false on time-out.
+    bool waitForChange (const juce::Image& before, juce::Rectangle<int> area, int timeoutMs);
+
     bool writePng (const juce::File& file) const;
 
 private:
@@ -53,6 +74,7 @@ private:
 
     bool moveTo (juce::Point<int> position);
     bool button (bool down);
+    bool key (unsigned int keycode, bool down);
     unsigned long windowId() const;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;

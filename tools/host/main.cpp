@@ -32,7 +32,21 @@ namespace
         "  --double-click X,Y     double-click the editor at X,Y before the picture\n"
         "  --drag X,Y:X,Y         drag across the editor before the picture\n"
         "  --playing              keep playing the signal while the editor shows\n"
-        "  --settle MS            let the editor run this long before the picture (default 500)\n";
+        "  --settle MS            let the editor run this long before the picture (default 500)\n"
+        "  --journey FILE         drive the editor through the steps of FILE, one a line (needs an X\n"
+        "                         display); --journey-out names the folder for what it writes:\n"
+        "                         state-before.xml, parameters-before.txt, then state.xml and\n"
+        "                         parameters.txt after the journey (the plug-in's state as XML; each\n"
+        "                         parameter's ID, name, normalised value and text, tab-separated), and the\n"
+        "                         pictures its \"shot\" steps take. Steps (window coordinates):\n"
+        "                           click X,Y | double-click X,Y | drag X,Y:X,Y | hover X,Y\n"
+        "                           key [ctrl+|shift+|alt+]NAME (X key names: Return, Escape, a)\n"
+        "                           type TEXT | shot NAME (NAME.png) | away (pointer off the window)\n"
+        "                           state NAME (state-NAME.xml and parameters-NAME.txt, window open)\n"
+        "                           reopen (close the window and open a new one)\n"
+        "                           wait-change X,Y,W,H (until that area changes, at most 3 s)\n"
+        "                         Each step waits until the window stops changing.\n"
+        "  --journey-out DIR      where a journey writes (default: the current folder)\n";
 
     struct Options
     {
@@ -42,7 +56,8 @@ namespace
         double rate = 48000.0, bpm = 120.0;
         int block = 512, channels = 2, bars = 4, numerator = 4, denominator = 4;
         juce::StringPairArray sets;
-        juce::File editorShot;
+        juce::File editorShot, journey;
+        juce::File journeyOut { juce::File::getCurrentWorkingDirectory() };
         bool outGiven = false, keepPlaying = false;
         int settleMs = 500;
 
@@ -80,6 +95,8 @@ namespace
             else if (a == "--editor-shot") o.editorShot = file();
             else if (a == "--playing") o.keepPlaying = true;
             else if (a == "--settle") o.settleMs = next().getIntValue();
+            else if (a == "--journey") o.journey = file();
+            else if (a == "--journey-out") o.journeyOut = file();
             else if (a == "--click" || a == "--double-click" || a == "--drag")
             {
                 const auto text = next();
@@ -131,6 +148,10 @@ namespace
             error = "--click, --double-click and --drag need --editor-shot";
         else if (o.settleMs < 0)
             error = "invalid numeric option";
+        else if (o.journey != juce::File() && o.editorShot != juce::File())
+            error = "--journey and --editor-shot do not go together";
+        else if (o.journey != juce::File() && ! o.journey.existsAsFile())
+            error = "no journey file " + o.journey.getFullPathName();
         return error.isEmpty();
     }
 
@@ -169,6 +190,140 @@ namespace
         window.reset();
         playback.reset();
         return true;
+    }
+
+    // One line of a journey file, parsed.
+    struct JourneyStep
+    {
+        juce::String verb, argument;
+        juce::Point<int> from, to;
+        juce::Rectangle<int> area;
+    };
+
+    bool parseJourney (const juce::File& file, std::vector<JourneyStep>& steps, juce::String& error)
+    {
+        juce::StringArray lines;
+        file.readLines (lines);
+        for (int number = 1; number <= lines.size(); ++number)
+        {
+            const auto line = lines[number - 1].trim();
+            if (line.isEmpty() || line.startsWithChar ('#'))
+                continue;
+            JourneyStep step { line.upToFirstOccurrenceOf (" ", false, false),
+                               line.fromFirstOccurrenceOf (" ", false, false).trimStart(), {}, {}, {} };
+            auto ok = true;
+            if (step.verb == "click" || step.verb == "double-click" || step.verb == "hover")
+                ok = parsePoint (step.argument, step.from);
+            else if (step.verb == "drag")
+                ok = parsePoint (step.argument.upToFirstOccurrenceOf (":", false, false), step.from)
+                     && parsePoint (step.argument.fromFirstOccurrenceOf (":", false, false), step.to);
+            else if (step.verb == "wait-change")
+            {
+                const auto numbers = juce::StringArray::fromTokens (step.argument, ",", "");
+                ok = numbers.size() == 4;
+                step.area = { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
+                              numbers[3].getIntValue() };
+                ok = ok && ! step.area.isEmpty();
+            }
+            else if (step.verb == "key" || step.verb == "type" || step.verb == "shot" || step.verb == "state")
+                ok = step.argument.isNotEmpty();
+            else
+                ok = step.verb == "reopen" || step.verb == "away";
+            if (! ok)
+            {
+                error = file.getFileName() + ":" + juce::String (number) + ": bad step: " + line;
+                return false;
+            }
+            steps.push_back (step);
+        }
+        return true;
+    }
+
+    // The plug-in's own state as XML, and every parameter's value, into a folder.
+    bool writeStateAndParameters (HostSession& session, const juce::File& folder, const juce::String& suffix)
+    {
+        const auto component = session.getComponentState();
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+        if (xml == nullptr || ! xml->writeTo (folder.getChildFile ("state" + suffix + ".xml")))
+            return false;
+
+        juce::String lines;
+        for (const auto& p : session.listParameters())
+            if (auto* parameter = session.findParameter (p.id))
+                lines << p.id << "\t" << p.name << "\t" << juce::String (parameter->getValue(), 6) << "\t" << parameter->getCurrentValueAsText() << "\n";
+        return folder.getChildFile ("parameters" + suffix + ".txt").replaceWithText (lines);
+    }
+
+    // Opens the editor, drives it through the journey's steps and writes what it found.
+    bool runJourney (HostSession& session, const Options& o)
+    {
+        std::vector<JourneyStep> steps;
+        juce::String error;
+        if (! parseJourney (o.journey, steps, error) || ! o.journeyOut.createDirectory())
+        {
+            std::cerr << "trellum-host: " << (error.isEmpty() ? "cannot create " + o.journeyOut.getFullPathName() : error) << "\n";
+            return false;
+        }
+
+        auto open = [&]
+        {
+            auto window = EditorWindow::open (session.plugin(), error);
+            if (window == nullptr || ! window->waitUntilShown (5000))
+            {
+                std::cerr << "trellum-host: cannot show the editor: " << (error.isEmpty() ? "time-out" : error) << "\n";
+                return std::unique_ptr<EditorWindow>();
+            }
+            window->movePointerAway();
+            window->waitUntilSettled (5000);
+            return window;
+        };
+
+        auto window = open();
+        if (window == nullptr || ! writeStateAndParameters (session, o.journeyOut, "-before"))
+            return false;
+
+        for (const auto& step : steps)
+        {
+            auto ok = true;
+            if (step.verb == "click" || step.verb == "double-click")
+                ok = window->click (step.from, step.verb == "click" ? 1 : 2);
+            else if (step.verb == "drag")
+                ok = window->drag (step.from, step.to);
+            else if (step.verb == "hover")
+                ok = window->hover (step.from);
+            else if (step.verb == "away")
+                ok = window->movePointerAway();
+            else if (step.verb == "key")
+                ok = window->pressKey (step.argument);
+            else if (step.verb == "type")
+                ok = window->typeText (step.argument);
+            else if (step.verb == "shot")
+                ok = window->writePng (o.journeyOut.getChildFile (step.argument + ".png"));
+            else if (step.verb == "state")
+                ok = writeStateAndParameters (session, o.journeyOut, "-" + step.argument);
+            else if (step.verb == "wait-change")
+            {
+                // A time-out is no error here: the journey's checks judge what the window shows.
+                const auto before = window->capture();
+                window->waitForChange (before, step.area, 3000);
+            }
+            else if (step.verb == "reopen")
+            {
+                window.reset();
+                window = open();
+                ok = window != nullptr;
+            }
+            if (! ok)
+            {
+                std::cerr << "trellum-host: journey step failed: " << step.verb << " " << step.argument << "\n";
+                return false;
+            }
+            window->waitUntilSettled();
+        }
+
+        window.reset();
+        EditorWindow::pump (50);
+        return writeStateAndParameters (session, o.journeyOut, {});
     }
 
     int run (const Options& o)
@@ -236,7 +391,7 @@ namespace
             }
 
         const auto output = session->render (input, o.block);
-        const auto writeAudio = o.editorShot == juce::File() || o.outGiven;
+        const auto writeAudio = (o.editorShot == juce::File() && o.journey == juce::File()) || o.outGiven;
         if (writeAudio && ! SignalSource::writeWav (o.output, output, rate))
         {
             std::cerr << "trellum-host: cannot write " << o.output.getFullPathName() << "\n";
@@ -245,6 +400,8 @@ namespace
 
         if (o.editorShot != juce::File() && ! shootEditor (*session, o, input))
             return 1;
+        if (o.journey != juce::File() && ! runJourney (*session, o))
+            return 1;
 
         if (o.saveState != juce::File())
         {
@@ -252,7 +409,7 @@ namespace
             o.saveState.replaceWithData (state.getData(), state.getSize());
         }
 
-        std::cout << (writeAudio ? o.output : o.editorShot).getFullPathName() << "\n";
+        std::cout << (writeAudio ? o.output : o.journey != juce::File() ? o.journeyOut : o.editorShot).getFullPathName() << "\n";
         return 0;
     }
 }

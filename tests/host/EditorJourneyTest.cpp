@@ -1,0 +1,497 @@
+// Journeys through the editor of the built bundle, as a producer takes them in
+// a host: the headless host opens the editor in a real window, drives it with
+// pointer and keyboard events through the X server, and writes the plug-in's
+// state, the host-visible parameter values and pictures of the window. Each
+// journey is one host process; its checks compare what it wrote with what it
+// found before it began (or with pictures taken along the way), and with the
+// files in its own data folder.
+
+#include "HostTestSupport.h"
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+TRELLUM_HOST_TEST_ENVIRONMENT;
+
+namespace
+{
+    // What one journey left behind.
+    struct JourneyResult
+    {
+        juce::File folder, dataRoot;
+        std::unique_ptr<juce::XmlElement> stateBefore, state;
+        std::map<juce::String, float> parametersBefore, parameters;
+
+        juce::Image shot (const juce::String& name) const
+        {
+            return juce::ImageFileFormat::loadFrom (folder.getChildFile (name + ".png"));
+        }
+
+        float before (const char* parameterId) const { return valueOf (parametersBefore, parameterId); }
+        float after (const char* parameterId) const { return valueOf (parameters, parameterId); }
+
+        static float valueOf (const std::map<juce::String, float>& values, const char* parameterId)
+        {
+            const auto found = values.find (HostSession::vst3IdFor (parameterId));
+            return found != values.end() ? found->second : -1.0f;
+        }
+    };
+
+    struct Journey
+    {
+        std::string name;
+        // The host's journey steps, one a line (see trellum-host's usage).
+        juce::String steps;
+        std::function<void (const JourneyResult&)> check;
+        // Files the data folder holds before the host starts.
+        std::function<void (const juce::File& dataRoot)> prepare = {};
+    };
+
+    void PrintTo (const Journey& journey, std::ostream* out) { *out << journey.name; }
+
+    std::map<juce::String, float> readParameters (const juce::File& file)
+    {
+        std::map<juce::String, float> values;
+        juce::StringArray lines;
+        file.readLines (lines);
+        for (const auto& line : lines)
+        {
+            const auto fields = juce::StringArray::fromTokens (line, "\t", "");
+            if (fields.size() >= 3)
+                values[fields[0]] = fields[2].getFloatValue();
+        }
+        return values;
+    }
+
+    // How many pixels of an area differ clearly (by more than 24 in a colour channel)
+    // between two pictures; a changed word or a few steps of a thumbnail are dozens.
+    int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        if (! a.isValid() || ! b.isValid())
+            return area.getWidth() * area.getHeight();
+        auto count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y);
+                const auto q = b.getPixelAt (x, y);
+                const auto most = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                              std::abs (p.getBlue() - q.getBlue()));
+                count += most > 24 ? 1 : 0;
+            }
+        return count;
+    }
+
+    bool looksSame (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        return differingPixels (a, b, area) <= 2;
+    }
+
+    bool looksDifferent (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        return differingPixels (a, b, area) >= 12;
+    }
+
+    // The unsaved-pattern-edits prompt is the one dialog with a red-edged "Discard" there.
+    bool showsDiscardButton (const juce::Image& image)
+    {
+        const juce::Rectangle<int> discardButton (688, 367, 63, 27);
+        auto reddish = 0;
+        for (int y = discardButton.getY(); y < discardButton.getBottom(); ++y)
+            for (int x = discardButton.getX(); x < discardButton.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                reddish += c.getRed() > 110 && c.getRed() > 2 * c.getGreen() ? 1 : 0;
+            }
+        return reddish >= 20;
+    }
+
+    double brightness (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double sum = 0.0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness() * 255.0;
+        return sum / (double) juce::jmax (1, area.getWidth() * area.getHeight());
+    }
+
+    JourneyResult runJourney (const Journey& journey)
+    {
+        JourneyResult result;
+        result.folder = juce::File::createTempFile ("trellum-journey");
+        result.folder.createDirectory();
+        result.dataRoot = result.folder.getChildFile ("data");
+        result.dataRoot.createDirectory();
+        if (journey.prepare)
+            journey.prepare (result.dataRoot);
+
+        const auto script = result.folder.getChildFile ("journey.txt");
+        script.replaceWithText (journey.steps);
+
+        // The child inherits the environment: its own data folder, no update check leaving the machine.
+        setenv ("TRELLUM_DATA_ROOT", result.dataRoot.getFullPathName().toRawUTF8(), 1);
+        setenv ("TRELLUM_UPDATE_MANIFEST_URL", "http://127.0.0.1:9/manifest.json", 1);
+        juce::ChildProcess host;
+        const auto started = host.start (juce::StringArray { TRELLUM_HOST_BINARY, "--plugin", builtBundle().getFullPathName(),
+                                                             "--bars", "1", "--stopped", "--journey", script.getFullPathName(),
+                                                             "--journey-out", result.folder.getFullPathName() });
+        unsetenv ("TRELLUM_DATA_ROOT");
+        EXPECT_TRUE (started);
+        const auto output = host.readAllProcessOutput();
+        EXPECT_TRUE (host.waitForProcessToFinish (60000));
+        EXPECT_EQ (host.getExitCode(), 0u) << output;
+
+        result.stateBefore = juce::parseXML (result.folder.getChildFile ("state-before.xml"));
+        result.state = juce::parseXML (result.folder.getChildFile ("state.xml"));
+        result.parametersBefore = readParameters (result.folder.getChildFile ("parameters-before.txt"));
+        result.parameters = readParameters (result.folder.getChildFile ("parameters.txt"));
+        return result;
+    }
+}
+
+namespace
+{
+    // Places in the 960 x 540 editor (window coordinates).
+    namespace At
+    {
+        // The 32 pattern slots: 8 x 4 thumbnails of 84 pixels, 92 apart, from (216, 16).
+        juce::Rectangle<int> slot (int index) { return { 216 + (index % 8) * 92, 16 + (index / 8) * 92, 84, 84 }; }
+        juce::String slotCentre (int index) { const auto c = slot (index).getCentre(); return juce::String (c.x) + "," + juce::String (c.y); }
+
+        const juce::Rectangle<int> panel (216, 16, 728, 360);
+
+        // Toolbar.
+        const char* const browser = "60,78";
+        const char* const undo = "166,78";
+        const char* const redo = "190,78";
+        const juce::Rectangle<int> undoButton (156, 68, 20, 20);
+        const juce::Rectangle<int> redoButton (180, 68, 20, 20);
+        const char* const nextPreset = "50,102";
+
+        // Sequencer block: the SEQ switch and the eight steps.
+        const char* const seq = "44,414";
+        juce::String step (int index) { return juce::String (24 + index * 157 / 2 + 39) + ",468"; }
+
+        // The lane editor over the slots: its header's Save and Cancel, and a drag that
+        // draws steps 2 to 4 of the VOL lane of a 16-step pattern low.
+        const char* const saveEdit = "723,39";
+        const char* const cancelEdit = "921,39";
+        const char* const drawSteps2To4 = "drag 311,279:394,279";
+
+        const char* const bypass = "930,510";
+
+        // Header logo (opens the information dialog on its Settings page) and that page's controls.
+        const char* const logo = "34,34";
+        const char* const tooltipsOff = "236,216";
+        const char* const done = "791,380";
+
+        // The global block's knobs.
+        const char* const swingKnob = "716,440";
+        const char* const mixKnob = "788,440";
+
+        // The preset browser's header buttons, its User source, its first row ("Default", no
+        // sequencer) and the star of its second row.
+        const char* const saveAs = "723,39";
+        const char* const rename = "795,39";
+        const char* const deletePreset = "867,39";
+        const char* const userSource = "306,83";
+        const char* const starOfRow1 = "662,153";
+        const char* const defaultPresetRow = "460,121";
+        const juce::Rectangle<int> presetList (400, 104, 540, 270);
+
+        // The "Discard" answer of the unsaved-pattern-edits prompt.
+        const char* const discard = "719,380";
+    }
+
+    // The library pattern of a slot in a state, as XML text; empty when there is none.
+    juce::String libraryPattern (const juce::XmlElement* state, int slot)
+    {
+        if (state == nullptr)
+            return {};
+        for (auto* library : state->getChildWithTagNameIterator ("PatternLibrary"))
+            for (auto* pattern : library->getChildWithTagNameIterator ("Pattern"))
+                if (pattern->getIntAttribute ("index", -1) == slot)
+                    return pattern->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        return {};
+    }
+
+    // The unsaved edits the plug-in keeps in its state, one "Pattern" each.
+    int pendingEdits (const juce::XmlElement* state)
+    {
+        if (state == nullptr)
+            return -1;
+        if (auto* pending = state->getChildByName ("PendingPatternEdits"))
+            return pending->getNumChildElements();
+        return 0;
+    }
+
+    juce::String presetId (const juce::XmlElement* state)
+    {
+        return state != nullptr ? state->getStringAttribute ("currentPresetId") : juce::String();
+    }
+}
+
+namespace
+{
+    juce::String lines (std::initializer_list<juce::String> steps)
+    {
+        juce::StringArray all (steps.begin(), (int) steps.size());
+        return all.joinIntoString ("\n") + "\n";
+    }
+
+    const int editedSlot = 2; // "PAT 3"
+
+    // Opens the edited slot, draws on its VOL lane and saves the edit.
+    juce::String editAndSave()
+    {
+        return lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4, juce::String ("click ") + At::saveEdit });
+    }
+
+    std::vector<Journey> journeys()
+    {
+        std::vector<Journey> all;
+
+        all.push_back ({ "SavedEditAsTheFirstUndoStepIsUndone",
+                         lines ({ "shot before" }) + editAndSave() + lines ({ "shot saved", "state saved", juce::String ("click ") + At::undo, "shot undone" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto before = r.shot ("before"), saved = r.shot ("saved"), undone = r.shot ("undone");
+                             auto savedState = juce::parseXML (r.folder.getChildFile ("state-saved.xml"));
+                             EXPECT_NE (libraryPattern (savedState.get(), editedSlot), libraryPattern (r.stateBefore.get(), editedSlot)) << "the edit was saved";
+                             EXPECT_TRUE (looksDifferent (before, saved, At::undoButton)) << "Undo looks enabled after the save";
+                             EXPECT_EQ (libraryPattern (r.state.get(), editedSlot), libraryPattern (r.stateBefore.get(), editedSlot)) << "Undo reverted the edit";
+                             EXPECT_TRUE (looksSame (before, undone, At::slot (editedSlot))) << "the slot shows the old pattern again";
+                         } });
+
+        all.push_back ({ "UndoAndRedoOfASavedEditRepaintTheSlot",
+                         lines ({ juce::String ("click ") + At::seq, juce::String ("click ") + At::seq, "shot before" }) + editAndSave()
+                             + lines ({ "shot saved", juce::String ("click ") + At::undo, "shot undone", "state undone",
+                                        juce::String ("click ") + At::redo, "shot redone" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto before = r.shot ("before"), saved = r.shot ("saved");
+                             const auto area = At::slot (editedSlot);
+                             ASSERT_TRUE (looksDifferent (before, saved, area)) << "the saved edit shows on its slot";
+                             auto undoneState = juce::parseXML (r.folder.getChildFile ("state-undone.xml"));
+                             EXPECT_EQ (libraryPattern (undoneState.get(), editedSlot), libraryPattern (r.stateBefore.get(), editedSlot));
+                             EXPECT_TRUE (looksSame (before, r.shot ("undone"), area)) << "after Undo the slot shows the old pattern";
+                             EXPECT_TRUE (looksDifferent (saved, r.shot ("undone"), At::redoButton)) << "Redo looks enabled after Undo";
+                             EXPECT_NE (libraryPattern (r.state.get(), editedSlot), libraryPattern (r.stateBefore.get(), editedSlot)) << "Redo saved it again";
+                             EXPECT_TRUE (looksSame (saved, r.shot ("redone"), area)) << "after Redo the slot shows the edit";
+                         } });
+
+        // The pattern grid hidden behind the browser or the lane editor while SEQ changes,
+        // then shown again and clicked.
+        const std::pair<const char*, juce::String> covers[] = {
+            { "Browser", lines ({ juce::String ("click ") + At::browser }) },
+            { "LaneEditor", lines ({ "double-click " + At::slotCentre (editedSlot) }) },
+        };
+        const std::pair<const char*, juce::String> uncovers[] = {
+            { "Browser", lines ({ juce::String ("click ") + At::browser }) },
+            { "LaneEditor", lines ({ juce::String ("click ") + At::cancelEdit }) },
+        };
+        for (int i = 0; i < 2; ++i)
+        {
+            for (const auto seqOn : { false, true })
+            {
+                const int clicked = 12;
+                all.push_back ({ (juce::String ("SequencerTurned") + (seqOn ? "On" : "Off") + "Behind" + covers[i].first + "ThenSlotClicked").toStdString(),
+                                 // The opening preset has the sequencer on.
+                                 lines ({ juce::String ("shot before") })
+                                     + (seqOn ? lines ({ juce::String ("click ") + At::seq }) : juce::String())
+                                     + covers[i].second + lines ({ juce::String ("click ") + At::seq }) + uncovers[i].second
+                                     + lines ({ "shot uncovered", "state uncovered", "click " + At::slotCentre (clicked), "away", "shot clicked" }),
+                                 [seqOn] (const JourneyResult& r)
+                                 {
+                                     EXPECT_EQ (r.after ("step_sequencer_enabled") > 0.5f, seqOn);
+                                     const auto uncoveredShot = r.shot ("uncovered"), clickedShot = r.shot ("clicked");
+                                     if (seqOn)
+                                     {
+                                         const auto uncovered = readParameters (r.folder.getChildFile ("parameters-uncovered.txt"));
+                                         EXPECT_FLOAT_EQ (r.after ("active_pattern"), JourneyResult::valueOf (uncovered, "active_pattern"))
+                                             << "the steps choose the patterns";
+                                         EXPECT_TRUE (looksSame (uncoveredShot, clickedShot, At::slot (clicked))) << "the highlight stays";
+                                     }
+                                     else
+                                     {
+                                         EXPECT_NEAR (r.after ("active_pattern"), (float) clicked / 31.0f, 1.0e-4f) << "the click chose the pattern";
+                                         EXPECT_TRUE (looksDifferent (uncoveredShot, clickedShot, At::slot (clicked))) << "the clicked slot is highlighted";
+                                     }
+                                 } });
+            }
+        }
+
+        // A preset without the sequencer, loaded by a single click in the browser.
+        all.push_back ({ "PresetWithoutSequencerLoadedBehindBrowserThenSlotClicked",
+                         lines ({ juce::String ("click ") + At::browser, juce::String ("click ") + At::defaultPresetRow,
+                                  juce::String ("click ") + At::browser, "shot uncovered", "click " + At::slotCentre (12), "away", "shot clicked" }),
+                         [] (const JourneyResult& r)
+                         {
+                             ASSERT_LT (r.after ("step_sequencer_enabled"), 0.5f);
+                             EXPECT_NEAR (r.after ("active_pattern"), 12.0f / 31.0f, 1.0e-4f) << "the click chose the pattern";
+                             EXPECT_TRUE (looksDifferent (r.shot ("uncovered"), r.shot ("clicked"), At::slot (12))) << "the clicked slot is highlighted";
+                         } });
+
+        all.push_back ({ "PatternDraggedOntoAStep",
+                         lines ({ "drag " + At::slotCentre (20) + ":" + At::step (2) }),
+                         [] (const JourneyResult& r)
+                         {
+                             EXPECT_NEAR (r.after ("step_pattern_2"), 20.0f / 31.0f, 1.0e-4f);
+                             EXPECT_FLOAT_EQ (r.after ("step_pattern_3"), r.before ("step_pattern_3"));
+                         } });
+
+        all.push_back ({ "BypassScrimDimsAndSwallowsClicks",
+                         lines ({ "shot before", juce::String ("click ") + At::bypass, "away", "shot bypassed", "click " + At::slotCentre (9),
+                                  "state bypassed", juce::String ("click ") + At::bypass, "away", "shot restored" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto before = r.shot ("before");
+                             EXPECT_LT (brightness (r.shot ("bypassed"), At::panel), 0.8 * brightness (before, At::panel));
+                             const auto bypassed = readParameters (r.folder.getChildFile ("parameters-bypassed.txt"));
+                             EXPECT_FLOAT_EQ (JourneyResult::valueOf (bypassed, "global_bypass"), 1.0f);
+                             EXPECT_FLOAT_EQ (JourneyResult::valueOf (bypassed, "active_pattern"), r.before ("active_pattern")) << "the scrim took the click";
+                             EXPECT_FLOAT_EQ (r.after ("global_bypass"), 0.0f);
+                             EXPECT_TRUE (looksSame (before, r.shot ("restored"), At::panel));
+                         } });
+
+        // A pattern edit left open when the window closes is kept in the state; a new
+        // window shows it on its slot, and loading another preset asks about it.
+        all.push_back ({ "ParkedEditShowsOnItsSlotInANewWindow",
+                         lines ({ "shot before", "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4, "reopen", "away", "shot reopened" }),
+                         [] (const JourneyResult& r)
+                         {
+                             EXPECT_EQ (pendingEdits (r.state.get()), 1);
+                             EXPECT_TRUE (looksDifferent (r.shot ("before"), r.shot ("reopened"), At::slot (editedSlot)))
+                                 << "the slot shows its pending edit";
+                         } });
+
+        struct Answer { const char* name; juce::String step; bool loads; };
+        const Answer answers[] = { { "Cancel", "key Escape", false },
+                                   { "Discard", juce::String ("click ") + At::discard, true },
+                                   { "Save", "key Return", true } };
+        for (const auto parked : { false, true })
+        {
+            for (const auto& answer : answers)
+            {
+                all.push_back ({ (juce::String (parked ? "Parked" : "Open") + "EditAskedAboutBeforeNextPreset" + answer.name).toStdString(),
+                                 lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4 })
+                                     + (parked ? lines ({ "reopen" }) : juce::String())
+                                     + lines ({ "shot asking", juce::String ("click ") + At::nextPreset, "shot prompt", answer.step })
+                                     // The preset itself is edited now: loading another asks once more.
+                                     + (answer.loads ? lines ({ "key Return" }) : juce::String())
+                                     + lines ({ "state answered" }),
+                                 [answer] (const JourneyResult& r)
+                                 {
+                                     EXPECT_TRUE (showsDiscardButton (r.shot ("prompt"))) << "the unsaved pattern edits prompt shows";
+                                     auto answered = juce::parseXML (r.folder.getChildFile ("state-answered.xml"));
+                                     ASSERT_NE (answered, nullptr);
+                                     if (answer.loads)
+                                     {
+                                         EXPECT_NE (presetId (answered.get()), presetId (r.stateBefore.get())) << "the next preset loaded";
+                                         EXPECT_EQ (pendingEdits (r.state.get()), 0);
+                                     }
+                                     else
+                                     {
+                                         EXPECT_EQ (presetId (answered.get()), presetId (r.stateBefore.get()));
+                                         EXPECT_EQ (pendingEdits (r.state.get()), 1) << "the edit is kept";
+                                     }
+                                 } });
+            }
+        }
+
+        all.push_back ({ "StarAndUnstarWithTheirHoverHelp",
+                         lines ({ juce::String ("click ") + At::browser, juce::String ("hover ") + At::starOfRow1, "wait-change 400,100,544,276",
+                                  "shot unstarredHelp", juce::String ("click ") + At::starOfRow1, "shot clicked", "state starred", "away",
+                                  juce::String ("hover ") + At::starOfRow1, "wait-change 400,100,544,276", "shot starredHelp",
+                                  juce::String ("click ") + At::starOfRow1, "shot unclicked" }),
+                         [] (const JourneyResult& r)
+                         {
+                             // The hover help's panel, below the pointer on the star.
+                             const juce::Rectangle<int> help (676, 170, 170, 32);
+                             const auto unstarredHelp = r.shot ("unstarredHelp"), starredHelp = r.shot ("starredHelp");
+                             ASSERT_TRUE (looksDifferent (unstarredHelp, starredHelp, help));
+                             EXPECT_TRUE (looksSame (r.shot ("clicked"), starredHelp, help)) << "the help follows the star at once";
+                             EXPECT_TRUE (looksSame (r.shot ("unclicked"), unstarredHelp, help)) << "and back";
+
+                             auto starred = juce::parseXML (r.folder.getChildFile ("state-starred.xml"));
+                             ASSERT_NE (starred, nullptr);
+                             const auto id = starred->getStringAttribute ("favoritePresetIds");
+                             EXPECT_TRUE (id.isNotEmpty());
+                             const auto favorites = r.dataRoot.getChildFile ("DORVANE/Trellum/favorites.json");
+                             EXPECT_TRUE (favorites.existsAsFile());
+                             EXPECT_FALSE (favorites.loadFileAsString().contains (id)) << "unstarred again";
+                             EXPECT_EQ (r.state->getStringAttribute ("favoritePresetIds"), "");
+                         } });
+
+        // No state is read between the gestures and Undo: that would settle the undo history itself.
+        all.push_back ({ "TwoQuickGesturesOnTwoControlsAreTwoUndoSteps",
+                         lines ({ juce::String ("drag ") + At::swingKnob + ":716,400", juce::String ("drag ") + At::mixKnob + ":788,480",
+                                  juce::String ("click ") + At::undo }),
+                         [] (const JourneyResult& r)
+                         {
+                             EXPECT_FLOAT_EQ (r.after ("global_volume"), r.before ("global_volume")) << "Undo took back the Mix gesture";
+                             EXPECT_GT (r.after ("swing"), r.before ("swing") + 0.05f) << "and only that";
+                         } });
+
+        // A user preset saved under a name, then renamed or deleted.
+        const auto userPresets = [] (const JourneyResult& r) { return r.dataRoot.getChildFile ("DORVANE/Trellum/Presets/User"); };
+        const auto saveAsMyGroove = lines ({ juce::String ("click ") + At::browser, juce::String ("click ") + At::userSource, "shot emptyList",
+                                             juce::String ("click ") + At::saveAs, "type My Groove", "key Return", "away", "shot saved" });
+        all.push_back ({ "SaveAsAUserPreset", saveAsMyGroove,
+                         [userPresets] (const JourneyResult& r)
+                         {
+                             EXPECT_TRUE (userPresets (r).getChildFile ("My Groove.preset").existsAsFile());
+                             EXPECT_TRUE (looksDifferent (r.shot ("emptyList"), r.shot ("saved"), At::presetList)) << "the list shows it";
+                             EXPECT_EQ (r.state->getStringAttribute ("currentPresetName"), "My Groove");
+                         } });
+        all.push_back ({ "RenameAUserPreset",
+                         saveAsMyGroove + lines ({ juce::String ("click ") + At::rename, "key ctrl+a", "type Night Drive", "key Return", "away", "shot renamed" }),
+                         [userPresets] (const JourneyResult& r)
+                         {
+                             EXPECT_FALSE (userPresets (r).getChildFile ("My Groove.preset").exists());
+                             EXPECT_TRUE (userPresets (r).getChildFile ("Night Drive.preset").existsAsFile());
+                             EXPECT_TRUE (looksDifferent (r.shot ("saved"), r.shot ("renamed"), At::presetList)) << "the list shows the new name";
+                             EXPECT_EQ (r.state->getStringAttribute ("currentPresetName"), "Night Drive");
+                         } });
+        all.push_back ({ "DeleteAUserPreset",
+                         saveAsMyGroove + lines ({ juce::String ("click ") + At::deletePreset, "shot confirming", "key Return", "away", "shot deleted" }),
+                         [userPresets] (const JourneyResult& r)
+                         {
+                             EXPECT_FALSE (userPresets (r).getChildFile ("My Groove.preset").exists());
+                             EXPECT_TRUE (looksSame (r.shot ("emptyList"), r.shot ("deleted"), At::presetList)) << "the list is empty again";
+                         } });
+
+        all.push_back ({ "TooltipsSettingSurvivesANewWindow",
+                         lines ({ juce::String ("click ") + At::logo, juce::String ("click ") + At::tooltipsOff, juce::String ("click ") + At::done,
+                                  "reopen", "shot away", juce::String ("hover ") + At::swingKnob, "wait-change 600,300,360,240", "shot hovered" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto settings = juce::JSON::parse (r.dataRoot.getChildFile ("DORVANE/Trellum/settings.json"));
+                             EXPECT_FALSE ((bool) settings.getProperty ("tooltips", true));
+                             EXPECT_TRUE (looksSame (r.shot ("away"), r.shot ("hovered"), { 600, 300, 360, 240 })) << "no hover help shows";
+                         } });
+
+        return all;
+    }
+}
+
+class EditorJourney : public ::testing::TestWithParam<Journey>
+{
+};
+
+TEST_P (EditorJourney, EndsAsAProducerExpects)
+{
+    const auto& journey = GetParam();
+    const auto result = runJourney (journey);
+    ASSERT_NE (result.stateBefore, nullptr);
+    ASSERT_NE (result.state, nullptr);
+    journey.check (result);
+    if (! HasFailure())
+        result.folder.deleteRecursively();
+    else
+        ADD_FAILURE() << "what the journey wrote: " << result.folder.getFullPathName();
+}
+
+INSTANTIATE_TEST_SUITE_P (Journeys, EditorJourney, ::testing::ValuesIn (journeys()),
+                          [] (const ::testing::TestParamInfo<Journey>& journey) { return journey.param.name; });
