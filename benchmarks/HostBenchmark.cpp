@@ -327,7 +327,10 @@ namespace
         EditorWindow::pump (1000);
 
         const auto roundSeconds = o.editorSeconds / editorRounds;
-        std::vector<double> threadShares, processShares, xServerShares;
+        std::vector<double> threadShares, processShares;
+        // The X server's clock counts in hundredths of a second: its share is
+        // taken over all rounds together rather than per round.
+        double xServerWith = 0.0, xServerWithout = 0.0;
         double pixelsPerSecond = 0.0, area = 0.0, residentExtra = 0.0;
         for (int round = 0; round < editorRounds; ++round)
         {
@@ -351,7 +354,8 @@ namespace
             const auto figures = measureWhilePumping (roundSeconds, meter.get(), xServer);
             threadShares.push_back (figures.messageThreadShare - alone.messageThreadShare);
             processShares.push_back (figures.processShare - alone.processShare);
-            xServerShares.push_back (figures.xServerShare - alone.xServerShare);
+            xServerWith += figures.xServerShare / editorRounds;
+            xServerWithout += alone.xServerShare / editorRounds;
             pixelsPerSecond += figures.pixelsPerSecond / editorRounds;
             area = (double) window->getEditor().getWidth() * window->getEditor().getHeight();
 
@@ -378,8 +382,9 @@ namespace
             TargetReport::report ("editor, " + label + ": process, % of one core", TargetReport::median (processShares), "%", processHow);
         }
         if (xServer.found())
-            TargetReport::report ("editor, " + label + ": X server, % of one core", TargetReport::median (xServerShares), "%",
-                                  "CPU time of the X server showing the window, with minus without, median of " + rounds);
+            TargetReport::report ("editor, " + label + ": X server, % of one core", xServerWith - xServerWithout, "%",
+                                  "CPU time of the X server showing the window with the editor minus without it, over all "
+                                      + std::to_string (editorRounds) + " paired rounds");
         TargetReport::report ("editor, " + label + ": painted area per second, in windows of its size", pixelsPerSecond / area,
                               "windows/s", juce::String (pixelsPerSecond / 1000.0, 0).toStdString() + " kilopixels/s, X damage reports");
         if (! playing)
