@@ -20,8 +20,8 @@
 // on where it crosses the row within a pixel: those levels come from a table
 // built once per pair of widths, and a row costs one table look-up and a byte
 // maximum over a few bytes. The round ends are discs of the segment's profile,
-// looked up by distance. Angles are taken to 1/64 of the slope and crossings
-// to 1/64 pixel, which moves a level by no more than about two.
+// looked up by distance. Slopes are taken to 1/64 and crossings and distances
+// to 1/64 pixel, which moves a level by 3 at most.
 class PolylineCoverage
 {
 public:
