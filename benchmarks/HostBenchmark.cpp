@@ -1,8 +1,9 @@
 // Performance figures of the built bundle as a host sees it: the neutral patch
 // through the VST3 boundary next to a do-nothing reference plug-in with the
 // same parameters and buses, the resident size of 50 instances, and the
-// editor's message-thread CPU and painted area in a real window while audio
-// plays on another thread at real-time pace. Prints TargetReport lines.
+// editor's CPU (process, message thread and X server) and painted area in a
+// real window while audio plays on another thread at real-time pace, on a
+// chord, pink noise and white noise. Prints TargetReport lines.
 
 #include "BackgroundPlayback.h"
 #include "EditorWindow.h"
@@ -15,6 +16,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <random>
 
 namespace
 {
@@ -34,13 +36,15 @@ namespace
         "  --memory                resident size of 50 instances\n"
         "  --editor                the editor in a real window (needs an X display)\n"
         "  --rounds N              paired rounds of the boundary measurement (default 15)\n"
-        "  --seconds S             how long each editor case is measured with the editor, in 5 rounds (default 10)\n";
+        "  --seconds S             how long each editor case is measured with the editor, in 5 rounds (default 10)\n"
+        "  --editor-cases TEXT     only the editor cases whose names contain TEXT (for example \"white\")\n";
 
     struct Options
     {
         juce::File plugin { bundleOfBinary (juce::File (TRELLUM_VST3_BINARY)) };
         juce::File reference { bundleOfBinary (juce::File (TRELLUM_REFERENCE_BINARY)) };
         juce::File neutralState, liveState;
+        juce::String editorFilter;
         bool boundary = false, memory = false, editor = false;
         int rounds = 15;
         double editorSeconds = 10.0;
@@ -173,9 +177,94 @@ namespace
         return 0;
     }
 
+    // Full-level noise, independent per channel: white (uniform in -1..1) or
+    // pink (white through a filter falling 3 dB an octave, scaled to the same peak).
+    juce::AudioBuffer<float> noise (bool pink, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        std::mt19937 rng (pink ? 2u : 1u);
+        std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch);
+            float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, b3 = 0.0f, b4 = 0.0f, b5 = 0.0f, b6 = 0.0f;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float w = white (rng);
+                if (! pink)
+                {
+                    out[i] = w;
+                    continue;
+                }
+                b0 = 0.99886f * b0 + w * 0.0555179f;
+                b1 = 0.99332f * b1 + w * 0.0750759f;
+                b2 = 0.96900f * b2 + w * 0.1538520f;
+                b3 = 0.86650f * b3 + w * 0.3104856f;
+                b4 = 0.55000f * b4 + w * 0.5329522f;
+                b5 = -0.7616f * b5 - w * 0.0168980f;
+                out[i] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362f;
+                b6 = w * 0.115926f;
+            }
+        }
+        if (pink)
+            buffer.applyGain (1.0f / juce::jmax (buffer.getMagnitude (0, numSamples), 1.0e-6f));
+        return buffer;
+    }
+
+    // The CPU time of the X server that shows this program's windows: the
+    // Xvfb or Xorg process serving $DISPLAY, found in /proc. Negative when
+    // there is none to be read.
+    class XServerClock
+    {
+    public:
+        XServerClock()
+        {
+            const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).upToLastOccurrenceOf (".", false, false);
+            if (! display.startsWithChar (':'))
+                return;
+            for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+            {
+                if (! entry.getFileName().containsOnly ("0123456789"))
+                    continue;
+                const auto name = entry.getChildFile ("comm").loadFileAsString().trim();
+                if (name != "Xvfb" && name != "Xorg")
+                    continue;
+                // The arguments, each ended by a zero byte.
+                juce::MemoryBlock cmdline;
+                entry.getChildFile ("cmdline").loadFileAsData (cmdline);
+                juce::StringArray args;
+                const auto* bytes = static_cast<const char*> (cmdline.getData());
+                for (size_t start = 0, i = 0; i < cmdline.getSize(); ++i)
+                    if (bytes[i] == 0)
+                    {
+                        args.add (juce::String::fromUTF8 (bytes + start, (int) (i - start)));
+                        start = i + 1;
+                    }
+                if (args.contains (display))
+                    stat = entry.getChildFile ("stat");
+            }
+        }
+
+        bool found() const { return stat != juce::File(); }
+
+        double seconds() const
+        {
+            if (! found())
+                return -1.0;
+            // utime and stime, fields 14 and 15, after the name in parentheses.
+            const auto fields = juce::StringArray::fromTokens (stat.loadFileAsString().fromLastOccurrenceOf (")", false, false), true);
+            if (fields.size() < 13)
+                return -1.0;
+            return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
+        }
+
+    private:
+        juce::File stat;
+    };
+
     struct EditorFigures
     {
-        double messageThreadShare = 0.0, processShare = 0.0, pixelsPerSecond = 0.0;
+        double messageThreadShare = 0.0, processShare = 0.0, xServerShare = 0.0, pixelsPerSecond = 0.0;
     };
 
     // Pumps the message loop for `seconds`. JUCE's loop looks for messages
@@ -183,7 +272,7 @@ namespace
     // its share is its own work more than the cost of waking the thread for
     // it. The painted area is read once the times are taken: the X round trip
     // of reading it is the meter's cost, not the editor's.
-    EditorFigures measureWhilePumping (double seconds, PaintMeter* meter)
+    EditorFigures measureWhilePumping (double seconds, PaintMeter* meter, const XServerClock& xServer)
     {
         if (meter != nullptr)
         {
@@ -192,6 +281,7 @@ namespace
         }
         const auto threadStart = TargetReport::threadSeconds();
         const auto processStart = processSeconds();
+        const auto xServerStart = xServer.seconds();
         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
 
         EditorWindow::pump ((int) (seconds * 1000.0));
@@ -200,6 +290,7 @@ namespace
         EditorFigures figures;
         figures.messageThreadShare = (TargetReport::threadSeconds() - threadStart) / wall * 100.0;
         figures.processShare = (processSeconds() - processStart) / wall * 100.0;
+        figures.xServerShare = (xServer.seconds() - xServerStart) / wall * 100.0;
         if (meter != nullptr)
         {
             meter->collect();
@@ -208,15 +299,26 @@ namespace
         return figures;
     }
 
-    // Stopped, the host still calls the plug-in at real-time pace, with the
-    // silence of a track that plays nothing; playing, with the test signal.
-    // The editor's share is the median over paired rounds, each the loop
-    // without the editor and then with it, opened afresh: on a shared
-    // machine the load drifts more over ten seconds than within a round.
-    int measureEditorCase (const Options& o, const juce::AudioBuffer<float>& signal, bool playing, double limit, const std::string& label)
+    struct EditorCase
     {
+        std::string label;
+        const juce::AudioBuffer<float>* signal = nullptr;
+        bool playing = true, liveRandom = false;
+    };
+
+    // Stopped, the host still calls the plug-in at real-time pace, with the
+    // silence of a track that plays nothing; playing, with the case's signal,
+    // on the opening preset or with live random on every lane. The editor's
+    // share is the median over paired rounds, each the loop without the
+    // editor and then with it, opened afresh: on a shared machine the load
+    // drifts more over ten seconds than within a round.
+    int measureEditorCase (const Options& o, const EditorCase& c, const XServerClock& xServer)
+    {
+        const auto& signal = *c.signal;
+        const auto playing = c.playing;
+        const auto& label = c.label;
         auto session = openSession (o.plugin, boundaryBlock, playing);
-        if (session == nullptr || (playing && ! loadState (*session, o.liveState)))
+        if (session == nullptr || (c.liveRandom && ! loadState (*session, o.liveState)))
             return 1;
 
         juce::AudioBuffer<float> silence (signal.getNumChannels(), signal.getNumSamples());
@@ -226,10 +328,13 @@ namespace
 
         const auto roundSeconds = o.editorSeconds / editorRounds;
         std::vector<double> threadShares, processShares;
+        // The X server's clock counts in hundredths of a second: its share is
+        // taken over all rounds together rather than per round.
+        double xServerWith = 0.0, xServerWithout = 0.0;
         double pixelsPerSecond = 0.0, area = 0.0, residentExtra = 0.0;
         for (int round = 0; round < editorRounds; ++round)
         {
-            const auto alone = measureWhilePumping (roundSeconds, nullptr);
+            const auto alone = measureWhilePumping (roundSeconds, nullptr, xServer);
             const auto residentBefore = residentBytes();
 
             juce::String error;
@@ -246,9 +351,11 @@ namespace
 
             auto* peer = window->getEditor().getPeer();
             auto meter = PaintMeter::watch (peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0);
-            const auto figures = measureWhilePumping (roundSeconds, meter.get());
+            const auto figures = measureWhilePumping (roundSeconds, meter.get(), xServer);
             threadShares.push_back (figures.messageThreadShare - alone.messageThreadShare);
             processShares.push_back (figures.processShare - alone.processShare);
+            xServerWith += figures.xServerShare / editorRounds;
+            xServerWithout += alone.xServerShare / editorRounds;
             pixelsPerSecond += figures.pixelsPerSecond / editorRounds;
             area = (double) window->getEditor().getWidth() * window->getEditor().getHeight();
 
@@ -259,11 +366,25 @@ namespace
         }
 
         const auto rounds = std::to_string (editorRounds) + " paired rounds of " + juce::String (roundSeconds, 0).toStdString() + " s";
-        TargetReport::target ("editor, " + label + ": message thread, % of one core", TargetReport::median (threadShares), limit, "%",
-                              "thread CPU time of the message thread with the editor minus the same loop without it, median of " + rounds
-                                  + "; audio at real-time pace on another thread");
-        TargetReport::report ("editor, " + label + ": process minus the audio path measured alone, % of one core",
-                              TargetReport::median (processShares), "%", "process CPU time with and without the editor, median of " + rounds);
+        const auto threadHow = "thread CPU time of the message thread with the editor minus the same loop without it, median of " + rounds
+                               + "; audio at real-time pace on another thread";
+        const auto processHow = "process CPU time with the editor minus the same loop without it, median of " + rounds
+                                + "; audio at real-time pace on another thread";
+        // Stopped, the editor's target is its message thread; playing, the whole process's.
+        if (playing)
+        {
+            TargetReport::target ("editor, " + label + ": process, % of one core", TargetReport::median (processShares), 3.0, "%", processHow);
+            TargetReport::report ("editor, " + label + ": message thread, % of one core", TargetReport::median (threadShares), "%", threadHow);
+        }
+        else
+        {
+            TargetReport::target ("editor, " + label + ": message thread, % of one core", TargetReport::median (threadShares), 0.5, "%", threadHow);
+            TargetReport::report ("editor, " + label + ": process, % of one core", TargetReport::median (processShares), "%", processHow);
+        }
+        if (xServer.found())
+            TargetReport::report ("editor, " + label + ": X server, % of one core", xServerWith - xServerWithout, "%",
+                                  "CPU time of the X server showing the window with the editor minus without it, over all "
+                                      + std::to_string (editorRounds) + " paired rounds");
         TargetReport::report ("editor, " + label + ": painted area per second, in windows of its size", pixelsPerSecond / area,
                               "windows/s", juce::String (pixelsPerSecond / 1000.0, 0).toStdString() + " kilopixels/s, X damage reports");
         if (! playing)
@@ -292,6 +413,7 @@ namespace
             else if (a == "--editor") o.editor = true;
             else if (a == "--rounds") o.rounds = juce::jmax (1, next().getIntValue());
             else if (a == "--seconds") o.editorSeconds = juce::jmax (1.0, next().getDoubleValue());
+            else if (a == "--editor-cases") o.editorFilter = next();
             else
                 return false;
         }
@@ -323,8 +445,17 @@ int main (int argc, char* argv[])
         failures += measureMemory (o, signal);
     if (o.editor)
     {
-        failures += measureEditorCase (o, signal, false, 0.5, "host stopped");
-        failures += measureEditorCase (o, signal, true, 3.0, "host playing, live random on");
+        const XServerClock xServer;
+        if (! xServer.found())
+            std::cerr << "trellum_host_benchmarks: the X server's process is not to be found; its time is not reported\n";
+        const auto pink = noise (true, signal.getNumSamples()), white = noise (false, signal.getNumSamples());
+        std::vector<EditorCase> cases { { "host stopped", &signal, false, false } };
+        for (const auto& [name, input] : { std::pair { "chord", &signal }, std::pair { "pink noise", &pink }, std::pair { "white noise", &white } })
+            for (const auto liveRandom : { false, true })
+                cases.push_back ({ std::string ("host playing ") + name + (liveRandom ? ", live random on" : ", opening preset"), input, true, liveRandom });
+        for (const auto& c : cases)
+            if (o.editorFilter.isEmpty() || juce::String (c.label).containsIgnoreCase (o.editorFilter))
+                failures += measureEditorCase (o, c, xServer);
     }
     return failures == 0 ? 0 : 1;
 }

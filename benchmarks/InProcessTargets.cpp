@@ -1,5 +1,7 @@
 #include "InProcessTargets.h"
 
+#include "DisplayRasteriserFigures.h"
+
 #include "ProcessingScenarios.h"
 #include "TargetReport.h"
 
@@ -175,6 +177,8 @@ int runInProcessTargets (int rounds)
                               1.5, "%", "best of " + TargetReport::spreadRounds (rounds, "rounds") + ", thread CPU time; median "
                               + juce::String (TargetReport::median (shares), 3).toStdString());
     }
+
+    reportDisplayRasteriser (rounds);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // next to a plain copy of the same buffers measured in the same run, so the
 // figures read as ratios that hold on a noisy machine.
 
+#include "DisplayRasteriserFigures.h"
 #include "InProcessTargets.h"
 #include "ProcessingScenarios.h"
 
@@ -189,7 +190,7 @@ namespace
 }
 
 // --targets[=ROUNDS] measures the in-process performance targets instead of the
-// table; --write-state=SCENARIO:FILE writes a scenario's plug-in state.
+// table; --rasteriser[=ROUNDS] the stereo display's rasteriser alone; --write-state=SCENARIO:FILE writes a scenario's plug-in state.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -197,6 +198,11 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
+        if (arg.startsWith ("--rasteriser"))
+        {
+            reportDisplayRasteriser (arg.containsChar ('=') ? arg.fromFirstOccurrenceOf ("=", false, false).getIntValue() : 15);
+            return 0;
+        }
         if (arg.startsWith ("--targets"))
             return runInProcessTargets (arg.containsChar ('=') ? arg.fromFirstOccurrenceOf ("=", false, false).getIntValue() : 15);
         if (arg.startsWith ("--write-state="))

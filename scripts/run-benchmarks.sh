@@ -7,15 +7,19 @@
 # measured value and whether it is met, and the memory figures: the neutral
 # patch in process and through the VST3 boundary next to a do-nothing VST3
 # with the same parameters and buses, everything on, the 64-voice grain
-# engine, and the editor in a real window (under xvfb-run) with audio playing
-# at real-time pace; then the preset library figures (editor open, browser
+# engine, the stereo display's rasteriser alone on white noise, and the editor
+# in a real window (under xvfb-run) with audio playing at real-time pace: the
+# host stopped, then a chord, pink noise and white noise, each on the opening
+# preset and with live random on, with the process's, the message thread's and
+# the X server's CPU; then the preset library figures (editor open, browser
 # listing, state restore) with a library of 10,000 user and 10,000 pack presets
 # that the benchmark generates (TRELLUM_BENCH_LIBRARY_SIZE sets the count per
 # kind). Extra arguments go to the table's benchmark binary (for
 # example --benchmark_filter=scenario:0); TRELLUM_BENCH_SKIP_TABLE=1 prints the
 # targets only; TRELLUM_BENCH_PLUGIN=PATH.vst3 measures another bundle through
-# the host. Raw figures are kept in build/bench/benchmarks.csv and
-# build/bench/targets.tsv.
+# the host; TRELLUM_BENCH_EDITOR_CASES=TEXT measures only the editor cases whose
+# names contain TEXT (for example "white"). Raw figures are kept in
+# build/bench/benchmarks.csv and build/bench/targets.tsv.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -87,7 +91,9 @@ targets="$build/targets.tsv"
 {
     "$bench" --targets
     "$host_bench" "${plugin_args[@]}" --neutral-state "$states/neutral.state" --boundary --memory
-    xvfb-run -a -s "-screen 0 1280x800x24" "$host_bench" "${plugin_args[@]}" --live-state "$states/live-random.state" --editor
+    editor_args=()
+    [[ -n "${TRELLUM_BENCH_EDITOR_CASES:-}" ]] && editor_args=(--editor-cases "$TRELLUM_BENCH_EDITOR_CASES")
+    xvfb-run -a -s "-screen 0 1280x800x24" "$host_bench" "${plugin_args[@]}" --live-state "$states/live-random.state" --editor "${editor_args[@]}"
     xvfb-run -a -s "-screen 0 1280x800x24" "$build/benchmarks/trellum_library_benchmarks" "${TRELLUM_BENCH_LIBRARY_SIZE:-10000}"
 } >"$targets"
 

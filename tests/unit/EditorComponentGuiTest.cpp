@@ -833,3 +833,43 @@ TEST_F (EditorTest, ClosingLeavesNoEditorBehind)
     closeEditor();
     EXPECT_EQ (processor->getPresetManager().getCurrentPreset().id, identity);
 }
+
+// The audio thread copies its output for the stereo display only while an
+// editor shows it: a second editor of the same instance keeps the copy going
+// when the first closes, and once the last one closes the capture takes no
+// more blocks (its write counter stands still). Hiding an editor counts as
+// closing it until it shows again.
+TEST_F (EditorTest, TheStereoCaptureRunsWhileAnyEditorShows)
+{
+    auto& capture = processor->getAnalysisEngine();
+    const auto captures = [&]
+    {
+        const auto before = capture.getChangeCount();
+        renderBlocks (4);
+        return capture.getChangeCount() != before;
+    };
+    ASSERT_TRUE (captures());
+
+    std::unique_ptr<EditorComponent> another (dynamic_cast<EditorComponent*> (processor->createEditor()));
+    ASSERT_NE (another, nullptr);
+    ASSERT_TRUE (GuiTest::showOnDesktop (*another));
+    settle();
+
+    editor->setVisible (false);
+    EXPECT_TRUE (captures()) << "the other editor still shows";
+    editor->setVisible (true);
+    closeEditor();
+    EXPECT_TRUE (captures()) << "the other editor still shows";
+
+    another->setVisible (false);
+    EXPECT_FALSE (captures()) << "no editor shows";
+    another->setVisible (true);
+    EXPECT_TRUE (captures());
+
+    another.reset();
+    EXPECT_FALSE (captures()) << "the last editor closed";
+    EXPECT_FALSE (processor->isAnalysisEnabled());
+
+    editor = openEditor();
+    EXPECT_TRUE (captures()) << "an editor opened again";
+}

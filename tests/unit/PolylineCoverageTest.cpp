@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -32,6 +33,40 @@ int level (const PolylineCoverage& coverage, PolylineCoverage::Stroke stroke, in
 {
     return coverage.getRow (stroke, y)[x];
 }
+
+// The level the coverage stands for, worked out pixel by pixel: for each
+// segment, the area of the pixel's square that a band of the half width at the
+// segment's angle covers, centred at the pixel centre's distance from the
+// segment; the largest over the segments.
+struct ExactLevel
+{
+    float halfWidth;
+
+    int operator() (const std::vector<juce::Point<float>>& points, juce::Point<float> centre) const
+    {
+        float largest = 0.0f;
+        for (size_t i = 1; i < points.size(); ++i)
+        {
+            const auto a = points[i - 1], b = points[i];
+            const auto d = b - a;
+            const float length = std::sqrt (d.x * d.x + d.y * d.y);
+            const float cosine = length > 0.0f ? std::abs (d.x) / length : 1.0f, sine = length > 0.0f ? std::abs (d.y) / length : 0.0f;
+            const float shortSide = juce::jmax (juce::jmin (cosine, sine), 1.0f / 1024.0f), longSide = juce::jmax (cosine, sine);
+            const float across = shortSide + longSide;
+            const auto share = [&] (float x)
+            {
+                const auto ramp = [] (float v) { return v > 0.0f ? v * v : 0.0f; };
+                x = juce::jlimit (0.0f, across, x);
+                return (x * x - ramp (x - shortSide) - ramp (x - longSide)) / (2.0f * shortSide * longSide);
+            };
+            juce::Point<float> nearest;
+            const float distance = juce::Line<float> (a, b).getDistanceFromPoint (centre, nearest);
+            const float middle = across * 0.5f - distance;
+            largest = juce::jmax (largest, share (middle + halfWidth) - share (middle - halfWidth));
+        }
+        return juce::jlimit (0, 255, (int) (largest * 255.0f + 0.5f));
+    }
+};
 
 juce::Path line (juce::Point<float> from, juce::Point<float> to)
 {
@@ -162,4 +197,37 @@ TEST (PolylineCoverage, PointsNotFiniteOrFarAwayDrawOnlyTheRest)
         for (int y = 0; y < gridSize; ++y)
             for (int x = 0; x < gridSize; ++x)
                 ASSERT_EQ (level (withStrays, stroke, x, y), level (alone, stroke, x, y)) << x << ", " << y;
+}
+
+// A trace of random long segments at every angle, as noise draws: every
+// pixel's level is the exact area within 4, and within 2 on 99 % of them.
+TEST (PolylineCoverage, NoiseTraceCoversTheExactArea)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> coordinate (5.0f, 95.0f);
+    std::vector<juce::Point<float>> points;
+    juce::Path path;
+    for (int i = 0; i < 60; ++i)
+    {
+        points.emplace_back (coordinate (rng), coordinate (rng));
+        if (i == 0)
+            path.startNewSubPath (points.back());
+        else
+            path.lineTo (points.back());
+    }
+    const auto coverage = covered (path, 1.0f, 2.2f);
+    for (const auto& [stroke, halfWidth] : { std::pair { PolylineCoverage::narrow, 0.5f }, std::pair { PolylineCoverage::wide, 1.1f } })
+    {
+        const ExactLevel exact { halfWidth };
+        int close = 0, largest = 0;
+        for (int y = 0; y < gridSize; ++y)
+            for (int x = 0; x < gridSize; ++x)
+            {
+                const int difference = std::abs (level (coverage, stroke, x, y) - exact (points, { (float) x + 0.5f, (float) y + 0.5f }));
+                close += difference <= 2 ? 1 : 0;
+                largest = juce::jmax (largest, difference);
+            }
+        EXPECT_LE (largest, 4) << "stroke " << stroke;
+        EXPECT_GE (close, gridSize * gridSize * 99 / 100) << "stroke " << stroke;
+    }
 }

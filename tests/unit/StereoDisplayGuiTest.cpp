@@ -62,6 +62,18 @@ protected:
 
 float sine (int i) { return 0.9f * std::sin ((float) i * 0.05f); }
 float silence (int) { return 0.0f; }
+
+// Full-level white noise, the same on every run, independent per channel.
+float noiseFrom (juce::uint32 seed, int i)
+{
+    auto h = (juce::uint32) i * 0x9e3779b9u + seed;
+    h = (h ^ (h >> 16)) * 0x7feb352du;
+    h = (h ^ (h >> 15)) * 0x846ca68bu;
+    h ^= h >> 16;
+    return (float) (h >> 8) / (float) (1u << 23) - 1.0f;
+}
+float leftNoise (int i) { return noiseFrom (0x1234u, i); }
+float rightNoise (int i) { return noiseFrom (0xabcdu, i); }
 }
 
 TEST_F (StereoDisplayTest, ANewWindowRepaintsWhereTheOldAndTheNewTracesLie)
@@ -309,4 +321,39 @@ TEST_F (StereoDisplayTest, AHiddenDisplayOrOneOutsideAWindowPollsNothing)
     display->addToDesktop (0);
     display->updateFromProcessor (1020.0);
     EXPECT_TRUE (display->hasWindow());
+}
+
+// White noise fills the plot with thousands of long crossing lines, the
+// display's heaviest picture: it must stay the one pinned in the test data,
+// within 2 levels on 99 % of its pixels and nowhere far from it.
+TEST_F (StereoDisplayTest, NoisePictureStaysAsPinned)
+{
+    playHead.playing = true;
+    display->setBounds (0, 0, 184, 248);
+    for (int window = 0; window < 4; ++window)
+    {
+        renderStereo (leftNoise, rightNoise, 4096);
+        display->updateFromProcessor (1000.0 + 40.0 * window);
+    }
+    ASSERT_TRUE (display->hasPicture());
+    const auto background = Theme::getPalette()[Theme::Palette::background];
+    const auto picture = GuiTest::snapshotOverBackground (*display, background, "stereo-display-noise");
+
+    const auto pinnedFile = juce::File (TRELLUM_TEST_DATA_DIR).getChildFile ("stereo-display-noise.png");
+    const auto pinned = juce::ImageFileFormat::loadFrom (pinnedFile);
+    ASSERT_TRUE (pinned.isValid()) << pinnedFile.getFullPathName();
+    ASSERT_EQ (pinned.getBounds(), picture.getBounds());
+
+    int close = 0, largest = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto a = picture.getPixelAt (x, y), b = pinned.getPixelAt (x, y);
+            const int difference = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                               std::abs (a.getBlue() - b.getBlue()));
+            close += difference <= 2 ? 1 : 0;
+            largest = juce::jmax (largest, difference);
+        }
+    EXPECT_GE (close, picture.getWidth() * picture.getHeight() * 99 / 100);
+    EXPECT_LE (largest, 12);
 }

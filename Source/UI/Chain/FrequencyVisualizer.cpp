@@ -58,6 +58,9 @@ FrequencyVisualizer::FrequencyVisualizer (TrellumAudioProcessor& owner)
     : processor (owner)
 {
     setTooltip ("Stereo image of the output.");
+    // It paints its own background as it shows over the editor's, so the
+    // editor need not paint beneath it at every frame.
+    setOpaque (true);
     reset();
     processor.getAnalysisEngine().setStereoCaptureEnabled (true);
 }
@@ -313,7 +316,7 @@ void FrequencyVisualizer::paint (juce::Graphics& g)
     const auto& palette = Theme::getPalette();
     using P = Theme::Palette;
 
-    g.fillAll (juce::Colour (0x38141414));
+    g.fillAll (palette[P::background].overlaidWith (juce::Colour (0x38141414)));
     g.setColour (palette[P::border].withAlpha ((juce::uint8) 0xff));
     g.drawRect (getLocalBounds().toFloat(), 1.0f);
 

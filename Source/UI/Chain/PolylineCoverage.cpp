@@ -14,6 +14,18 @@ namespace
 // pixel's width seen along a diagonal.
 constexpr float fringe = 0.7072f;
 
+// Table resolution: slopes (the shorter over the longer side) in steps of
+// 1/64, crossings of a row in steps of 1/64 pixel, distances from a round
+// end in steps of 1/64 pixel.
+constexpr int slopeSteps = 64;
+constexpr int crossingSteps = 64;
+constexpr int distanceSteps = 64;
+
+// A row's table entry spans at most this many pixels: both half widths are
+// held to what it reaches at the steepest angle (about 10 pixels).
+constexpr int maxLanes = 32;
+constexpr float maxHalfWidth = (float) (maxLanes / 2) / 1.4143f - fringe - 0.5f;
+
 // A pixel's share on one side of an edge at the segment's angle, as a
 // function of the edge's position across the pixel: the integral of the
 // pixel's width profile along the segment's normal, a trapezoid running from 0
@@ -36,102 +48,26 @@ struct PixelProfile
         across = shortSide + longSide;
         inverseArea = 1.0f / (2.0f * shortSide * longSide);
     }
-};
 
-// A run of pixels along a row, relative to a segment's start (dx, dy).
-struct RunGeometry
-{
-    float px, py, dx, dy, inverseLength, narrowHalf, wideHalf;
-};
-
-#if TRELLUM_POLYLINE_COVERAGE_SSE
-// Raises the levels of the first `pixels` of a run to the segment's coverage
-// at both widths, four pixels at a time with SSE2. A short segment's rows
-// often need no more than four.
-void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& run, const PixelProfile& profile, int pixels) noexcept
-{
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
-    const __m128 segmentX = _mm_set1_ps (run.dx), segmentY = _mm_set1_ps (run.dy);
-    const __m128 rowY = _mm_set1_ps (run.py), alongRow = _mm_set1_ps (run.py * run.dy);
-    const __m128 shortSide = _mm_set1_ps (profile.shortSide), longSide = _mm_set1_ps (profile.longSide);
-    const __m128 across = _mm_set1_ps (profile.across), inverseArea = _mm_set1_ps (profile.inverseArea);
-
-    const auto rampSquared = [zero] (__m128 x)
+    float share (float x) const noexcept
     {
-        const __m128 ramp = _mm_max_ps (x, zero);
-        return _mm_mul_ps (ramp, ramp);
-    };
-    // The pixel's share within `x` of the far side of its profile.
-    const auto share = [&] (__m128 x)
-    {
-        x = _mm_min_ps (_mm_max_ps (x, zero), across);
-        const __m128 corners = _mm_add_ps (rampSquared (_mm_sub_ps (x, shortSide)), rampSquared (_mm_sub_ps (x, longSide)));
-        return _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (x, x), corners), inverseArea);
-    };
-
-    __m128i narrowLevels[2] { _mm_setzero_si128(), _mm_setzero_si128() };
-    __m128i wideLevels[2] { _mm_setzero_si128(), _mm_setzero_si128() };
-    for (int k = 0; k < (pixels > 4 ? 2 : 1); ++k)
-    {
-        const __m128 x = _mm_add_ps (_mm_set1_ps (run.px + 4.0f * (float) k), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
-        __m128 t = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (x, segmentX), alongRow), _mm_set1_ps (run.inverseLength));
-        t = _mm_min_ps (_mm_max_ps (t, zero), one);
-        const __m128 ex = _mm_sub_ps (x, _mm_mul_ps (t, segmentX));
-        const __m128 ey = _mm_sub_ps (rowY, _mm_mul_ps (t, segmentY));
-        const __m128 distance = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey)));
-        // The stroke spans the pixel's profile from its centre less the
-        // distance, half a profile from the profile's start, either way by the half width.
-        const __m128 centre = _mm_sub_ps (_mm_mul_ps (across, half), distance);
-        // A stroke at least as wide as the profile never reaches past the
-        // pixel's far side, whose share is then nothing.
-        const auto level = [&] (float halfWidth)
-        {
-            const __m128 h = _mm_set1_ps (halfWidth);
-            __m128 covered = share (_mm_add_ps (centre, h));
-            if (halfWidth < profile.across * 0.5f)
-                covered = _mm_sub_ps (covered, share (_mm_sub_ps (centre, h)));
-            return _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (covered, _mm_set1_ps (255.0f)), half));
-        };
-        narrowLevels[k] = level (run.narrowHalf);
-        wideLevels[k] = level (run.wideHalf);
+        const auto rampSquared = [] (float v) { return v > 0.0f ? v * v : 0.0f; };
+        x = juce::jlimit (0.0f, across, x);
+        return (x * x - rampSquared (x - shortSide) - rampSquared (x - longSide)) * inverseArea;
     }
-    const auto raise = [] (juce::uint8* out, const __m128i* newLevels)
+
+    // The level of a pixel whose centre lies `distance` from the middle of a band of the half width.
+    juce::uint8 level (float distance, float halfWidth) const noexcept
     {
-        const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (newLevels[0], newLevels[1]), _mm_setzero_si128());
-        const __m128i was = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (out));
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out), _mm_max_epu8 (was, bytes));
-    };
-    raise (narrowOut, narrowLevels);
-    raise (wideOut, wideLevels);
-}
-#else
-void coverRun (juce::uint8* narrowOut, juce::uint8* wideOut, const RunGeometry& run, const PixelProfile& profile, int pixels) noexcept
-{
-    const auto rampSquared = [] (float x) { return x > 0.0f ? x * x : 0.0f; };
-    const auto share = [&] (float x)
-    {
-        x = juce::jlimit (0.0f, profile.across, x);
-        return (x * x - rampSquared (x - profile.shortSide) - rampSquared (x - profile.longSide)) * profile.inverseArea;
-    };
-    for (int i = 0; i < juce::jmin (pixels, PolylineCoverage::run); ++i)
-    {
-        const float px = run.px + (float) i;
-        const float t = juce::jlimit (0.0f, 1.0f, (px * run.dx + run.py * run.dy) * run.inverseLength);
-        const float ex = px - t * run.dx, ey = run.py - t * run.dy;
-        const float centre = profile.across * 0.5f - std::sqrt (ex * ex + ey * ey);
-        const auto level = [&] (float halfWidth)
-        {
-            return (juce::uint8) ((share (centre + halfWidth) - share (centre - halfWidth)) * 255.0f + 0.5f);
-        };
-        narrowOut[i] = std::max (narrowOut[i], level (run.narrowHalf));
-        wideOut[i] = std::max (wideOut[i], level (run.wideHalf));
+        const float centre = across * 0.5f - distance;
+        const float covered = share (centre + halfWidth) - share (centre - halfWidth);
+        return (juce::uint8) juce::jlimit (0, 255, (int) (covered * 255.0f + 0.5f));
     }
-}
-#endif
+};
 
 // Floor and ceiling by truncation: the library's rounding calls would cost
 // more than the pixels of a short segment. Finite coordinates only, held to
-// where truncation floors and an int holds the result; the grid lies inside.
+// where truncation floors and an int holds the result.
 constexpr float guard = 64.0f;
 float heldToGrid (float v) noexcept { return juce::jlimit (-guard, 1.0e6f, v); }
 int floorAbove (float v) noexcept { return (int) (heldToGrid (v) + guard) - (int) guard; }
@@ -140,19 +76,170 @@ int ceilAbove (float v) noexcept
     const int floor = floorAbove (v);
     return (float) floor < heldToGrid (v) ? floor + 1 : floor;
 }
+
+// Raises `lanes` levels (a multiple of 16) to an entry's, all of them or
+// only lanes first..last.
+#if TRELLUM_POLYLINE_COVERAGE_SSE
+template <int lanes>
+void raise (juce::uint8* out, const juce::uint8* entry) noexcept
+{
+    for (int block = 0; block < lanes; block += 16)
+    {
+        auto* at = reinterpret_cast<__m128i*> (out + block);
+        _mm_storeu_si128 (at, _mm_max_epu8 (_mm_loadu_si128 (at), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (entry + block))));
+    }
 }
 
-void PolylineCoverage::setSize (int newWidth, int newHeight)
+template <int lanes>
+void raiseLanes (juce::uint8* out, const juce::uint8* entry, int first, int last) noexcept
 {
-    width = juce::jmax (newWidth, 0);
-    height = juce::jmax (newHeight, 0);
-    pitch = width + run;
+    // Lanes are below 128: signed byte comparisons hold.
+    const __m128i index = _mm_setr_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i low = _mm_set1_epi8 ((char) (first - 1)), high = _mm_set1_epi8 ((char) (last + 1));
+    for (int block = 0; block < lanes; block += 16)
+    {
+        const __m128i lane = _mm_add_epi8 (index, _mm_set1_epi8 ((char) block));
+        const __m128i keep = _mm_and_si128 (_mm_cmpgt_epi8 (lane, low), _mm_cmplt_epi8 (lane, high));
+        const __m128i levels = _mm_and_si128 (keep, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (entry + block)));
+        auto* at = reinterpret_cast<__m128i*> (out + block);
+        _mm_storeu_si128 (at, _mm_max_epu8 (_mm_loadu_si128 (at), levels));
+    }
+}
+
+#else
+template <int lanes>
+void raise (juce::uint8* out, const juce::uint8* entry) noexcept
+{
+    for (int i = 0; i < lanes; ++i)
+        out[i] = std::max (out[i], entry[i]);
+}
+
+template <int lanes>
+void raiseLanes (juce::uint8* out, const juce::uint8* entry, int first, int last) noexcept
+{
+    for (int i = std::max (first, 0); i <= std::min (last, lanes - 1); ++i)
+        out[i] = std::max (out[i], entry[i]);
+}
+
+#endif
+
+// Clips a segment to a rectangle (Liang and Barsky); false when none of it lies inside.
+bool clip (juce::Point<float>& a, juce::Point<float>& b, juce::Rectangle<float> box) noexcept
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    float t0 = 0.0f, t1 = 1.0f;
+    const auto edge = [&t0, &t1] (float p, float q)
+    {
+        if (p == 0.0f)
+            return q >= 0.0f;
+        const float r = q / p;
+        if (p < 0.0f)
+        {
+            if (r > t1)
+                return false;
+            t0 = std::max (t0, r);
+        }
+        else
+        {
+            if (r < t0)
+                return false;
+            t1 = std::min (t1, r);
+        }
+        return true;
+    };
+    if (! (edge (-dx, a.x - box.getX()) && edge (dx, box.getRight() - a.x) && edge (-dy, a.y - box.getY())
+           && edge (dy, box.getBottom() - a.y)))
+        return false;
+    const auto start = a;
+    a = start + juce::Point<float> (dx, dy) * t0;
+    b = start + juce::Point<float> (dx, dy) * t1;
+    return true;
+}
+}
+
+// The levels of a pair of widths. A row entry holds, for a segment of one
+// slope crossing a row's centre line at one position within a pixel, the
+// levels of the `lanes` pixels about the crossing, narrow stroke then wide;
+// a disc entry the levels of a round end's pixels by their distance from it.
+struct PolylineCoverage::Tables
+{
+    float narrowHalf, wideHalf, reach;
+    int lanes, half, discSteps;
+    std::vector<juce::uint8> rows, discs;
+
+    Tables (float narrowHalfWidth, float wideHalfWidth)
+        : narrowHalf (narrowHalfWidth), wideHalf (wideHalfWidth), reach (wideHalfWidth + fringe)
+    {
+        // The pixels a row reaches lie within reach * sqrt (1 + slope^2) of the crossing.
+        const int side = (int) std::ceil (reach * 1.4143f - 0.5f);
+        lanes = juce::jlimit (16, maxLanes, (2 * side + 2 + 15) / 16 * 16);
+        half = lanes / 2 - 1;
+        discSteps = (int) std::ceil (reach * (float) distanceSteps) + 2;
+        rows.resize ((size_t) ((slopeSteps + 1) * crossingSteps * 2 * lanes));
+        discs.resize ((size_t) ((slopeSteps + 1) * 2 * discSteps));
+
+        for (int slope = 0; slope <= slopeSteps; ++slope)
+        {
+            const float k = (float) slope / (float) slopeSteps;
+            const PixelProfile profile (k, 1.0f);
+            const float perPixel = 1.0f / std::sqrt (1.0f + k * k);
+            for (int crossing = 0; crossing < crossingSteps; ++crossing)
+            {
+                auto* entry = rows.data() + (size_t) ((slope * crossingSteps + crossing) * 2 * lanes);
+                for (int lane = 0; lane < lanes; ++lane)
+                {
+                    const float offset = (float) (lane - half) + 0.5f - (float) crossing / (float) crossingSteps;
+                    const float distance = std::abs (offset) * perPixel;
+                    entry[lane] = profile.level (distance, narrowHalf);
+                    entry[lanes + lane] = profile.level (distance, wideHalf);
+                }
+            }
+            auto* disc = discs.data() + (size_t) (slope * 2 * discSteps);
+            for (int step = 0; step < discSteps; ++step)
+            {
+                const float distance = (float) step / (float) distanceSteps;
+                const bool within = distance < reach;
+                disc[step] = within ? profile.level (distance, narrowHalf) : 0;
+                disc[discSteps + step] = within ? profile.level (distance, wideHalf) : 0;
+            }
+        }
+    }
+
+    const juce::uint8* row (int slope, int crossing) const noexcept
+    {
+        return rows.data() + (size_t) ((slope * crossingSteps + crossing) * 2 * lanes);
+    }
+    const juce::uint8* disc (int slope) const noexcept { return discs.data() + (size_t) (slope * 2 * discSteps); }
+};
+
+namespace
+{
+// The tables of the widths last used on this thread: a display's coverages
+// share them, and they are built again only when the widths change.
+std::shared_ptr<const PolylineCoverage::Tables> tablesFor (float narrowHalf, float wideHalf)
+{
+    thread_local std::shared_ptr<const PolylineCoverage::Tables> last;
+    if (last == nullptr || last->narrowHalf != narrowHalf || last->wideHalf != wideHalf)
+        last = std::make_shared<const PolylineCoverage::Tables> (narrowHalf, wideHalf);
+    return last;
+}
+}
+
+PolylineCoverage::PolylineCoverage() = default;
+PolylineCoverage::~PolylineCoverage() = default;
+
+void PolylineCoverage::Grid::setSize (int newColumns, int newRows, int newPad)
+{
+    columns = newColumns;
+    rows = newRows;
+    pad = newPad;
+    pitch = columns + 2 * pad;
     for (auto& grid : levels)
-        grid.assign ((size_t) (pitch * height), 0);
+        grid.assign ((size_t) (pitch * rows), 0);
     firstTouchedRow = endTouchedRow = 0;
 }
 
-void PolylineCoverage::clear() noexcept
+void PolylineCoverage::Grid::clear() noexcept
 {
     // Whole rows, padding and all.
     for (auto& grid : levels)
@@ -160,11 +247,37 @@ void PolylineCoverage::clear() noexcept
     firstTouchedRow = endTouchedRow = 0;
 }
 
-void PolylineCoverage::add (const juce::Path& path, float narrowWidth, float wideWidth) noexcept
+void PolylineCoverage::Grid::touch (int first, int end) noexcept
 {
-    narrowHalf = narrowWidth * 0.5f;
-    wideHalf = juce::jmax (wideWidth, narrowWidth) * 0.5f;
-    reach = wideHalf + fringe;
+    firstTouchedRow = firstTouchedRow == endTouchedRow ? first : std::min (firstTouchedRow, first);
+    endTouchedRow = std::max (endTouchedRow, end);
+}
+
+void PolylineCoverage::setSize (int newWidth, int newHeight)
+{
+    width = juce::jmax (newWidth, 0);
+    height = juce::jmax (newHeight, 0);
+    across.setSize (width, height, maxLanes);
+    down.setSize (height, width, maxLanes);
+}
+
+void PolylineCoverage::clear() noexcept
+{
+    across.clear();
+    down.clear();
+}
+
+void PolylineCoverage::useTables (float narrowWidth, float wideWidth)
+{
+    const float narrowHalf = juce::jlimit (0.0f, maxHalfWidth, narrowWidth * 0.5f);
+    const float wideHalf = juce::jlimit (narrowHalf, maxHalfWidth, wideWidth * 0.5f);
+    if (tables == nullptr || tables->narrowHalf != narrowHalf || tables->wideHalf != wideHalf)
+        tables = tablesFor (narrowHalf, wideHalf);
+}
+
+void PolylineCoverage::add (const juce::Path& path, float narrowWidth, float wideWidth)
+{
+    useTables (narrowWidth, wideWidth);
 
     // A point that is not finite breaks the line: it goes on from the next one.
     bool lineOpen = false;
@@ -205,6 +318,8 @@ void PolylineCoverage::add (const juce::Path& path, float narrowWidth, float wid
         }
     }
     finishChord();
+    finishEnd();
+    mergeDown();
 }
 
 void PolylineCoverage::startChord (juce::Point<float> point) noexcept
@@ -257,47 +372,180 @@ void PolylineCoverage::finishChord() noexcept
 
 void PolylineCoverage::addSegment (juce::Point<float> a, juce::Point<float> b) noexcept
 {
-    // Pixel centres sit at half coordinates.
-    RunGeometry geometry;
-    geometry.dx = b.x - a.x;
-    geometry.dy = b.y - a.y;
-    const float lengthSquared = geometry.dx * geometry.dx + geometry.dy * geometry.dy;
-    geometry.inverseLength = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
-    const PixelProfile profile (geometry.dx, geometry.dy);
-    geometry.narrowHalf = narrowHalf;
-    geometry.wideHalf = wideHalf;
-    const float inverseDy = geometry.dy != 0.0f ? 1.0f / geometry.dy : 0.0f;
+    const float dx = std::abs (b.x - a.x), dy = std::abs (b.y - a.y);
+    const float longer = std::max (dx, dy);
+    const int slope = longer > 0.0f ? (int) (std::min (dx, dy) / longer * (float) slopeSteps + 0.5f) : 0;
 
-    const int firstRow = juce::jmax (ceilAbove (juce::jmin (a.y, b.y) - reach - 0.5f), 0);
-    const int lastRow = juce::jmin (floorAbove (juce::jmax (a.y, b.y) + reach - 0.5f), height - 1);
+    // The round join where this segment meets the last one is one disc of
+    // both their profiles; a segment that starts elsewhere leaves the last
+    // one's end a disc of its own.
+    if (pendingEnd && a.x == endPoint.x && a.y == endPoint.y)
+        coverDisc (a, endSlope, slope);
+    else
+    {
+        finishEnd();
+        coverDisc (a, slope, slope);
+    }
+    pendingEnd = true;
+    endPoint = b;
+    endSlope = slope;
+
+    // Beyond a few pixels outside the grid nothing shows: the rest of the
+    // segment is the same line.
+    if (longer <= 0.0f || ! clip (a, b, juce::Rectangle<float> ((float) width, (float) height).expanded (tables->reach + 2.0f)))
+        return;
+    // Steep segments run down the picture's rows; shallow ones down the
+    // transposed grid's, their coordinates swapped.
+    if (dy >= dx)
+        coverAlong (across, a.y <= b.y ? a : b, a.y <= b.y ? b : a, slope);
+    else
+        coverAlong (down, a.x <= b.x ? juce::Point<float> (a.y, a.x) : juce::Point<float> (b.y, b.x),
+                    a.x <= b.x ? juce::Point<float> (b.y, b.x) : juce::Point<float> (a.y, a.x), slope);
+}
+
+void PolylineCoverage::finishEnd() noexcept
+{
+    if (pendingEnd)
+        coverDisc (endPoint, endSlope, endSlope);
+    pendingEnd = false;
+}
+
+void PolylineCoverage::coverAlong (Grid& grid, juce::Point<float> a, juce::Point<float> b, int slope) noexcept
+{
+    if (tables->lanes == 16)
+        coverRows<16> (grid, a, b, slope);
+    else
+        coverRows<maxLanes> (grid, a, b, slope);
+}
+
+template <int lanes>
+void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<float> b, int slope) noexcept
+{
+    // Everything the loops read is held in locals: their byte stores could
+    // otherwise alias any member, which would be read again at every row.
+    const auto& t = *tables;
+    const int half = t.half, pitch = grid.pitch, lowestColumn = -grid.pad, columns = grid.columns;
+    const float reach = t.reach;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float k = dx / dy;
+
+    const int firstRow = juce::jmax (ceilAbove (a.y - reach - 0.5f), 0);
+    const int lastRow = juce::jmin (floorAbove (b.y + reach - 0.5f), grid.rows - 1);
     if (firstRow > lastRow)
         return;
-    firstTouchedRow = firstTouchedRow == endTouchedRow ? firstRow : juce::jmin (firstTouchedRow, firstRow);
-    endTouchedRow = juce::jmax (endTouchedRow, lastRow + 1);
+    grid.touch (firstRow, lastRow + 1);
 
-    for (int y = firstRow; y <= lastRow; ++y)
+    // How far along the segment (0 at a, 1 at b) a pixel's centre projects
+    // moves by `columnT` per column; across the pixels a row reaches, by
+    // `spread`. Rows whose reach projects wholly onto the segment are its
+    // body; those about its ends take only the lanes that do.
+    const float columnT = dx / (dx * dx + dy * dy);
+    const float spread = reach * std::sqrt (1.0f + k * k) * std::abs (columnT);
+    const int firstWhole = juce::jlimit (firstRow, lastRow + 1, ceilAbove (a.y - 0.5f + spread * dy));
+    const int lastWhole = juce::jlimit (firstRow - 1, lastRow, floorAbove (a.y - 0.5f + (1.0f - spread) * dy));
+
+    // Where the line crosses a row's centre, in 1/16384 pixel: 1/64 pixel
+    // picks the table entry, and the rest keeps the steps along exact.
+    constexpr float fixedScale = (float) (crossingSteps * 256);
+    const auto crossingAt = [&] (int y) { return a.x + ((float) y + 0.5f - a.y) * k; };
+    const int step = (int) std::lrint (k * fixedScale);
+    const auto* entries = t.row (slope, 0);
+    constexpr int entryStride = 2 * lanes;
+
+    const auto coverRow = [&] (int y, int fixed, bool whole)
     {
-        geometry.py = (float) y + 0.5f - a.y;
-
-        // The columns this row can reach: the part of the segment within
-        // reach of the row's centre line, widened by the reach.
-        float t0 = 0.0f, t1 = 1.0f;
-        if (geometry.dy != 0.0f)
+        const int rounded = (fixed + 128) >> 8;
+        const int column = (rounded >> 6) - half;
+        if (column < lowestColumn || column >= columns)
+            return;
+        const auto* entry = entries + (rounded & (crossingSteps - 1)) * entryStride;
+        auto* narrowOut = grid.at (narrow, column, y);
+        auto* wideOut = narrowOut + (grid.levels[wide].data() - grid.levels[narrow].data());
+        if (whole)
         {
-            t0 = juce::jlimit (0.0f, 1.0f, (geometry.py - reach) * inverseDy);
-            t1 = juce::jlimit (0.0f, 1.0f, (geometry.py + reach) * inverseDy);
+            raise<lanes> (narrowOut, entry);
+            raise<lanes> (wideOut, entry + lanes);
+            return;
         }
-        const float x0 = a.x + t0 * geometry.dx, x1 = a.x + t1 * geometry.dx;
-        const int firstColumn = juce::jmax (ceilAbove (juce::jmin (x0, x1) - reach - 0.5f), 0);
-        const int lastColumn = juce::jmin (floorAbove (juce::jmax (x0, x1) + reach - 0.5f), width - 1);
+        const float centreT = ((float) y + 0.5f - a.y) / dy;
+        if (centreT + spread < 0.0f || centreT - spread > 1.0f)
+            return;
+        const float zeroAt = (float) column + 0.5f - crossingAt (y);
+        const float first = -centreT / columnT - zeroAt, last = (1.0f - centreT) / columnT - zeroAt;
+        const float low = juce::jlimit (-1.0f, (float) lanes, std::min (first, last));
+        const float high = juce::jlimit (-1.0f, (float) lanes, std::max (first, last));
+        const int firstLane = (int) std::ceil (low), lastLane = (int) std::floor (high);
+        raiseLanes<lanes> (narrowOut, entry, firstLane, lastLane);
+        raiseLanes<lanes> (wideOut, entry + lanes, firstLane, lastLane);
+    };
+    const auto fixedAt = [&] (int y) { return (int) std::lrint (crossingAt (y) * fixedScale); };
 
-        // Whole runs of pixels at once; a run may reach into the rows' padding.
-        const size_t rowStart = (size_t) (y * pitch);
-        for (int x = firstColumn; x <= lastColumn; x += run)
+    for (int y = firstRow; y < firstWhole; ++y)
+        coverRow (y, fixedAt (y), false);
+    if (firstWhole <= lastWhole)
+    {
+        auto* narrowRow = grid.at (narrow, 0, firstWhole);
+        const auto wideOffset = grid.levels[wide].data() - grid.levels[narrow].data();
+        int fixed = fixedAt (firstWhole);
+        for (int y = firstWhole; y <= lastWhole; ++y, fixed += step, narrowRow += pitch)
         {
-            geometry.px = (float) x + 0.5f - a.x;
-            coverRun (levels[narrow].data() + rowStart + (size_t) x, levels[wide].data() + rowStart + (size_t) x, geometry, profile,
-                      lastColumn - x + 1);
+            const int rounded = (fixed + 128) >> 8;
+            const int column = (rounded >> 6) - half;
+            if (column < lowestColumn || column >= columns)
+                continue;
+            const auto* entry = entries + (rounded & (crossingSteps - 1)) * entryStride;
+            raise<lanes> (narrowRow + column, entry);
+            raise<lanes> (narrowRow + column + wideOffset, entry + lanes);
         }
     }
+    for (int y = juce::jmax (lastWhole + 1, firstWhole); y <= lastRow; ++y)
+        coverRow (y, fixedAt (y), false);
+}
+
+void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int otherSlope) noexcept
+{
+    const auto& t = *tables;
+    const float reach = t.reach;
+    const int firstColumn = juce::jmax (ceilAbove (centre.x - reach - 0.5f), 0);
+    const int lastColumn = juce::jmin (floorAbove (centre.x + reach - 0.5f), width - 1);
+    const int firstRow = juce::jmax (ceilAbove (centre.y - reach - 0.5f), 0);
+    const int lastRow = juce::jmin (floorAbove (centre.y + reach - 0.5f), height - 1);
+    if (firstColumn > lastColumn || firstRow > lastRow)
+        return;
+    across.touch (firstRow, lastRow + 1);
+
+    const int steps = t.discSteps, lastStep = steps - 1, pitch = across.pitch;
+    const auto* levels = t.disc (slope);
+    const auto* otherLevels = t.disc (otherSlope);
+    auto* narrowRow = across.at (narrow, 0, firstRow);
+    const auto wideOffset = across.levels[wide].data() - across.levels[narrow].data();
+    for (int y = firstRow; y <= lastRow; ++y, narrowRow += pitch)
+    {
+        const float dy = (float) y + 0.5f - centre.y;
+        auto* wideRow = narrowRow + wideOffset;
+        for (int x = firstColumn; x <= lastColumn; ++x)
+        {
+            const float dx = (float) x + 0.5f - centre.x;
+            const int i = std::min ((int) (std::sqrt (dx * dx + dy * dy) * (float) distanceSteps + 0.5f), lastStep);
+            narrowRow[x] = std::max ({ narrowRow[x], levels[i], otherLevels[i] });
+            wideRow[x] = std::max ({ wideRow[x], levels[steps + i], otherLevels[steps + i] });
+        }
+    }
+}
+
+void PolylineCoverage::mergeDown() noexcept
+{
+    // The transposed grid's row r is the picture's column r.
+    if (down.firstTouchedRow == down.endTouchedRow)
+        return;
+    across.touch (0, height);
+    for (const auto stroke : { narrow, wide })
+        for (int column = down.firstTouchedRow; column < down.endTouchedRow; ++column)
+        {
+            const auto* from = down.at (stroke, 0, column);
+            auto* to = across.at (stroke, column, 0);
+            for (int y = 0; y < height; ++y)
+                to[y * across.pitch] = std::max (to[y * across.pitch], from[y]);
+        }
+    down.clear();
 }

@@ -7,6 +7,23 @@
 #include "UI/Theme/ThemeManager.h"
 #include "UI/Theme/ThemePalette.h"
 
+#include <map>
+
+namespace
+{
+// How many editors show each processor (message thread only). A processor's
+// stereo capture runs while at least one of its editors shows: closing or
+// hiding one of two leaves it running, closing the last stops it.
+void countShowing (TrellumAudioProcessor& processor, int change)
+{
+    static std::map<const TrellumAudioProcessor*, int> showing;
+    const int count = showing[&processor] += change;
+    if (count <= 0)
+        showing.erase (&processor);
+    processor.setAnalysisEnabled (count > 0);
+}
+}
+
 std::atomic<int> EditorComponent::instanceCount { 0 };
 std::atomic<EditorComponent*> EditorComponent::mostRecentlyActive { nullptr };
 
@@ -66,7 +83,7 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
 
     updateChecker.start (networkPool, header.getVersionText());
 
-    processor.setAnalysisEnabled (isShowing());
+    followShowing();
     updateUndoRedoEnablement();
     refreshAll();
 
@@ -111,7 +128,11 @@ EditorComponent::~EditorComponent()
             component->setLookAndFeel (nullptr);
     }
 
-    processor.setAnalysisEnabled (false);
+    if (countedShowing)
+    {
+        countedShowing = false;
+        countShowing (processor, -1);
+    }
 }
 
 //==============================================================================
@@ -121,14 +142,22 @@ void EditorComponent::mouseDown (const juce::MouseEvent&)
     setTimerRate (30);
 }
 
+void EditorComponent::followShowing()
+{
+    if (isShowing() == countedShowing)
+        return;
+    countedShowing = ! countedShowing;
+    countShowing (processor, countedShowing ? 1 : -1);
+}
+
 void EditorComponent::parentHierarchyChanged()
 {
-    processor.setAnalysisEnabled (isShowing());
+    followShowing();
 }
 
 void EditorComponent::visibilityChanged()
 {
-    processor.setAnalysisEnabled (isShowing());
+    followShowing();
     if (isShowing() && ! processor.isPlaybackActive())
     {
         patternController.refreshLiveThumbnails();

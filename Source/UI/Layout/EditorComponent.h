@@ -197,9 +197,14 @@ private:
     void clearAllPlayheads();
     juce::int64 computeSequencerStateKey() const;
     void setTimerRate (int hz);
+    // Counts this editor among those that show its processor's stereo capture
+    // while it shows, and lets the capture run while any of them does.
+    void followShowing();
 
     static std::atomic<int> instanceCount;
     static std::atomic<EditorComponent*> mostRecentlyActive;
+
+    bool countedShowing = false;
 
     // 1: flags set by notifications from any thread.
     std::atomic<bool> stateChangedPending { false };
