@@ -234,9 +234,9 @@ TEST (PresetScan, ListingsAreSharedByEveryStoreOfTheProcess)
     EXPECT_EQ (idsOf (known), idsOf (list));
 
     PresetInfo entry;
-    EXPECT_EQ (second.findKnownPreset (PresetSource::pack, "id.b", entry), PresetManager::Lookup::found);
+    EXPECT_EQ (second.findKnownPreset (PresetSource::pack, "id.b", {}, -1, entry), PresetManager::Lookup::found);
     EXPECT_EQ (entry.pack, "B");
-    EXPECT_EQ (second.findKnownPreset (PresetSource::user, "id.b", entry), PresetManager::Lookup::missing);
+    EXPECT_EQ (second.findKnownPreset (PresetSource::user, "id.b", {}, -1, entry), PresetManager::Lookup::missing);
 }
 
 TEST (PresetScan, DisplayOrderComparison)
