@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 struct PlayerState;
 
@@ -101,10 +100,12 @@ private:
     int32_t margin = 40;
     uint64_t writeCount = 0;
     int32_t filled = 0;
-    std::vector<float> ringLeft;
+    // Both channels of the ring, on zero pages (ZeroPageBuffer): resident only as the audio records.
+    Platform::ZeroPages ringPages;
+    float* ringLeft = nullptr;
     // Built on construction, so that the audio thread never builds them.
     const SincKernels* sincKernels = &buildSincKernels();
-    std::vector<float> ringRight;
+    float* ringRight = nullptr;
     std::array<GrainVoice, maxVoices> grains {};
     int32_t activeCount = 0;
     double spawnCountdown = 0.0;

@@ -5,8 +5,11 @@
 #include "Patterns/PatternLanes.h"
 #include "Processor/Parameters.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <fstream>
 
 namespace
 {
@@ -336,6 +339,26 @@ TEST_F (ProcessorAudio, PrepareAtZeroHertzChangesNothing)
     processor->prepareToPlay (std::numeric_limits<double>::quiet_NaN(), 512);
     EXPECT_EQ (processor->getPrepareCount(), before);
     EXPECT_DOUBLE_EQ (processor->getSequencer().getSampleRate(), sampleRate);
+}
+
+// Preparing reserves the recording rings and the bypass history (megabytes at
+// 48 kHz) without writing them: a prepared instance that has not played holds
+// almost none of that memory.
+TEST_F (ProcessorAudio, PreparingAgainAtAHigherRateMakesLittleMemoryResident)
+{
+    const auto residentBytes = []
+    {
+        std::ifstream statm ("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return (double) resident * (double) sysconf (_SC_PAGESIZE);
+    };
+
+    const auto before = residentBytes();
+    processor->prepareToPlay (192000.0, maxBlock);
+    const auto added = residentBytes() - before;
+    prepareAt (sampleRate);
+    EXPECT_LT (added, 1024.0 * 1024.0);
 }
 
 TEST_F (ProcessorAudio, PlaybackActiveOnlyWhileBlocksArrive)
