@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
+
 #if JUCE_WINDOWS
  #include <cstdlib>
 #else
@@ -13,6 +15,18 @@ namespace Platform
 ZeroPages::~ZeroPages()
 {
     release();
+}
+
+ZeroPages::ZeroPages (const ZeroPages& other)
+{
+    *this = other;
+}
+
+ZeroPages& ZeroPages::operator= (const ZeroPages& other)
+{
+    if (this != &other && reset (other.length) && other.data != nullptr)
+        std::memcpy (data, other.data, length);
+    return *this;
 }
 
 bool ZeroPages::reset (std::size_t bytes) noexcept

@@ -14,8 +14,10 @@ namespace Platform
         ZeroPages() noexcept = default;
         ~ZeroPages();
 
-        ZeroPages (const ZeroPages&) = delete;
-        ZeroPages& operator= (const ZeroPages&) = delete;
+        // A copy holds the same bytes in memory of its own (all of it touched);
+        // it holds none when the system refuses.
+        ZeroPages (const ZeroPages& other);
+        ZeroPages& operator= (const ZeroPages& other);
 
         // Gives up the memory held and takes `bytes` of fresh zeroed memory
         // (none for 0). False, holding none, when the system refuses.
