@@ -351,13 +351,19 @@ namespace
         return 0;
     }
 
-    // Milliseconds to open the editor, see it painted and close it again: from
+    // The time to open the editor, see it painted and close it again: from
     // asking for the editor until the plug-in's own view (inside the host's
-    // frame) has been drawn over its whole area, plus closing it. Null when
-    // the editor cannot be shown.
-    std::optional<double> reopenMilliseconds (juce::AudioPluginInstance& plugin)
+    // frame) has been drawn over its whole area, plus closing it, in wall time
+    // and the message thread's CPU time. Null when the editor cannot be shown.
+    struct Reopening
+    {
+        double wallMs = 0.0, threadMs = 0.0;
+    };
+
+    std::optional<Reopening> reopen (juce::AudioPluginInstance& plugin)
     {
         constexpr double timeoutMs = 5000.0;
+        const auto threadStart = TargetReport::threadSeconds();
         const auto start = juce::Time::getMillisecondCounterHiRes();
         juce::String error;
         auto window = EditorWindow::open (plugin, error);
@@ -381,7 +387,7 @@ namespace
             meter->collect();
         }
         window->close();
-        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        const Reopening elapsed { juce::Time::getMillisecondCounterHiRes() - start, (TargetReport::threadSeconds() - threadStart) * 1000.0 };
         window.reset();
         return elapsed;
     }
@@ -394,20 +400,21 @@ namespace
             return 1;
 
         // The first opening of each loads what every later one shares.
-        if (! reopenMilliseconds (trellum->plugin()) || ! reopenMilliseconds (reference->plugin()))
+        if (! reopen (trellum->plugin()) || ! reopen (reference->plugin()))
             return 1;
 
-        std::vector<double> pluginTimes, referenceTimes;
+        std::vector<double> pluginTimes, pluginThreadTimes, referenceTimes;
         for (int round = 0; round < o.rounds; ++round)
         {
             EditorWindow::pump (200);
-            const auto a = reopenMilliseconds (trellum->plugin());
+            const auto a = reopen (trellum->plugin());
             EditorWindow::pump (200);
-            const auto b = reopenMilliseconds (reference->plugin());
+            const auto b = reopen (reference->plugin());
             if (! a || ! b)
                 return 1;
-            pluginTimes.push_back (*a);
-            referenceTimes.push_back (*b);
+            pluginTimes.push_back (a->wallMs);
+            pluginThreadTimes.push_back (a->threadMs);
+            referenceTimes.push_back (b->wallMs);
         }
 
         const auto how = "median of " + std::to_string (o.rounds) + " rounds in turn with the do-nothing VST3, wall time from asking for the editor "
@@ -416,6 +423,8 @@ namespace
                               how + "; best " + juce::String (TargetReport::minimum (pluginTimes), 1).toStdString() + " ms");
         TargetReport::report ("opening the do-nothing VST3's generic editor again (open, first paint, close)",
                               TargetReport::median (referenceTimes), "ms", how);
+        TargetReport::report ("opening the editor again: the message thread's CPU time", TargetReport::median (pluginThreadTimes), "ms",
+                              "median of the same rounds; the rest of the wall time the thread waited");
         return 0;
     }
 
