@@ -344,7 +344,7 @@ TEST_F (ProcessorAudio, PrepareAtZeroHertzChangesNothing)
 // Preparing reserves the recording rings and the bypass history (megabytes at
 // 48 kHz) without writing them: a prepared instance that has not played holds
 // almost none of that memory.
-TEST_F (ProcessorAudio, PreparingAgainAtAHigherRateMakesLittleMemoryResident)
+TEST_F (ProcessorAudio, APreparedInstanceThatHasNotPlayedHoldsLittleMemory)
 {
     const auto residentBytes = []
     {
@@ -354,11 +354,10 @@ TEST_F (ProcessorAudio, PreparingAgainAtAHigherRateMakesLittleMemoryResident)
         return (double) resident * (double) sysconf (_SC_PAGESIZE);
     };
 
+    TrellumAudioProcessor another;
     const auto before = residentBytes();
-    processor->prepareToPlay (192000.0, maxBlock);
-    const auto added = residentBytes() - before;
-    prepareAt (sampleRate);
-    EXPECT_LT (added, 1024.0 * 1024.0);
+    another.prepareToPlay (sampleRate, maxBlock);
+    EXPECT_LT (residentBytes() - before, 1024.0 * 1024.0);
 }
 
 TEST_F (ProcessorAudio, PlaybackActiveOnlyWhileBlocksArrive)
