@@ -1,9 +1,11 @@
-// Performance figures of the built bundle as a host sees it: the neutral patch
-// through the VST3 boundary next to a do-nothing reference plug-in with the
-// same parameters and buses, the resident size of 50 instances, and the
-// editor's CPU (process, message thread and X server) and painted area in a
-// real window while audio plays on another thread at real-time pace, on a
-// chord, pink noise and white noise. Prints TargetReport lines.
+// Performance figures of the built bundle as a host sees it, each beside a
+// do-nothing reference plug-in with the same parameters and buses: the neutral
+// patch through the VST3 boundary, the resident size of prepared instances,
+// the cost of creating, preparing and destroying one, opening the editor
+// again, and the editor's CPU (process, message thread and X server) and
+// painted area in a real window while audio plays on another thread at
+// real-time pace, on a chord, pink noise and white noise. Prints TargetReport
+// lines.
 
 #include "BackgroundPlayback.h"
 #include "EditorWindow.h"
@@ -16,6 +18,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 
 namespace
@@ -33,9 +36,11 @@ namespace
         "  --neutral-state FILE    state blob of the neutral patch (for --boundary)\n"
         "  --live-state FILE       state blob with live random on every lane (for --editor)\n"
         "  --boundary              the neutral patch through the VST3 boundary, times the reference\n"
-        "  --memory                resident size of 50 instances\n"
+        "  --memory                resident size of prepared instances, before and after playing, and of the reference\n"
+        "  --lifecycle             creating, preparing and destroying an instance, times the reference\n"
         "  --editor                the editor in a real window (needs an X display)\n"
-        "  --rounds N              paired rounds of the boundary measurement (default 15)\n"
+        "  --editor-reopen         opening, painting and closing the editor, beside the reference's generic editor (X display)\n"
+        "  --rounds N              paired rounds of the boundary, lifecycle and reopening measurements (default 15)\n"
         "  --seconds S             how long each editor case is measured with the editor, in 5 rounds (default 10)\n"
         "  --editor-cases TEXT     only the editor cases whose names contain TEXT (for example \"white\")\n";
 
@@ -45,7 +50,7 @@ namespace
         juce::File reference { bundleOfBinary (juce::File (TRELLUM_REFERENCE_BINARY)) };
         juce::File neutralState, liveState;
         juce::String editorFilter;
-        bool boundary = false, memory = false, editor = false;
+        bool boundary = false, memory = false, lifecycle = false, editor = false, editorReopen = false;
         int rounds = 15;
         double editorSeconds = 10.0;
     };
@@ -152,28 +157,99 @@ namespace
         return 0;
     }
 
+    // The resident size an instance adds, prepared at 48 kHz with 512-sample
+    // blocks: `count` instances of each plug-in, all kept alive, measured
+    // after a first one of each has loaded the libraries and shared tables.
+    double residentPerInstance (const juce::File& bundle, int count, std::vector<std::unique_ptr<HostSession>>& sessions)
+    {
+        const auto before = residentBytes();
+        for (int i = 0; i < count; ++i)
+        {
+            sessions.push_back (openSession (bundle, 512));
+            if (sessions.back() == nullptr)
+                return -1.0;
+        }
+        return (residentBytes() - before) / count;
+    }
+
     int measureMemory (const Options& o, const juce::AudioBuffer<float>& signal)
     {
-        constexpr int instances = 50;
+        constexpr int instances = 20;
+        constexpr double playedSeconds = 10.0;
         const auto before = residentBytes();
-        std::vector<std::unique_ptr<HostSession>> sessions;
-        double afterFirst = 0.0;
+        std::vector<std::unique_ptr<HostSession>> referenceSessions, sessions;
+        sessions.push_back (openSession (o.plugin, 512));
+        if (sessions.back() == nullptr)
+            return 1;
+        const auto afterFirst = residentBytes();
+        referenceSessions.push_back (openSession (o.reference, 512));
+        if (referenceSessions.back() == nullptr)
+            return 1;
 
-        for (int i = 0; i < instances; ++i)
+        const auto reference = residentPerInstance (o.reference, instances, referenceSessions);
+        const auto prepared = residentPerInstance (o.plugin, instances, sessions);
+        if (reference < 0.0 || prepared < 0.0)
+            return 1;
+
+        const auto beforePlaying = residentBytes();
+        for (int i = 1; i <= instances; ++i)
+            Player (*sessions[(size_t) i], signal, 512).play (playedSeconds);
+        const auto played = prepared + (residentBytes() - beforePlaying) / instances;
+
+        const auto how = "/proc/self/statm, average of " + std::to_string (instances) + " instances kept alive, 48 kHz, 512-sample blocks";
+        TargetReport::target ("resident size of a prepared instance that has not played, minus the do-nothing VST3's",
+                              (prepared - reference) / mebibyte, 2.0, "MiB", how);
+        TargetReport::report ("resident size of a prepared instance that has not played", prepared / mebibyte, "MiB", how);
+        TargetReport::report ("resident size of a prepared do-nothing VST3 with the same parameters and buses", reference / mebibyte, "MiB", how);
+        TargetReport::report ("resident size of an instance after 10 s of playing", played / mebibyte, "MiB",
+                              how + ", the opening preset on the test signal");
+        TargetReport::report ("resident size of the first instance, with the library and the tables all instances share",
+                              (afterFirst - before) / mebibyte, "MiB", "/proc/self/statm around loading and preparing");
+        return 0;
+    }
+
+    // One instance made, prepared, released and destroyed, as a host does on
+    // adding and removing a plug-in (the module stays loaded).
+    void instanceLifecycle (juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, sampleRate, 512, error);
+        if (instance == nullptr)
+            return;
+        instance->setRateAndBufferSizeDetails (sampleRate, 512);
+        instance->prepareToPlay (sampleRate, 512);
+        instance->releaseResources();
+    }
+
+    int measureLifecycle (const Options& o)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> plugin, reference;
+        format.findAllTypesForFile (plugin, o.plugin.getFullPathName());
+        format.findAllTypesForFile (reference, o.reference.getFullPathName());
+        // Kept open so that the modules stay loaded between instances.
+        auto pluginSession = openSession (o.plugin, 512, false);
+        auto referenceSession = openSession (o.reference, 512, false);
+        if (plugin.isEmpty() || reference.isEmpty() || pluginSession == nullptr || referenceSession == nullptr)
+            return 1;
+
+        std::vector<double> ratios, pluginTimes, referenceTimes;
+        for (int round = 0; round < o.rounds; ++round)
         {
-            sessions.push_back (openSession (o.plugin, 512));
-            if (sessions.back() == nullptr)
-                return 1;
-            Player (*sessions.back(), signal, 512).play (1.0);
-            if (i == 0)
-                afterFirst = residentBytes();
+            const auto costs = TargetReport::pairedSecondsPerCall ([&] { instanceLifecycle (format, *plugin[0]); },
+                                                                   [&] { instanceLifecycle (format, *reference[0]); }, 0.1);
+            pluginTimes.push_back (costs.a);
+            referenceTimes.push_back (costs.b);
+            ratios.push_back (costs.a / costs.b);
+            TargetReport::pauseBetweenRounds();
         }
 
-        const auto afterAll = residentBytes();
-        TargetReport::report ("resident size of the first instance, with the library and the tables all instances share",
-                              (afterFirst - before) / mebibyte, "MiB", "/proc/self/statm around loading, preparing and playing 1 s");
-        TargetReport::report ("resident size of each further instance (50 instances at 48 kHz, 512-sample blocks)",
-                              (afterAll - afterFirst) / (instances - 1) / mebibyte, "MiB", "/proc/self/statm, average of 49");
+        const auto how = "median of " + TargetReport::spreadRounds (o.rounds, "paired rounds") + ", thread CPU time (page faults included)";
+        TargetReport::target ("creating, preparing and destroying an instance, times the do-nothing VST3", TargetReport::median (ratios), 2.0,
+                              "x", how + "; best round " + juce::String (TargetReport::minimum (ratios), 2).toStdString());
+        TargetReport::report ("creating, preparing and destroying an instance", TargetReport::median (pluginTimes) * 1.0e3, "ms", how);
+        TargetReport::report ("creating, preparing and destroying a do-nothing VST3 instance", TargetReport::median (referenceTimes) * 1.0e3,
+                              "ms", how);
         return 0;
     }
 
@@ -396,6 +472,83 @@ namespace
         return 0;
     }
 
+    // The time to open the editor, see it painted and close it again: from
+    // asking for the editor until the plug-in's own view (inside the host's
+    // frame) has been drawn over its whole area, plus closing it, in wall time
+    // and the message thread's CPU time. Null when the editor cannot be shown.
+    struct Reopening
+    {
+        double wallMs = 0.0, threadMs = 0.0;
+    };
+
+    std::optional<Reopening> reopen (juce::AudioPluginInstance& plugin)
+    {
+        constexpr double timeoutMs = 5000.0;
+        const auto threadStart = TargetReport::threadSeconds();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::String error;
+        auto window = EditorWindow::open (plugin, error);
+        auto* peer = window != nullptr ? window->getEditor().getPeer() : nullptr;
+        auto meter = PaintMeter::watchInnermost (peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0);
+        if (meter == nullptr)
+        {
+            std::cerr << "trellum_host_benchmarks: cannot watch the editor: " << error << "\n";
+            return {};
+        }
+
+        const auto drawn = meter->getWatchedArea() * 9 / 10;
+        while (meter->getPixels() < drawn)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() - start > timeoutMs)
+            {
+                std::cerr << "trellum_host_benchmarks: the editor was not painted in time\n";
+                return {};
+            }
+            EditorWindow::pump (1);
+            meter->collect();
+        }
+        window->close();
+        const Reopening elapsed { juce::Time::getMillisecondCounterHiRes() - start, (TargetReport::threadSeconds() - threadStart) * 1000.0 };
+        window.reset();
+        return elapsed;
+    }
+
+    int measureEditorReopen (const Options& o)
+    {
+        auto trellum = openSession (o.plugin, boundaryBlock, false);
+        auto reference = openSession (o.reference, boundaryBlock, false);
+        if (trellum == nullptr || reference == nullptr)
+            return 1;
+
+        // The first opening of each loads what every later one shares.
+        if (! reopen (trellum->plugin()) || ! reopen (reference->plugin()))
+            return 1;
+
+        std::vector<double> pluginTimes, pluginThreadTimes, referenceTimes;
+        for (int round = 0; round < o.rounds; ++round)
+        {
+            EditorWindow::pump (200);
+            const auto a = reopen (trellum->plugin());
+            EditorWindow::pump (200);
+            const auto b = reopen (reference->plugin());
+            if (! a || ! b)
+                return 1;
+            pluginTimes.push_back (a->wallMs);
+            pluginThreadTimes.push_back (a->threadMs);
+            referenceTimes.push_back (b->wallMs);
+        }
+
+        const auto how = "median of " + std::to_string (o.rounds) + " rounds in turn with the do-nothing VST3, wall time from asking for the editor "
+                         "until the plug-in's view has been drawn over, plus closing it; host stopped";
+        TargetReport::target ("opening the editor again (open, first paint, close)", TargetReport::median (pluginTimes), 80.0, "ms",
+                              how + "; best " + juce::String (TargetReport::minimum (pluginTimes), 1).toStdString() + " ms");
+        TargetReport::report ("opening the do-nothing VST3's generic editor again (open, first paint, close)",
+                              TargetReport::median (referenceTimes), "ms", how);
+        TargetReport::report ("opening the editor again: the message thread's CPU time", TargetReport::median (pluginThreadTimes), "ms",
+                              "median of the same rounds; the rest of the wall time the thread waited");
+        return 0;
+    }
+
     bool parse (const juce::StringArray& args, Options& o)
     {
         for (int i = 0; i < args.size(); ++i)
@@ -410,6 +563,8 @@ namespace
             else if (a == "--live-state") o.liveState = file();
             else if (a == "--boundary") o.boundary = true;
             else if (a == "--memory") o.memory = true;
+            else if (a == "--lifecycle") o.lifecycle = true;
+            else if (a == "--editor-reopen") o.editorReopen = true;
             else if (a == "--editor") o.editor = true;
             else if (a == "--rounds") o.rounds = juce::jmax (1, next().getIntValue());
             else if (a == "--seconds") o.editorSeconds = juce::jmax (1.0, next().getDoubleValue());
@@ -417,7 +572,7 @@ namespace
             else
                 return false;
         }
-        return o.boundary || o.memory || o.editor;
+        return o.boundary || o.memory || o.lifecycle || o.editor || o.editorReopen;
     }
 }
 
@@ -443,6 +598,10 @@ int main (int argc, char* argv[])
         failures += measureBoundary (o, signal);
     if (o.memory)
         failures += measureMemory (o, signal);
+    if (o.lifecycle)
+        failures += measureLifecycle (o);
+    if (o.editorReopen)
+        failures += measureEditorReopen (o);
     if (o.editor)
     {
         const XServerClock xServer;

@@ -146,13 +146,15 @@ int runInProcessTargets (int rounds)
         Rig neutral512 (neutral, 512, 48000.0);
         CopyRig copy512 (512);
         const auto ratios = pairedRatios (neutral512, 512, copy512, 512, rounds);
-        TargetReport::target ("neutral patch in process, 512-sample blocks, times a copy of the same buffers",
-                              TargetReport::median (ratios), 3.0, "x", pairedRoundsNote (ratios));
+        // Figures, not targets: the neutral patch is measured against the
+        // do-nothing VST3 through the boundary instead (HostBenchmark).
+        TargetReport::report ("neutral patch in process, 512-sample blocks, times a copy of the same buffers",
+                              TargetReport::median (ratios), "x", pairedRoundsNote (ratios));
 
         Rig neutral32 (neutral, 32, 48000.0);
         const auto perFrame = pairedRatios (neutral32, 32, neutral512, 512, rounds);
-        TargetReport::target ("neutral patch in process, cost per frame at 32-sample blocks over 512",
-                              TargetReport::median (perFrame), 2.0, "x", pairedRoundsNote (perFrame));
+        TargetReport::report ("neutral patch in process, cost per frame at 32-sample blocks over 512",
+                              TargetReport::median (perFrame), "x", pairedRoundsNote (perFrame));
 
         // The same ratio for the copy alone: what any work proportional to the
         // block pays at 32 samples on this machine.

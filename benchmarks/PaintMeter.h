@@ -12,6 +12,9 @@ class PaintMeter
 public:
     // Null when there is no display or the server lacks the damage extension.
     static std::unique_ptr<PaintMeter> watch (unsigned long window);
+    // Watches only the innermost windows inside `window` (a hosted plug-in's
+    // own view, not the host's frame around it), as they are now.
+    static std::unique_ptr<PaintMeter> watchInnermost (unsigned long window);
     ~PaintMeter();
 
     // Reads the damage reported since the last call; returns the pixels added.
@@ -22,6 +25,8 @@ public:
     // Every rectangle drawn since the meter started, with how often (x y w h count).
     std::string describeRectangles() const;
     std::uint64_t getPixels() const noexcept { return pixels; }
+    // The area of the windows watched, in pixels.
+    std::uint64_t getWatchedArea() const noexcept;
 
 private:
     struct State;

@@ -1,5 +1,6 @@
-// The yardstick for the cost of the VST3 boundary: a JUCE VST3 effect with
-// Trellum's 19 parameters and its buses that does nothing with the audio.
+// The yardstick for the cost of the VST3 boundary, of an instance and of an
+// editor: a JUCE VST3 effect with Trellum's 19 parameters and its buses that
+// does nothing with the audio and shows JUCE's generic editor.
 
 #include "Processor/Parameters.h"
 
@@ -37,8 +38,8 @@ namespace
         bool acceptsMidi() const override { return false; }
         bool producesMidi() const override { return false; }
 
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+        bool hasEditor() const override { return true; }
 
         int getNumPrograms() override { return 1; }
         int getCurrentProgram() override { return 0; }

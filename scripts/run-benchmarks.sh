@@ -4,17 +4,20 @@
 # block size, the share of one core's real-time budget at 128-sample blocks,
 # the ratio to a plain copy of the same buffers measured in the same run, and
 # the 32- to 512-sample cost ratio; then every performance target with its
-# measured value and whether it is met, and the memory figures: the neutral
-# patch in process and through the VST3 boundary next to a do-nothing VST3
-# with the same parameters and buses, everything on, the 64-voice grain
-# engine, the stereo display's rasteriser alone on white noise, and the editor
-# in a real window (under xvfb-run) with audio playing at real-time pace: the
-# host stopped, then a chord, pink noise and white noise, each on the opening
-# preset and with live random on, with the process's, the message thread's and
-# the X server's CPU; then the preset library figures (editor open, browser
-# listing, state restore) with a library of 10,000 user and 10,000 pack presets
-# that the benchmark generates (TRELLUM_BENCH_LIBRARY_SIZE sets the count per
-# kind). Extra arguments go to the table's benchmark binary (for
+# measured value and whether it is met, and the figures: the neutral patch in
+# process and through the VST3 boundary, the resident size of a prepared
+# instance (and after 10 s of playing), creating, preparing and destroying an
+# instance, and opening the editor again, each next to a do-nothing VST3 with
+# the same parameters and buses (its editor JUCE's generic one); everything
+# on, the 64-voice grain engine, the stereo display's rasteriser alone on
+# white noise, and the editor in a real window (under xvfb-run) with audio
+# playing at real-time pace: the host stopped, then a chord, pink noise and
+# white noise, each on the opening preset and with live random on, with the
+# process's, the message thread's and the X server's CPU; then the preset
+# library figures (editor open, browser listing, state restore) with a library
+# of 10,000 user and 10,000 pack presets that the benchmark generates
+# (TRELLUM_BENCH_LIBRARY_SIZE sets the count per kind). Extra arguments go to
+# the table's benchmark binary (for
 # example --benchmark_filter=scenario:0); TRELLUM_BENCH_SKIP_TABLE=1 prints the
 # targets only; TRELLUM_BENCH_PLUGIN=PATH.vst3 measures another bundle through
 # the host; TRELLUM_BENCH_EDITOR_CASES=TEXT measures only the editor cases whose
@@ -90,10 +93,11 @@ mkdir -p "$states"
 targets="$build/targets.tsv"
 {
     "$bench" --targets
-    "$host_bench" "${plugin_args[@]}" --neutral-state "$states/neutral.state" --boundary --memory
+    "$host_bench" "${plugin_args[@]}" --neutral-state "$states/neutral.state" --boundary --memory --lifecycle
     editor_args=()
     [[ -n "${TRELLUM_BENCH_EDITOR_CASES:-}" ]] && editor_args=(--editor-cases "$TRELLUM_BENCH_EDITOR_CASES")
     xvfb-run -a -s "-screen 0 1280x800x24" "$host_bench" "${plugin_args[@]}" --live-state "$states/live-random.state" --editor "${editor_args[@]}"
+    xvfb-run -a -s "-screen 0 1280x800x24" "$host_bench" "${plugin_args[@]}" --editor-reopen
     xvfb-run -a -s "-screen 0 1280x800x24" "$build/benchmarks/trellum_library_benchmarks" "${TRELLUM_BENCH_LIBRARY_SIZE:-10000}"
 } >"$targets"
 

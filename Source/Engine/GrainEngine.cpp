@@ -2,6 +2,7 @@
 
 #include "Engine/SincInterpolator.h"
 #include "Engine/StepSequencer.h"
+#include "Engine/ZeroPageBuffer.h"
 #include "Patterns/PatternLanes.h"
 
 #include <algorithm>
@@ -109,8 +110,8 @@ void GrainEngine::prepare (double newSampleRate, int numChannels)
     laneReach = (int32_t) std::ceil ((double) (lane.delayMs + lane.delayJitterMs) * 0.001 * sampleRate)
                 + margin + SincKernels::longTaps;
 
-    ringLeft.assign ((size_t) ringSize, 0.0f);
-    ringRight.assign ((size_t) ringSize, 0.0f);
+    if (ZeroPageBuffer::allocate (ringPages, 2 * ringSize) == nullptr)
+        ringSize = ringMask = 0;
     reset();
 }
 
@@ -145,8 +146,8 @@ void GrainEngine::takeOwedSamples (const UpstreamRecording* upstream, int numSam
         return;
 
     const auto end = (int) (writeCount & (uint64_t) ringMask);
-    LaneBlock::copyRecorded (upstream->recording, 0, numSamples, ringLeft.data(), ringSize, end, count);
-    LaneBlock::copyRecorded (upstream->recording, 1, numSamples, ringRight.data(), ringSize, end, count);
+    LaneBlock::copyRecorded (upstream->recording, 0, numSamples, ringLeft(), ringSize, end, count);
+    LaneBlock::copyRecorded (upstream->recording, 1, numSamples, ringRight(), ringSize, end, count);
 }
 
 void GrainEngine::requestFadeOut() noexcept
@@ -190,8 +191,8 @@ void GrainEngine::writeInput (const float* left, const float* right, int numSamp
     while (done < count)
     {
         const int run = std::min (count - done, ringSize - pos);
-        std::copy (left + skip + done, left + skip + done + run, ringLeft.data() + pos);
-        std::copy (right + skip + done, right + skip + done + run, ringRight.data() + pos);
+        std::copy (left + skip + done, left + skip + done + run, ringLeft() + pos);
+        std::copy (right + skip + done, right + skip + done + run, ringRight() + pos);
         done += run;
         pos = (pos + run) & ringMask;
     }
@@ -478,7 +479,7 @@ namespace
 void GrainEngine::renderGrains (float* accumulated, int numSamples) noexcept
 {
     const float* window = windowTable().rows[windowType];
-    const RingReader reader { ringLeft.data(), ringRight.data(), ringSize, ringMask, *sincKernels };
+    const RingReader reader { ringLeft(), ringRight(), ringSize, ringMask, *sincKernels };
 
     for (auto& g : grains)
     {

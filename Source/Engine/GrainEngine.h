@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 struct PlayerState;
 
@@ -89,6 +88,9 @@ public:
     int getMaxGrainLength() const noexcept { return maxGrainLength; }
 
 private:
+    float* ringLeft() const noexcept { return static_cast<float*> (ringPages.get()); }
+    float* ringRight() const noexcept { return ringLeft() + ringSize; }
+
     static constexpr float silenceThreshold = 0.00001f;
     static constexpr float idleLevel = 0.000001f;
 
@@ -101,10 +103,11 @@ private:
     int32_t margin = 40;
     uint64_t writeCount = 0;
     int32_t filled = 0;
-    std::vector<float> ringLeft;
+    // Both channels of the ring, left then right, on zero pages (ZeroPageBuffer):
+    // resident only as the audio records.
+    Platform::ZeroPages ringPages;
     // Built on construction, so that the audio thread never builds them.
     const SincKernels* sincKernels = &buildSincKernels();
-    std::vector<float> ringRight;
     std::array<GrainVoice, maxVoices> grains {};
     int32_t activeCount = 0;
     double spawnCountdown = 0.0;

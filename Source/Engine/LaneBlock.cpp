@@ -1,6 +1,7 @@
 #include "Engine/LaneBlock.h"
 
 #include "Engine/SampleRange.h"
+#include "Engine/ZeroPageBuffer.h"
 #include "Patterns/LaneSnapshot.h"
 
 #include <algorithm>
@@ -14,11 +15,11 @@
 
 namespace LaneBlock
 {
-int allocateRecordingRing (juce::AudioBuffer<float>& ring, double sampleRate, int maxBlockSize, int channels)
+int allocateRecordingRing (juce::AudioBuffer<float>& ring, Platform::ZeroPages& pages, double sampleRate,
+                           int maxBlockSize, int channels)
 {
     const int length = std::max (8192, (int) std::ceil (8.0 * sampleRate) + std::max (maxBlockSize, 0) + 4);
-    ring.setSize (std::max (channels, 1), length, false, true, false);
-    ring.clear();
+    ZeroPageBuffer::allocate (ring, pages, std::max (channels, 1), length);
     return length;
 }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "Engine/SwingWarp.h"
+#include "Platform/ZeroPages.h"
 
 struct LaneSnapshot;
 
@@ -41,9 +42,11 @@ struct LaneSummary
 // Block-level helpers shared by the ring-buffer lane engines (pitch, time).
 namespace LaneBlock
 {
-    // Sizes and clears the recording ring: 8 s plus one block (at least 8192
-    // samples) per channel, so no tempo ever needs a larger one. Returns its length.
-    int allocateRecordingRing (juce::AudioBuffer<float>& ring, double sampleRate, int maxBlockSize, int channels);
+    // Sizes the recording ring on fresh zero pages (ZeroPageBuffer): 8 s plus
+    // one block (at least 8192 samples) per channel, so no tempo ever needs a
+    // larger one. Returns its length.
+    int allocateRecordingRing (juce::AudioBuffer<float>& ring, Platform::ZeroPages& pages, double sampleRate,
+                               int maxBlockSize, int channels);
 
     // Per-sample coefficient of a one-pole smoother with the given time constant.
     float onePoleCoefficient (double sampleRate, double milliseconds) noexcept;

@@ -34,7 +34,7 @@ void PitchEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
 {
     sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
 
-    LaneBlock::allocateRecordingRing (ring, sampleRate, maxBlockSize, channels);
+    LaneBlock::allocateRecordingRing (ring, ringPages, sampleRate, maxBlockSize, channels);
 
     for (int i = 0; i < ratioTableSize; ++i)
     {

@@ -69,6 +69,8 @@ private:
     void copyBlockToRing (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
     int anchoredHead() const noexcept;
 
+    // Holds the ring's samples; written pages become resident only as the audio records.
+    Platform::ZeroPages ringPages;
     juce::AudioBuffer<float> ring;
     // Built on construction, so that the audio thread never builds them.
     const SincKernels* sincKernels = &buildSincKernels();

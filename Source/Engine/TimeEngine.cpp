@@ -21,7 +21,7 @@ void TimeEngine::prepare (double newSampleRate, int maxBlockSize, int channels)
 {
     sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
 
-    const int length = LaneBlock::allocateRecordingRing (ring, sampleRate, maxBlockSize, channels);
+    const int length = LaneBlock::allocateRecordingRing (ring, ringPages, sampleRate, maxBlockSize, channels);
 
     const int window = std::max (1024, (int) (sampleRate * 0.080));
     latency = std::max (512, std::min ({ window - 256, (int) std::lround (sampleRate * 0.060), length / 8 }));

@@ -79,6 +79,8 @@ private:
     // Copies the owed samples a head could still read from the upstream ring.
     void takeOwedSamples (const UpstreamRecording* upstream, int numSamples, int channels) noexcept;
 
+    // Holds the ring's samples; written pages become resident only as the audio records.
+    Platform::ZeroPages ringPages;
     juce::AudioBuffer<float> ring;
     // Built on construction, so that the audio thread never builds them.
     const SincKernels* sincKernels = &buildSincKernels();

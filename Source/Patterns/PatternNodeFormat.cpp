@@ -10,6 +10,50 @@ namespace Keys = PatternNodeKeys;
 
 namespace
 {
+    // The keys as identifiers, made once: making an identifier from text looks
+    // it up in JUCE's process-wide string pool, which cost more than the rest of
+    // writing or reading a pattern (a state holds 32 of them).
+    struct NodeIds
+    {
+        NodeIds()
+        {
+            for (int lane = 0; lane < PatternLanes::count; ++lane)
+            {
+                laneArrays[lane] = Keys::laneArrays[lane];
+                laneTexts[lane] = Keys::laneTexts[lane];
+            }
+        }
+
+        const juce::Identifier index { Keys::index };
+        const juce::Identifier length { Keys::length };
+        const juce::Identifier libraryType { Keys::libraryType };
+        const juce::Identifier liveRandomEnabled { Keys::liveRandomEnabled };
+        const juce::Identifier liveRandomEnabledCsv { Keys::liveRandomEnabledCsv };
+        const juce::Identifier liveRandomIntervalBars { Keys::liveRandomIntervalBars };
+        const juce::Identifier liveRandomLocked { Keys::liveRandomLocked };
+        const juce::Identifier liveRandomLockedCsv { Keys::liveRandomLockedCsv };
+        const juce::Identifier liveRandomMax { Keys::liveRandomMax };
+        const juce::Identifier liveRandomMaxCsv { Keys::liveRandomMaxCsv };
+        const juce::Identifier liveRandomMin { Keys::liveRandomMin };
+        const juce::Identifier liveRandomMinCsv { Keys::liveRandomMinCsv };
+        const juce::Identifier liveRandomPitchIntervals { Keys::liveRandomPitchIntervals };
+        const juce::Identifier liveRandomPitchSmoothing { Keys::liveRandomPitchSmoothing };
+        const juce::Identifier liveRandomSeed { Keys::liveRandomSeed };
+        const juce::Identifier liveRandomTimeSmoothing { Keys::liveRandomTimeSmoothing };
+        const juce::Identifier locked { Keys::locked };
+        const juce::Identifier name { Keys::name };
+        const juce::Identifier numPatterns { Keys::numPatterns };
+        const juce::Identifier patternType { Keys::patternType };
+        const juce::Identifier version { Keys::version };
+        juce::Identifier laneArrays[PatternLanes::count], laneTexts[PatternLanes::count];
+    };
+
+    const NodeIds& ids()
+    {
+        static const NodeIds identifiers;
+        return identifiers;
+    }
+
     // Fixed notation, six decimals, independent of the C locale a host may have set.
     juce::String sixDecimals (float value)
     {
@@ -113,12 +157,12 @@ namespace
     // array), else the comma-separated copy.
     juce::Array<float> readLane (const juce::ValueTree& node, int lane, bool emptyArrayWins)
     {
-        const auto& array = node.getProperty (Keys::laneArrays[lane]);
+        const auto& array = node.getProperty (ids().laneArrays[lane]);
 
         if (array.isArray() && (emptyArrayWins || array.size() > 0))
             return laneFromArray (array);
 
-        return parseLaneText (node.getProperty (Keys::laneTexts[lane]).toString());
+        return parseLaneText (node.getProperty (ids().laneTexts[lane]).toString());
     }
 
     juce::StringArray splitPlain (const juce::String& text)
@@ -130,7 +174,7 @@ namespace
 
     // Element i of the array property when it has one, else token i of the text copy.
     template <typename FromVar, typename FromToken, typename Value>
-    void readLiveRandomLane (const juce::ValueTree& node, const char* arrayKey, const char* textKey,
+    void readLiveRandomLane (const juce::ValueTree& node, const juce::Identifier& arrayKey, const juce::Identifier& textKey,
                              FromVar fromVar, FromToken fromToken, std::array<Value, PatternLanes::count>& target)
     {
         const auto& property = node.getProperty (arrayKey);
@@ -157,7 +201,7 @@ namespace
     // "PAT " followed by digits names a slot: written back in plain decimal.
     juce::String readName (const juce::ValueTree& node)
     {
-        const auto name = node.getProperty (Keys::name, "Untitled").toString();
+        const auto name = node.getProperty (ids().name, "Untitled").toString();
 
         if (name.isEmpty())
             return "Untitled";
@@ -189,50 +233,50 @@ namespace
 
 juce::ValueTree VolumePattern::toValueTree() const
 {
-    juce::ValueTree node (Keys::patternType);
+    juce::ValueTree node (ids().patternType);
 
-    node.setProperty (Keys::name, name.isEmpty() ? juce::String ("Untitled") : name, nullptr);
-    node.setProperty (Keys::locked, locked, nullptr);
-    node.setProperty (Keys::length, juce::jlimit (1, 32, (int) length), nullptr);
-
-    for (int lane = 0; lane < PatternLanes::count; ++lane)
-        node.setProperty (Keys::laneArrays[lane], laneArray (lane, getLane (lane)), nullptr);
+    node.setProperty (ids().name, name.isEmpty() ? juce::String ("Untitled") : name, nullptr);
+    node.setProperty (ids().locked, locked, nullptr);
+    node.setProperty (ids().length, juce::jlimit (1, 32, (int) length), nullptr);
 
     for (int lane = 0; lane < PatternLanes::count; ++lane)
-        node.setProperty (Keys::laneTexts[lane], laneText (lane, getLane (lane)), nullptr);
+        node.setProperty (ids().laneArrays[lane], laneArray (lane, getLane (lane)), nullptr);
+
+    for (int lane = 0; lane < PatternLanes::count; ++lane)
+        node.setProperty (ids().laneTexts[lane], laneText (lane, getLane (lane)), nullptr);
 
     const auto asVar = [] (auto v) { return juce::var (v); };
     const auto asDouble = [] (float v) { return juce::var ((double) v); };
     const auto asInt64 = [] (uint64_t v) { return juce::var ((juce::int64) v); };
 
-    node.setProperty (Keys::liveRandomEnabled, arrayOf (liveRandom.enabled, asVar), nullptr);
-    node.setProperty (Keys::liveRandomMin, arrayOf (liveRandom.min, asDouble), nullptr);
-    node.setProperty (Keys::liveRandomMax, arrayOf (liveRandom.max, asDouble), nullptr);
-    node.setProperty (Keys::liveRandomLocked, arrayOf (liveRandom.locked, asInt64), nullptr);
+    node.setProperty (ids().liveRandomEnabled, arrayOf (liveRandom.enabled, asVar), nullptr);
+    node.setProperty (ids().liveRandomMin, arrayOf (liveRandom.min, asDouble), nullptr);
+    node.setProperty (ids().liveRandomMax, arrayOf (liveRandom.max, asDouble), nullptr);
+    node.setProperty (ids().liveRandomLocked, arrayOf (liveRandom.locked, asInt64), nullptr);
 
-    node.setProperty (Keys::liveRandomEnabledCsv, textOf (liveRandom.enabled, [] (bool e) { return juce::String (e ? "1" : "0"); }), nullptr);
-    node.setProperty (Keys::liveRandomMinCsv, textOf (liveRandom.min, sixDecimals), nullptr);
-    node.setProperty (Keys::liveRandomMaxCsv, textOf (liveRandom.max, sixDecimals), nullptr);
-    node.setProperty (Keys::liveRandomLockedCsv, textOf (liveRandom.locked, [] (uint64_t m) { return juce::String ((juce::int64) m); }), nullptr);
+    node.setProperty (ids().liveRandomEnabledCsv, textOf (liveRandom.enabled, [] (bool e) { return juce::String (e ? "1" : "0"); }), nullptr);
+    node.setProperty (ids().liveRandomMinCsv, textOf (liveRandom.min, sixDecimals), nullptr);
+    node.setProperty (ids().liveRandomMaxCsv, textOf (liveRandom.max, sixDecimals), nullptr);
+    node.setProperty (ids().liveRandomLockedCsv, textOf (liveRandom.locked, [] (uint64_t m) { return juce::String ((juce::int64) m); }), nullptr);
 
-    node.setProperty (Keys::liveRandomIntervalBars, (int) liveRandom.intervalBars, nullptr);
-    node.setProperty (Keys::liveRandomPitchIntervals, (int) liveRandom.pitchIntervals, nullptr);
-    node.setProperty (Keys::liveRandomPitchSmoothing, (double) liveRandom.pitchSmoothing, nullptr);
-    node.setProperty (Keys::liveRandomTimeSmoothing, (double) liveRandom.timeSmoothing, nullptr);
-    node.setProperty (Keys::liveRandomSeed, (juce::int64) liveRandom.seed, nullptr);
-    node.setProperty (Keys::version, Keys::patternVersion, nullptr);
+    node.setProperty (ids().liveRandomIntervalBars, (int) liveRandom.intervalBars, nullptr);
+    node.setProperty (ids().liveRandomPitchIntervals, (int) liveRandom.pitchIntervals, nullptr);
+    node.setProperty (ids().liveRandomPitchSmoothing, (double) liveRandom.pitchSmoothing, nullptr);
+    node.setProperty (ids().liveRandomTimeSmoothing, (double) liveRandom.timeSmoothing, nullptr);
+    node.setProperty (ids().liveRandomSeed, (juce::int64) liveRandom.seed, nullptr);
+    node.setProperty (ids().version, Keys::patternVersion, nullptr);
 
     return node;
 }
 
 VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
 {
-    if (! node.hasType (Keys::patternType))
+    if (! node.hasType (ids().patternType))
         return invalidPattern();
 
     VolumePattern pattern;
     pattern.name = readName (node);
-    pattern.locked = (bool) node.getProperty (Keys::locked, false);
+    pattern.locked = (bool) node.getProperty (ids().locked, false);
 
     for (int lane : { PatternLanes::volume, PatternLanes::width, PatternLanes::pan, PatternLanes::pitch })
     {
@@ -241,7 +285,7 @@ VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
         pattern.getLane (lane) = values;
     }
 
-    const int version = (int) node.getProperty (Keys::version, 0);
+    const int version = (int) node.getProperty (ids().version, 0);
 
     auto time = readLane (node, PatternLanes::time, true);
     clampLane (PatternLanes::time, time);
@@ -258,29 +302,29 @@ VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
     pattern.grainSteps = grain;
 
     auto& lr = pattern.liveRandom;
-    readLiveRandomLane (node, Keys::liveRandomEnabled, Keys::liveRandomEnabledCsv,
+    readLiveRandomLane (node, ids().liveRandomEnabled, ids().liveRandomEnabledCsv,
                         [] (const juce::var& v) { return (bool) v; },
                         [] (const juce::String& t) { return t.getIntValue() != 0; }, lr.enabled);
-    readLiveRandomLane (node, Keys::liveRandomMin, Keys::liveRandomMinCsv,
+    readLiveRandomLane (node, ids().liveRandomMin, ids().liveRandomMinCsv,
                         [] (const juce::var& v) { return (float) (double) v; },
                         [] (const juce::String& t) { return t.getFloatValue(); }, lr.min);
-    readLiveRandomLane (node, Keys::liveRandomMax, Keys::liveRandomMaxCsv,
+    readLiveRandomLane (node, ids().liveRandomMax, ids().liveRandomMaxCsv,
                         [] (const juce::var& v) { return (float) (double) v; },
                         [] (const juce::String& t) { return t.getFloatValue(); }, lr.max);
-    readLiveRandomLane (node, Keys::liveRandomLocked, Keys::liveRandomLockedCsv,
+    readLiveRandomLane (node, ids().liveRandomLocked, ids().liveRandomLockedCsv,
                         [] (const juce::var& v) { return (uint64_t) (juce::int64) v; },
                         [] (const juce::String& t) { return (uint64_t) t.getLargeIntValue(); }, lr.locked);
 
-    if (node.hasProperty (Keys::liveRandomIntervalBars))
-        lr.intervalBars = (int) node.getProperty (Keys::liveRandomIntervalBars);
-    if (node.hasProperty (Keys::liveRandomPitchIntervals))
-        lr.pitchIntervals = juce::jlimit (0, 3, (int) node.getProperty (Keys::liveRandomPitchIntervals));
-    if (node.hasProperty (Keys::liveRandomPitchSmoothing))
-        lr.pitchSmoothing = readSmoothing (node.getProperty (Keys::liveRandomPitchSmoothing));
-    if (node.hasProperty (Keys::liveRandomTimeSmoothing))
-        lr.timeSmoothing = readSmoothing (node.getProperty (Keys::liveRandomTimeSmoothing));
-    if (node.hasProperty (Keys::liveRandomSeed))
-        lr.seed = (uint32_t) (uint64_t) (juce::int64) node.getProperty (Keys::liveRandomSeed);
+    if (node.hasProperty (ids().liveRandomIntervalBars))
+        lr.intervalBars = (int) node.getProperty (ids().liveRandomIntervalBars);
+    if (node.hasProperty (ids().liveRandomPitchIntervals))
+        lr.pitchIntervals = juce::jlimit (0, 3, (int) node.getProperty (ids().liveRandomPitchIntervals));
+    if (node.hasProperty (ids().liveRandomPitchSmoothing))
+        lr.pitchSmoothing = readSmoothing (node.getProperty (ids().liveRandomPitchSmoothing));
+    if (node.hasProperty (ids().liveRandomTimeSmoothing))
+        lr.timeSmoothing = readSmoothing (node.getProperty (ids().liveRandomTimeSmoothing));
+    if (node.hasProperty (ids().liveRandomSeed))
+        lr.seed = (uint32_t) (uint64_t) (juce::int64) node.getProperty (ids().liveRandomSeed);
 
     if (pattern.steps.isEmpty())
         return invalidPattern();
@@ -304,14 +348,14 @@ VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
 
 juce::ValueTree PatternNodeFormat::writeLibrary (const VolumePattern* patterns, int count)
 {
-    juce::ValueTree node (Keys::libraryType);
-    node.setProperty (Keys::version, Keys::libraryVersion, nullptr);
-    node.setProperty (Keys::numPatterns, count, nullptr);
+    juce::ValueTree node (ids().libraryType);
+    node.setProperty (ids().version, Keys::libraryVersion, nullptr);
+    node.setProperty (ids().numPatterns, count, nullptr);
 
     for (int slot = 0; slot < count; ++slot)
     {
         auto child = patterns[slot].toValueTree();
-        child.setProperty (Keys::index, slot, nullptr);
+        child.setProperty (ids().index, slot, nullptr);
         node.appendChild (child, nullptr);
     }
 
@@ -321,7 +365,7 @@ juce::ValueTree PatternNodeFormat::writeLibrary (const VolumePattern* patterns, 
 juce::ValueTree PatternNodeFormat::chooseLibraryChild (const juce::ValueTree& libraryNode, int slot)
 {
     for (const auto& child : libraryNode)
-        if (child.hasProperty (Keys::index) && (int) child.getProperty (Keys::index) == slot)
+        if (child.hasProperty (ids().index) && (int) child.getProperty (ids().index) == slot)
             return child;
 
     return libraryNode.getChild (slot);
@@ -335,7 +379,7 @@ int PatternNodeFormat::readLibrary (const juce::ValueTree& libraryNode, PatternL
     {
         const auto child = chooseLibraryChild (libraryNode, slot);
 
-        if (! child.hasType (Keys::patternType))
+        if (! child.hasType (ids().patternType))
             continue;
 
         const auto pattern = VolumePattern::fromValueTree (child);

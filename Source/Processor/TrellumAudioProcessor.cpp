@@ -1,5 +1,6 @@
 #include "Processor/TrellumAudioProcessor.h"
 
+#include "Engine/ZeroPageBuffer.h"
 #include "Processor/EditorFactory.h"
 #include "Processor/Parameters.h"
 
@@ -156,9 +157,8 @@ void TrellumAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     // at the highest rates that latency passes the usual 16,384 samples.
     const auto dryLength = juce::jmax (maximumBlockSize + 4, 16384);
     const auto latencyReach = pitchEngine.getEngagedLatency() + timeEngine.getEngagedLatency() + 1;
-    dryBuffer.setSize (channels, dryLength, false, true, false);
-    historyRing.setSize (channels, dryLength + juce::jmax (16384, latencyReach), false, true, false);
-    historyRing.clear();
+    ZeroPageBuffer::allocate (dryBuffer, dryPages, channels, dryLength);
+    ZeroPageBuffer::allocate (historyRing, historyPages, channels, dryLength + juce::jmax (16384, latencyReach));
     historyWritePos = 0;
     historyOwed = 0;
     bypassCoefficient = (float) (1.0 - std::exp (-1.0 / juce::jmax (sampleRate * 0.005, 1.0)));

@@ -16,6 +16,7 @@
 #include "Patterns/SignalChainSnapshot.h"
 #include "Patterns/SnapshotMailbox.h"
 #include "Platform/CoarseClock.h"
+#include "Platform/ZeroPages.h"
 #include "Presets/PresetManager.h"
 #include "Shared/ParameterIds.h"
 #include "Processor/ParameterHistorySettler.h"
@@ -301,7 +302,8 @@ private:
     int cachedOutputChannels = 0;
     double cachedSampleRate = 44100.0;
 
-    // 15: bypass path.
+    // 15: bypass path. Both buffers live on zero pages (ZeroPageBuffer).
+    Platform::ZeroPages dryPages, historyPages;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> historyRing;
     int historyWritePos = 0;

@@ -5,8 +5,11 @@
 #include "Patterns/PatternLanes.h"
 #include "Processor/Parameters.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <fstream>
 
 namespace
 {
@@ -336,6 +339,25 @@ TEST_F (ProcessorAudio, PrepareAtZeroHertzChangesNothing)
     processor->prepareToPlay (std::numeric_limits<double>::quiet_NaN(), 512);
     EXPECT_EQ (processor->getPrepareCount(), before);
     EXPECT_DOUBLE_EQ (processor->getSequencer().getSampleRate(), sampleRate);
+}
+
+// Preparing reserves the recording rings and the bypass history (megabytes at
+// 48 kHz) without writing them: a prepared instance that has not played holds
+// almost none of that memory.
+TEST_F (ProcessorAudio, APreparedInstanceThatHasNotPlayedHoldsLittleMemory)
+{
+    const auto residentBytes = []
+    {
+        std::ifstream statm ("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return (double) resident * (double) sysconf (_SC_PAGESIZE);
+    };
+
+    TrellumAudioProcessor another;
+    const auto before = residentBytes();
+    another.prepareToPlay (sampleRate, maxBlock);
+    EXPECT_LT (residentBytes() - before, 1024.0 * 1024.0);
 }
 
 TEST_F (ProcessorAudio, PlaybackActiveOnlyWhileBlocksArrive)

@@ -79,8 +79,13 @@ EditorWindow::EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> e) : edi
 
 EditorWindow::~EditorWindow()
 {
-    editor.reset();
+    close();
     pump (20);
+}
+
+void EditorWindow::close()
+{
+    editor.reset();
 }
 
 unsigned long EditorWindow::windowId() const

@@ -25,6 +25,10 @@ public:
 
     ~EditorWindow();
 
+    // Closes the editor now, as a host does when its window closes (the
+    // destructor does it otherwise); nothing else may be called after.
+    void close();
+
     juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
 
     // Waits until the X server shows the window; false on time-out.

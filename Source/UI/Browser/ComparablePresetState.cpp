@@ -52,11 +52,27 @@ namespace
             return juce::String (value);
 
         const auto units = (int64_t) std::llround (value * scale);
-        const auto magnitude = (uint64_t) (units < 0 ? -units : units);
-        const auto divisor = (uint64_t) std::llround (scale);
+        auto magnitude = (uint64_t) (units < 0 ? -units : units);
 
-        auto fraction = juce::String ((juce::int64) (magnitude % divisor)).paddedLeft ('0', decimals);
-        return juce::String (units < 0 ? "-" : "") + juce::String ((juce::int64) (magnitude / divisor)) + "." + fraction;
+        // Written backwards into one buffer: a state has thousands of these,
+        // and joining strings for each was most of comparing two states.
+        char text[48];
+        auto* start = text + sizeof (text);
+        for (int digit = 0; digit < juce::jmax (decimals, 1); ++digit)
+        {
+            *--start = (char) ('0' + (int) (decimals > 0 ? magnitude % 10 : 0));
+            if (decimals > 0)
+                magnitude /= 10;
+        }
+        *--start = '.';
+        do
+        {
+            *--start = (char) ('0' + (int) (magnitude % 10));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (units < 0)
+            *--start = '-';
+        return juce::String (start, (size_t) (text + sizeof (text) - start));
     }
 
     // Whole number, an exact half going to the even neighbour.

@@ -44,6 +44,14 @@ namespace
         return juce::ImageFileFormat::loadFrom (stream);
     }
 
+    // Decoded once and shared by every editor (only ever drawn): decoding the
+    // PNG was a large part of opening an editor.
+    const juce::Image& sharedLogo()
+    {
+        static const juce::Image logo = decodeLogo();
+        return logo;
+    }
+
     juce::String readVersionResource()
     {
         int size = 0;
@@ -55,7 +63,7 @@ namespace
 }
 
 PluginHeader::PluginHeader()
-    : logo (decodeLogo()),
+    : logo (sharedLogo()),
       siteName (MakerSite::getHost()),
       versionText (makeVersionText (JucePlugin_VersionString, readVersionResource())),
       siteAddress (MakerSite::getHomeUrl()),
