@@ -17,3 +17,9 @@ void ParameterHistorySettler::audioProcessorParameterChanged (juce::AudioProcess
     if (juce::MessageManager::existsAndIsCurrentThread() && ! history.isPerformingUndoRedo())
         settle (state);
 }
+
+void ParameterHistorySettler::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread() && onGestureBegin != nullptr)
+        onGestureBegin();
+}

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // Writes each parameter change made on the message thread into the undo
 // history at once. The parameter state otherwise records changes only when its
 // timer next flushes them: a gesture that begins its own undo step before then
@@ -17,7 +19,12 @@ public:
     // Records what the parameter state has not yet written into the history.
     static void settle (juce::AudioProcessorValueTreeState& state);
 
+    // Called on the message thread when an attached control begins a gesture,
+    // just after its attachment began the gesture's own undo step.
+    std::function<void()> onGestureBegin;
+
     void audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex, float newValue) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* processor, int parameterIndex) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
 private:

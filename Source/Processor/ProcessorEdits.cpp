@@ -212,9 +212,15 @@ void TrellumAudioProcessor::beginUndoTransaction (const juce::String& name)
     // What came before belongs to the steps before: values still waiting in
     // the parameter state would otherwise open this step.
     ParameterHistorySettler::settle (parameters);
+    startFreshHistoryAfterLoad();
+    undoManager.beginNewTransaction (name);
+}
 
-    // The first named transaction after a load starts a fresh history: whatever
-    // the load and parameter gestures left in it is not the user's to undo.
+void TrellumAudioProcessor::startFreshHistoryAfterLoad()
+{
+    // The first step after a load, named or an attached control's gesture,
+    // starts a fresh history: whatever the load and parameter gestures left in
+    // it is not the user's to undo.
     const bool wasSuspended = undoClearFlag.exchange (false, std::memory_order_acq_rel);
     if (wasSuspended || undoClearCountdown > 0)
     {
@@ -223,8 +229,6 @@ void TrellumAudioProcessor::beginUndoTransaction (const juce::String& name)
         undoClearRequest.store (false, std::memory_order_release);
         cancelPendingUpdate();
     }
-
-    undoManager.beginNewTransaction (name);
 }
 
 void TrellumAudioProcessor::undo()

@@ -67,6 +67,7 @@ TrellumAudioProcessor::TrellumAudioProcessor()
 
     for (auto* id : listenedParameters)
         parameters.addParameterListener (id, this);
+    historySettler.onGestureBegin = [this] { startFreshHistoryAfterLoad(); };
     addListener (&historySettler);
 }
 

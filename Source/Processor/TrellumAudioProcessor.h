@@ -182,6 +182,9 @@ public:
     };
 
 private:
+    // Lifts the suspension of undo after a load at the user's first step.
+    void startFreshHistoryAfterLoad();
+
     class LiveRandomPollTimer : public juce::Timer
     {
     public:

@@ -577,6 +577,22 @@ TEST_F (EditorAcrossWidgetsTest, SlotPlayheadsClearWhenPlaybackStopsUnderACover)
     }
 }
 
+// The opening preset's load suspends undo until the user's first step. A knob's
+// gesture is such a step too, though its attachment begins the undo step on the
+// undo manager itself: Undo must take it back, on a fresh instance as in a host.
+TEST_F (EditorAcrossWidgetsTest, AKnobGestureRightAfterTheOpeningLoadIsUndoable)
+{
+    settle();
+    auto& mix = editor->getGlobalBlock().getMixKnob();
+    const auto before = parameterValue (ParameterIds::globalVolume);
+    const auto centre = mix.getLocalBounds().getCentre().toFloat();
+    GuiTest::drag (mix, centre, { centre.translated (0.0f, 20.0f), centre.translated (0.0f, 40.0f) });
+    ASSERT_NE (parameterValue (ParameterIds::globalVolume), before);
+
+    clickWhenEnabled (toolbar().getUndoButton());
+    EXPECT_EQ (parameterValue (ParameterIds::globalVolume), before);
+}
+
 // ---- A theme change
 
 TEST_F (EditorAcrossWidgetsTest, ThemeChangeRecolours)
