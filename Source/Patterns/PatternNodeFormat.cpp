@@ -1,6 +1,7 @@
 #include "Patterns/PatternNodeFormat.h"
 
 #include "Patterns/PatternLibrary.h"
+#include "Shared/NumberText.h"
 #include "Shared/ParameterIds.h"
 
 #include <charconv>
@@ -76,7 +77,7 @@ namespace
             ++p;
         if (*p == '.')
             ++p;
-        return juce::CharacterFunctions::isDigit (*p) ? token.getDoubleValue() : 0.0;
+        return juce::CharacterFunctions::isDigit (*p) ? readNumberText (token) : 0.0;
     }
 
     juce::Array<float> parseLaneText (const juce::String& text)
@@ -105,7 +106,7 @@ namespace
     {
         juce::Array<float> values;
         for (const auto& item : *array.getArray())
-            values.add ((float) (double) item);
+            values.add ((float) readNumberVar (item));
         return values;
     }
 
@@ -148,7 +149,7 @@ namespace
 
     float readSmoothing (const juce::var& value)
     {
-        const auto v = (float) (double) value;
+        const auto v = (float) readNumberVar (value);
         if (v < 0.0f || std::abs (v - 0.7f) <= 1.0e-4f)
             return 0.0f;
         return v > 1.0f ? 1.0f : v;
@@ -262,11 +263,11 @@ VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
                         [] (const juce::var& v) { return (bool) v; },
                         [] (const juce::String& t) { return t.getIntValue() != 0; }, lr.enabled);
     readLiveRandomLane (node, Keys::liveRandomMin, Keys::liveRandomMinCsv,
-                        [] (const juce::var& v) { return (float) (double) v; },
-                        [] (const juce::String& t) { return t.getFloatValue(); }, lr.min);
+                        [] (const juce::var& v) { return (float) readNumberVar (v); },
+                        [] (const juce::String& t) { return (float) readNumberText (t); }, lr.min);
     readLiveRandomLane (node, Keys::liveRandomMax, Keys::liveRandomMaxCsv,
-                        [] (const juce::var& v) { return (float) (double) v; },
-                        [] (const juce::String& t) { return t.getFloatValue(); }, lr.max);
+                        [] (const juce::var& v) { return (float) readNumberVar (v); },
+                        [] (const juce::String& t) { return (float) readNumberText (t); }, lr.max);
     readLiveRandomLane (node, Keys::liveRandomLocked, Keys::liveRandomLockedCsv,
                         [] (const juce::var& v) { return (uint64_t) (juce::int64) v; },
                         [] (const juce::String& t) { return (uint64_t) t.getLargeIntValue(); }, lr.locked);
