@@ -1,6 +1,7 @@
 #include "Patterns/PatternNodeFormat.h"
 
 #include "Patterns/PatternLibrary.h"
+#include "Shared/NumberText.h"
 #include "Shared/ParameterIds.h"
 
 #include <charconv>
@@ -120,7 +121,7 @@ namespace
             ++p;
         if (*p == '.')
             ++p;
-        return juce::CharacterFunctions::isDigit (*p) ? token.getDoubleValue() : 0.0;
+        return juce::CharacterFunctions::isDigit (*p) ? readNumberText (token) : 0.0;
     }
 
     juce::Array<float> parseLaneText (const juce::String& text)
@@ -149,7 +150,7 @@ namespace
     {
         juce::Array<float> values;
         for (const auto& item : *array.getArray())
-            values.add ((float) (double) item);
+            values.add ((float) readNumberVar (item));
         return values;
     }
 
@@ -192,7 +193,7 @@ namespace
 
     float readSmoothing (const juce::var& value)
     {
-        const auto v = (float) (double) value;
+        const auto v = (float) readNumberVar (value);
         if (v < 0.0f || std::abs (v - 0.7f) <= 1.0e-4f)
             return 0.0f;
         return v > 1.0f ? 1.0f : v;
@@ -306,11 +307,11 @@ VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
                         [] (const juce::var& v) { return (bool) v; },
                         [] (const juce::String& t) { return t.getIntValue() != 0; }, lr.enabled);
     readLiveRandomLane (node, ids().liveRandomMin, ids().liveRandomMinCsv,
-                        [] (const juce::var& v) { return (float) (double) v; },
-                        [] (const juce::String& t) { return t.getFloatValue(); }, lr.min);
+                        [] (const juce::var& v) { return (float) readNumberVar (v); },
+                        [] (const juce::String& t) { return (float) readNumberText (t); }, lr.min);
     readLiveRandomLane (node, ids().liveRandomMax, ids().liveRandomMaxCsv,
-                        [] (const juce::var& v) { return (float) (double) v; },
-                        [] (const juce::String& t) { return t.getFloatValue(); }, lr.max);
+                        [] (const juce::var& v) { return (float) readNumberVar (v); },
+                        [] (const juce::String& t) { return (float) readNumberText (t); }, lr.max);
     readLiveRandomLane (node, ids().liveRandomLocked, ids().liveRandomLockedCsv,
                         [] (const juce::var& v) { return (uint64_t) (juce::int64) v; },
                         [] (const juce::String& t) { return (uint64_t) t.getLargeIntValue(); }, lr.locked);

@@ -1,5 +1,6 @@
 #include "Presets/PresetParameters.h"
 
+#include "Shared/NumberText.h"
 #include "Shared/ParameterIds.h"
 
 #include <cmath>
@@ -71,7 +72,7 @@ double readPresetNumber (const juce::var& value)
         return (double) value;
 
     if (value.isString())
-        return value.toString().getDoubleValue();
+        return readNumberText (value.toString());
 
     return std::numeric_limits<double>::quiet_NaN();
 }

@@ -9,6 +9,21 @@ namespace
         return c >= '0' && c <= '9';
     }
 
+    bool isAsciiWhitespace (char c) noexcept
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    }
+
+    // After a minus sign the parser skips whitespace and adds up whatever
+    // character comes next as if it were a digit, so only a digit may follow.
+    bool isDigitAfterWhitespace (const char* p) noexcept
+    {
+        while (isAsciiWhitespace (*p))
+            ++p;
+
+        return isDigit (*p);
+    }
+
     // Digits from begin to end, leading zeros aside, compared with the text
     // of the largest value allowed.
     bool isWithin (const char* begin, const char* end, const char* largest) noexcept
@@ -55,6 +70,9 @@ bool areJsonNumbersWithinRange (const juce::String& text)
             ++p;
             continue;
         }
+
+        if (c == '-' && ! isDigitAfterWhitespace (p + 1))
+            return false;
 
         if (! isDigit (c))
         {

@@ -247,6 +247,9 @@ TEST (ComparablePresetState, NonFiniteParameterStaysUnrounded)
     a.getChild (0).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
     const auto form = makeComparableState (a);
     EXPECT_TRUE (std::isnan ((double) form.getChild (0).getProperty ("value")));
+
+    a.getChild (0).setProperty ("value", "1e99999999999", nullptr);
+    EXPECT_EQ (makeComparableState (a).getChild (0).getProperty ("value").toString(), "1e99999999999");
     EXPECT_FLOAT_EQ ((float) (double) makeComparableState (makeState()).getChild (0).getProperty ("value"), 0.8f);
 }
 

@@ -65,6 +65,34 @@ TEST (JsonNumbers, IntegerAndExponentDigitsWithinWhatTheParserHolds)
         EXPECT_EQ (areJsonNumbersWithinRange (c.text), c.within) << c.text;
 }
 
+// The parser skips whitespace after a minus sign and adds up whatever comes
+// next as a digit: "-;2237..." starts at 11 and overflows with 18 more digits.
+TEST (JsonNumbers, MinusSignOnlyBeforeDigits)
+{
+    struct Case
+    {
+        const char* text;
+        bool within;
+    };
+
+    const Case cases[] = {
+        { "[-1, - 2, -\t\n3, -0.5, 1e-5, 1E-05, -1.5e-3]", true },
+        { "{\"latestVersion\":-;223772036854775808}", false },
+        { "[-;1]", false },
+        { "[-.5]", false },
+        { "[--1]", false },
+        { "[-x]", false },
+        { "[- ]", false },
+        { "[-]", false },
+        { "[-", false },
+        { "[1e-]", false },
+        { "[\"-;\", '-x', \"\\\"-\"]", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (areJsonNumbersWithinRange (c.text), c.within) << c.text;
+}
+
 TEST (Utf8Text, OnlyWellFormedUtf8BecomesText)
 {
     struct Case

@@ -218,6 +218,7 @@ TEST (PatternNodeReader, LaneTextParsing)
         { "1, 0,,   ,0.5", { 1.0f, 0.0f, 0.5f } },
         { "abc,nan,inf,-inf,1e999,0.5x,-0.2,.25", { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0.25f } },
         { "\"0.5\",1", { 0.0f, 1.0f } },
+        { "1e99999999999,-1e99999999999,5e-99999999999,0.5", { 1.0f, 0.0f, 0.0f, 0.5f } },
     };
 
     for (const auto& c : cases)
@@ -283,6 +284,8 @@ TEST (PatternNodeReader, LiveRandomScalars)
         { "liveRandomPitchSmoothing", 1.4, 1.0f },
         { "liveRandomPitchSmoothing", -0.2, 0.0f },
         { "liveRandomPitchSmoothing", "garbage", 0.0f },
+        { "liveRandomPitchSmoothing", "1e99999999999", 1.0f },
+        { "liveRandomTimeSmoothing", "3e-99999999999", 0.0f },
         { "liveRandomTimeSmoothing", 0.7, 0.0f },
         { "liveRandomTimeSmoothing", 0.3, 0.3f },
     };

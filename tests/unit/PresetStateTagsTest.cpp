@@ -50,7 +50,7 @@ TEST (PresetStateTags, ParameterLookup)
 
     struct Case { juce::var value; bool on; };
     const Case cases[] = {
-        { "1", true }, { " 0.75", true }, { "abc", false },
+        { "1", true }, { " 0.75", true }, { "abc", false }, { "1e99999999999", false }, { "9e-99999999999", false },
         { 0.5, false }, { 0.5001, true }, { 1, true }, { (juce::int64) 2, true }, { true, true }, { false, false },
         { nan, false }, { std::numeric_limits<double>::infinity(), false }, { juce::var(), false },
         { arrayOf ({ 1.0 }), false },

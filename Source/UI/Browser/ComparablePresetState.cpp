@@ -2,6 +2,7 @@
 
 #include "Patterns/PatternLanes.h"
 #include "Patterns/VolumePattern.h"
+#include "Shared/NumberText.h"
 #include "Shared/ParameterIds.h"
 
 #include <cmath>
@@ -107,12 +108,12 @@ namespace
         if (array != nullptr && ! array->isEmpty())
         {
             for (const auto& value : *array)
-                values.add ((float) (double) value);
+                values.add ((float) readNumberVar (value));
         }
         else
         {
             for (const auto& item : splitItems (node.getProperty (Keys::laneTexts[lane]).toString(), false))
-                values.add ((float) item.getDoubleValue());
+                values.add ((float) readNumberText (item));
         }
 
         juce::StringArray written;
@@ -138,7 +139,7 @@ namespace
     juce::String smoothingText (const juce::ValueTree& node, const char* key)
     {
         const auto text = node.hasProperty (key) ? node.getProperty (key).toString() : juce::String ("0.0");
-        auto value = (float) text.getDoubleValue();
+        auto value = (float) readNumberText (text);
         if (std::abs (value - smoothingIgnored) <= smoothingTolerance)
             value = 0.0f;
         return fixedDecimals (value, 3);
@@ -155,8 +156,8 @@ namespace
         for (int lane = 0; lane < PatternLanes::count; ++lane)
         {
             const bool on = lane < enabled.size() && enabled[lane].getIntValue() != 0;
-            const auto low = lane < minimum.size() ? (float) minimum[lane].getDoubleValue() : 0.0f;
-            const auto high = lane < maximum.size() ? (float) maximum[lane].getDoubleValue() : 0.0f;
+            const auto low = lane < minimum.size() ? (float) readNumberText (minimum[lane]) : 0.0f;
+            const auto high = lane < maximum.size() ? (float) readNumberText (maximum[lane]) : 0.0f;
             auto mask = (uint64_t) (lane < locked.size() ? locked[lane].getLargeIntValue() : 0);
 
             // Slots 2 to 32 come with the beat steps of the volume lane locked.
@@ -229,7 +230,7 @@ namespace
             if (child.getType() != paramType || ! child.hasProperty (valueKey))
                 continue;
 
-            const auto value = (double) child.getProperty (valueKey);
+            const auto value = readNumberVar (child.getProperty (valueKey));
             if (! std::isfinite (value))
                 continue;
 

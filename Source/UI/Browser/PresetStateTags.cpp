@@ -1,6 +1,7 @@
 #include "UI/Browser/PresetStateTags.h"
 
 #include "Patterns/PatternLanes.h"
+#include "Shared/NumberText.h"
 #include "Shared/ParameterIds.h"
 
 #include <cmath>
@@ -16,7 +17,7 @@ namespace
             return (double) value;
 
         if (value.isString())
-            return value.toString().getDoubleValue();
+            return readNumberText (value.toString());
 
         return std::nullopt;
     }
@@ -38,7 +39,7 @@ namespace
         if (const auto* values = node.getProperty (PatternNodeKeys::laneArrays[lane]).getArray())
         {
             for (const auto& value : *values)
-                if (differsFromNeutral ((double) value, neutral))
+                if (differsFromNeutral (readNumberVar (value), neutral))
                     return true;
 
             return false;
@@ -48,7 +49,7 @@ namespace
         items.addTokens (node.getProperty (PatternNodeKeys::laneTexts[lane]).toString(), ",", {});
 
         for (const auto& item : items)
-            if (item.trim().isNotEmpty() && differsFromNeutral (item.getDoubleValue(), neutral))
+            if (item.trim().isNotEmpty() && differsFromNeutral (readNumberText (item), neutral))
                 return true;
 
         return false;
