@@ -58,7 +58,7 @@ namespace
         parameter->endChangeGesture();
     }
 
-    void expectUndoUnavailableThroughRoundsAndGestures (TrellumAudioProcessor& processor, const char* when)
+    void expectUndoUnavailableThroughRounds (TrellumAudioProcessor& processor, const char* when)
     {
         EXPECT_FALSE (processor.canUndo()) << when;
         EXPECT_FALSE (processor.canRedo()) << when;
@@ -71,16 +71,27 @@ namespace
             ++rounds;
             return ! processor.isUndoSuspended();
         })) << when;
+    }
 
+    // Attached controls' gestures as the first steps after a load: each is an undo
+    // step of its own, and nothing the load left comes before them.
+    void expectFirstGesturesStartAFreshHistory (TrellumAudioProcessor& processor, const char* when)
+    {
+        auto& state = processor.getParameterState();
+        const auto volumeBefore = state.getParameter ("global_volume")->getValue();
+        const auto swingBefore = state.getParameter ("swing")->getValue();
         parameterGesture (processor, "global_volume", 0.3f);
         parameterGesture (processor, "swing", 0.7f);
-        processor.getParameterState().copyState(); // hands the gestures to the undo manager
-        EXPECT_TRUE (processor.getUndoManager().canUndo()) << when << ": the gestures left undo steps behind";
-        EXPECT_FALSE (processor.canUndo()) << when << ", after gestures";
-        EXPECT_FALSE (processor.canRedo()) << when << ", after gestures";
 
+        ASSERT_TRUE (processor.canUndo()) << when;
         processor.undo();
-        EXPECT_FLOAT_EQ (processor.getParameterState().getParameter ("swing")->getValue(), 0.7f) << when;
+        EXPECT_FLOAT_EQ (state.getParameter ("swing")->getValue(), swingBefore) << when;
+        EXPECT_FLOAT_EQ (state.getParameter ("global_volume")->getValue(), 0.3f) << when;
+        ASSERT_TRUE (processor.canUndo()) << when;
+        processor.undo();
+        EXPECT_FLOAT_EQ (state.getParameter ("global_volume")->getValue(), volumeBefore) << when;
+        EXPECT_FALSE (processor.canUndo()) << when << ": the load left nothing to undo";
+        EXPECT_TRUE (processor.canRedo()) << when;
     }
 
     // The first named transaction after a load is the only step undo can take.
@@ -216,12 +227,12 @@ TEST_F (PatternEdits, LockToggleStoresOnlyAChange)
     processor.removeListener (&counter);
 }
 
-TEST_F (PatternEdits, UndoStaysUnavailableAfterConstructionAndLoadsUntilTheFirstEdit)
+TEST_F (PatternEdits, UndoStaysUnavailableAfterConstructionAndLoadsUntilTheFirstStep)
 {
     {
         TrellumAudioProcessor processor;
-        expectUndoUnavailableThroughRoundsAndGestures (processor, "construction");
-        expectFirstEditIsTheOnlyUndoStep (processor, 2, "construction");
+        expectUndoUnavailableThroughRounds (processor, "construction");
+        expectFirstGesturesStartAFreshHistory (processor, "construction");
     }
 
     {
@@ -235,7 +246,7 @@ TEST_F (PatternEdits, UndoStaysUnavailableAfterConstructionAndLoadsUntilTheFirst
             if (candidate.source == PresetSource::factory && candidate.id != processor.getPresetManager().getCurrentId())
                 info = candidate;
         ASSERT_TRUE (processor.loadPreset (info));
-        expectUndoUnavailableThroughRoundsAndGestures (processor, "preset load");
+        expectUndoUnavailableThroughRounds (processor, "preset load");
         expectFirstEditIsTheOnlyUndoStep (processor, 4, "preset load");
     }
 
@@ -248,8 +259,8 @@ TEST_F (PatternEdits, UndoStaysUnavailableAfterConstructionAndLoadsUntilTheFirst
         ASSERT_TRUE (processor.canUndo());
 
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        expectUndoUnavailableThroughRoundsAndGestures (processor, "state restore");
-        expectFirstEditIsTheOnlyUndoStep (processor, 5, "state restore");
+        expectUndoUnavailableThroughRounds (processor, "state restore");
+        expectFirstGesturesStartAFreshHistory (processor, "state restore");
     }
 }
 
