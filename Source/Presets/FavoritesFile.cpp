@@ -4,6 +4,7 @@
 #include "Presets/PresetTags.h"
 #include "Shared/JsonNesting.h"
 #include "Shared/JsonNumbers.h"
+#include "Shared/JsonStringTracker.h"
 #include "Shared/Utf8Text.h"
 
 #include <cstring>
@@ -88,27 +89,16 @@ namespace FavoritesFile
         {
             const auto* start = text.toRawUTF8();
             int depth = 0;
-            char quote = 0;
-            bool escaped = false;
+            JsonStringTracker strings;
 
             for (const auto* p = start; *p != 0; ++p)
             {
                 const auto c = *p;
 
-                if (quote != 0)
-                {
-                    if (escaped)
-                        escaped = false;
-                    else if (c == '\\')
-                        escaped = true;
-                    else if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '{' || c == '[')
+                if (strings.isInString ((juce::juce_wchar) (unsigned char) c))
+                    continue;
+
+                if (c == '{' || c == '[')
                 {
                     ++depth;
                 }

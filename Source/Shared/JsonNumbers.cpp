@@ -1,5 +1,7 @@
 #include "Shared/JsonNumbers.h"
 
+#include "Shared/JsonStringTracker.h"
+
 #include <cstring>
 
 namespace
@@ -44,29 +46,14 @@ bool areJsonNumbersWithinRange (const juce::String& text)
     // characters of a number are ASCII, and no byte of a longer UTF-8
     // character is. Strings are skipped as in the nesting check.
     const auto* start = text.toRawUTF8();
-    char quote = 0;
-    bool escaped = false;
+    JsonStringTracker strings;
 
     for (const auto* p = start; *p != 0;)
     {
         const auto c = *p;
 
-        if (quote != 0)
+        if (strings.isInString ((juce::juce_wchar) (unsigned char) c))
         {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-
-            ++p;
-            continue;
-        }
-
-        if (c == '"' || c == '\'')
-        {
-            quote = c;
             ++p;
             continue;
         }
