@@ -117,6 +117,29 @@ bool EditorWindow::waitUntilShown (int timeoutMs)
     return false;
 }
 
+bool EditorWindow::waitUntilPainted (int timeoutMs)
+{
+    const auto isOneColour = [] (const juce::Image& image)
+    {
+        const auto first = image.getPixelAt (0, 0);
+        for (int y = 0; y < image.getHeight(); y += 4)
+            for (int x = 0; x < image.getWidth(); x += 4)
+                if (image.getPixelAt (x, y) != first)
+                    return false;
+        return true;
+    };
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        const auto image = capture();
+        if (image.isValid() && ! isOneColour (image))
+            return true;
+        pump (20);
+    }
+    return false;
+}
+
 juce::Image EditorWindow::capture() const
 {
     auto* display = hostDisplay();

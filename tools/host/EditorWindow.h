@@ -34,6 +34,10 @@ public:
     // Waits until the X server shows the window; false on time-out.
     bool waitUntilShown (int timeoutMs);
 
+    // Waits until the editor has drawn into the window: a window not yet painted
+    // is one colour (black), and would pass for a settled one. False on time-out.
+    bool waitUntilPainted (int timeoutMs);
+
     // Lets the host's message loop (which also runs the plug-in's editor) work for a while.
     static void pump (int milliseconds);
 

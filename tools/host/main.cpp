@@ -164,7 +164,7 @@ namespace
 
         juce::String error;
         auto window = EditorWindow::open (session.plugin(), error);
-        if (window == nullptr || ! window->waitUntilShown (5000))
+        if (window == nullptr || ! window->waitUntilShown (5000) || ! window->waitUntilPainted (10000))
         {
             std::cerr << "trellum-host: cannot show the editor: " << (error.isEmpty() ? "time-out" : error) << "\n";
             return false;
@@ -268,7 +268,7 @@ namespace
         auto open = [&]
         {
             auto window = EditorWindow::open (session.plugin(), error);
-            if (window == nullptr || ! window->waitUntilShown (5000))
+            if (window == nullptr || ! window->waitUntilShown (5000) || ! window->waitUntilPainted (10000))
             {
                 std::cerr << "trellum-host: cannot show the editor: " << (error.isEmpty() ? "time-out" : error) << "\n";
                 return std::unique_ptr<EditorWindow>();
