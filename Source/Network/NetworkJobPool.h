@@ -16,8 +16,11 @@ class NetworkJobPool
 {
 public:
     // How long an editor that closes waits for its jobs before it leaves them
-    // behind; the rest of its teardown fits in the remainder of a second.
-    static constexpr int closeWaitMs = 500;
+    // behind: not at all. A job holds nothing of the editor, and the one it
+    // runs (the update check) spends its first tenth of a second or more in
+    // opening a connection, which no cancel reaches: waiting for it would only
+    // hold up every close made while a check is under way.
+    static constexpr int closeWaitMs = 0;
 
     NetworkJobPool();
 
