@@ -118,8 +118,7 @@ namespace
 }
 
 NetworkJobPool::NetworkJobPool()
-    : pool (std::make_unique<juce::ThreadPool>()),
-      open (std::make_shared<std::atomic<bool>> (true))
+    : open (std::make_shared<std::atomic<bool>> (true))
 {
 }
 
@@ -130,8 +129,13 @@ NetworkJobPool::~NetworkJobPool()
 
 void NetworkJobPool::addJob (std::unique_ptr<juce::ThreadPoolJob> job)
 {
-    if (job != nullptr && pool != nullptr && open->load())
-        pool->addJob (job.release(), true);
+    if (job == nullptr || ! open->load())
+        return;
+
+    if (pool == nullptr)
+        pool = std::make_unique<juce::ThreadPool>();
+
+    pool->addJob (job.release(), true);
 }
 
 void NetworkJobPool::close (int waitMs)

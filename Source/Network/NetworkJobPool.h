@@ -7,7 +7,9 @@
 #include <memory>
 
 // The thread pool of one editor's network jobs (JUCE's default pool: one thread
-// per logical processor). Closing it never waits longer than asked, whatever
+// per logical processor), started with the first job, so that an editor that
+// asks for nothing neither starts nor stops threads as it opens and closes.
+// Closing it never waits longer than asked, whatever
 // the network does: opening a connection cannot be interrupted, so jobs still
 // running then are left to end on their own threads, detached from the owner
 // (a job holds nothing of it), and a process-wide thread destroys the pool once

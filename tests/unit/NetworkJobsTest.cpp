@@ -255,6 +255,25 @@ TEST_F (NetworkJobs, CloseNeverWaitsOnJobsThatCannotBeInterruptedAndSkipsJobsNot
     EXPECT_FALSE (queuedRan);
 }
 
+TEST_F (NetworkJobs, APoolStartsItsThreadsWithItsFirstJob)
+{
+    // Threads of the process, from Linux's own list.
+    const auto countThreads = []
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    };
+
+    ASSERT_TRUE (NetworkJobPool::waitForRetiredPools (10000));
+    const auto before = countThreads();
+    NetworkJobPool pool;
+    EXPECT_LE (countThreads(), before);
+
+    std::atomic<bool> ran { false };
+    runNetworkJob (pool, [&] { ran = true; });
+    EXPECT_TRUE (waitFor ([&] { return ran.load(); }));
+    pool.close (NetworkJobPool::closeWaitMs);
+}
+
 TEST_F (NetworkJobs, ClosingAnIdlePoolIsQuick)
 {
     const auto begin = juce::Time::getMillisecondCounterHiRes();
