@@ -38,14 +38,14 @@ public:
     std::shared_ptr<const std::atomic<bool>> getOpenFlag() const { return open; }
 
     // Removes the jobs that have not started, tells the running ones to stop
-    // and waits up to waitMs for them. A pool with jobs still running is handed
-    // to the retirement thread; an idle one is destroyed here (which is quick).
+    // and waits up to waitMs for them. The pool, with any jobs still running,
+    // is then handed to the retirement thread, which stops its threads.
     void close (int waitMs);
 
     // Jobs queued or running in this pool (0 after close).
     int getNumJobs() const;
 
-    // Closed pools whose jobs have not ended yet, process-wide.
+    // Closed pools not destroyed yet, process-wide.
     static int getNumRetiredPools();
 
     // Waits until every retired pool has been destroyed; false on time-out.
