@@ -31,5 +31,7 @@ list(REMOVE_AT vst3_client_sources ${wrapper_index})
 list(APPEND vst3_client_sources "${patched_vst3_wrapper}")
 set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${vst3_client_sources}")
 
-# The wrapper includes its neighbours by relative path ("../utility/...").
-target_include_directories(Trellum_VST3 PRIVATE "${juce_client_path}/juce_audio_plugin_client/VST3")
+# The wrapper includes its neighbours by relative path ("../utility/..."): every
+# VST3 target that compiles the copy (the benchmarks' reference plug-in too)
+# needs the wrapper's own folder on its include path.
+target_include_directories(juce_audio_plugin_client_VST3 INTERFACE "${juce_client_path}/juce_audio_plugin_client/VST3")

@@ -11,8 +11,8 @@
 
 namespace
 {
-    // Holds closed pools whose jobs still run and destroys each on its own
-    // thread once its jobs have ended. The thread runs only while it has pools.
+    // Holds closed pools and destroys each on its own thread once its jobs
+    // have ended. The thread runs only while it has pools.
     // At library unload it is joined: the jobs it waits for have been cancelled
     // and end within the connection time-outs.
     class PoolRetirement
@@ -118,8 +118,7 @@ namespace
 }
 
 NetworkJobPool::NetworkJobPool()
-    : pool (std::make_unique<juce::ThreadPool>()),
-      open (std::make_shared<std::atomic<bool>> (true))
+    : open (std::make_shared<std::atomic<bool>> (true))
 {
 }
 
@@ -130,8 +129,13 @@ NetworkJobPool::~NetworkJobPool()
 
 void NetworkJobPool::addJob (std::unique_ptr<juce::ThreadPoolJob> job)
 {
-    if (job != nullptr && pool != nullptr && open->load())
-        pool->addJob (job.release(), true);
+    if (job == nullptr || ! open->load())
+        return;
+
+    if (pool == nullptr)
+        pool = std::make_unique<juce::ThreadPool>();
+
+    pool->addJob (job.release(), true);
 }
 
 void NetworkJobPool::close (int waitMs)
@@ -141,12 +145,10 @@ void NetworkJobPool::close (int waitMs)
     if (pool == nullptr)
         return;
 
+    // Stopping the pool's threads joins them one after another, a few
+    // milliseconds each: the retirement thread does that too, not the caller.
     pool->removeAllJobs (true, juce::jmax (0, waitMs));
-
-    if (pool->getNumJobs() == 0)
-        pool.reset();
-    else
-        PoolRetirement::getInstance().retire (std::move (pool));
+    PoolRetirement::getInstance().retire (std::move (pool));
 }
 
 int NetworkJobPool::getNumJobs() const

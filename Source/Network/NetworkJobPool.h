@@ -7,7 +7,9 @@
 #include <memory>
 
 // The thread pool of one editor's network jobs (JUCE's default pool: one thread
-// per logical processor). Closing it never waits longer than asked, whatever
+// per logical processor), started with the first job, so that an editor that
+// asks for nothing neither starts nor stops threads as it opens and closes.
+// Closing it never waits longer than asked, whatever
 // the network does: opening a connection cannot be interrupted, so jobs still
 // running then are left to end on their own threads, detached from the owner
 // (a job holds nothing of it), and a process-wide thread destroys the pool once
@@ -16,8 +18,11 @@ class NetworkJobPool
 {
 public:
     // How long an editor that closes waits for its jobs before it leaves them
-    // behind; the rest of its teardown fits in the remainder of a second.
-    static constexpr int closeWaitMs = 500;
+    // behind: not at all. A job holds nothing of the editor, and the one it
+    // runs (the update check) spends its first tenth of a second or more in
+    // opening a connection, which no cancel reaches: waiting for it would only
+    // hold up every close made while a check is under way.
+    static constexpr int closeWaitMs = 0;
 
     NetworkJobPool();
 
@@ -33,14 +38,14 @@ public:
     std::shared_ptr<const std::atomic<bool>> getOpenFlag() const { return open; }
 
     // Removes the jobs that have not started, tells the running ones to stop
-    // and waits up to waitMs for them. A pool with jobs still running is handed
-    // to the retirement thread; an idle one is destroyed here (which is quick).
+    // and waits up to waitMs for them. The pool, with any jobs still running,
+    // is then handed to the retirement thread, which stops its threads.
     void close (int waitMs);
 
     // Jobs queued or running in this pool (0 after close).
     int getNumJobs() const;
 
-    // Closed pools whose jobs have not ended yet, process-wide.
+    // Closed pools not destroyed yet, process-wide.
     static int getNumRetiredPools();
 
     // Waits until every retired pool has been destroyed; false on time-out.

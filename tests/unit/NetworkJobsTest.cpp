@@ -188,8 +188,33 @@ TEST_F (NetworkJobs, CloseTellsRunningJobsToStop)
 
     ASSERT_TRUE (waitFor ([&] { return started.load(); }));
     pool.close (NetworkJobPool::closeWaitMs);
+    EXPECT_TRUE (NetworkJobPool::waitForRetiredPools (10000));
     EXPECT_TRUE (sawCancel);
-    EXPECT_EQ (NetworkJobPool::getNumRetiredPools(), 0);
+}
+
+TEST_F (NetworkJobs, CloseLeavesAJobThatIgnoresItsCancelBehindAtOnce)
+{
+    // As a connection being opened does, the job goes on for a while after it
+    // has been cancelled; an editor that closes must not wait for that.
+    NetworkJobPool pool;
+    std::atomic<bool> started { false }, ended { false };
+
+    runNetworkJob (pool, [&]
+    {
+        started = true;
+        waitFor ([] { return currentNetworkRequest->cancelled.load(); });
+        juce::Thread::sleep (300);
+        ended = true;
+    });
+
+    ASSERT_TRUE (waitFor ([&] { return started.load(); }));
+    cancelAllNetworkRequests();
+    pool.close (NetworkJobPool::closeWaitMs);
+    EXPECT_FALSE (ended);
+    EXPECT_EQ (pool.getNumJobs(), 0);
+
+    EXPECT_TRUE (NetworkJobPool::waitForRetiredPools (10000));
+    EXPECT_TRUE (ended);
 }
 
 TEST_F (NetworkJobs, CloseNeverWaitsOnJobsThatCannotBeInterruptedAndSkipsJobsNotStarted)
@@ -228,6 +253,25 @@ TEST_F (NetworkJobs, CloseNeverWaitsOnJobsThatCannotBeInterruptedAndSkipsJobsNot
     EXPECT_TRUE (NetworkJobPool::waitForRetiredPools (10000));
     EXPECT_EQ (ended.load(), numThreads);
     EXPECT_FALSE (queuedRan);
+}
+
+TEST_F (NetworkJobs, APoolStartsItsThreadsWithItsFirstJob)
+{
+    // Threads of the process, from Linux's own list.
+    const auto countThreads = []
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    };
+
+    ASSERT_TRUE (NetworkJobPool::waitForRetiredPools (10000));
+    const auto before = countThreads();
+    NetworkJobPool pool;
+    EXPECT_LE (countThreads(), before);
+
+    std::atomic<bool> ran { false };
+    runNetworkJob (pool, [&] { ran = true; });
+    EXPECT_TRUE (waitFor ([&] { return ran.load(); }));
+    pool.close (NetworkJobPool::closeWaitMs);
 }
 
 TEST_F (NetworkJobs, ClosingAnIdlePoolIsQuick)
