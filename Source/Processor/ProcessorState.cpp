@@ -279,6 +279,11 @@ bool TrellumAudioProcessor::loadPreset (const PresetInfo& info)
             return false;
     }
 
+    return applyPreset (info, std::move (tree));
+}
+
+bool TrellumAudioProcessor::applyPreset (const PresetInfo& info, juce::ValueTree tree)
+{
     if (! tree.isValid())
         return false;
 

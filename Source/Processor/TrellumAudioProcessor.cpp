@@ -84,19 +84,21 @@ TrellumAudioProcessor::~TrellumAudioProcessor()
 
 void TrellumAudioProcessor::loadInitialPreset()
 {
+    // The catalogue hands out a copy of the state each time: one copy serves both
+    // the preset's identity and its load.
     const auto index = presetManager.indexOfFactoryPreset (initialPresetId);
     if (index >= 0)
     {
-        const auto state = presetManager.getFactoryPresetState (index);
+        auto state = presetManager.getFactoryPresetState (index);
         if (state.isValid())
         {
             PresetInfo info;
-            info.name = index < presetManager.getFactoryNames().size() ? presetManager.getFactoryPresetName (index) : juce::String ("Unknown");
+            info.name = presetManager.getFactoryPresetName (index);
             info.source = PresetSource::factory;
             info.index = index;
             info.id = state.getProperty ("presetId").toString();
             info.displayId = state.getProperty ("presetDisplayId").toString();
-            if (loadPreset (info))
+            if (applyPreset (info, std::move (state)))
                 return;
         }
     }

@@ -224,6 +224,8 @@ private:
 
     void cacheRawParameterPointers();
     void loadInitialPreset();
+    // loadPreset once the preset's tree is read: applies it and makes it current.
+    bool applyPreset (const PresetInfo& info, juce::ValueTree tree);
     // Reads a loaded state's or preset's pattern library, refills the slots
     // from it and has every step pushed again.
     void adoptLoadedLibrary (const juce::ValueTree& libraryNode);
