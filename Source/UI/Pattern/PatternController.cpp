@@ -192,22 +192,7 @@ bool PatternController::saveEditedPattern()
         return false;
     }
 
-    const auto slot = editedSlot;
-    const auto after = editor.getPendingEdit();
-    const auto before = processor->getPatternLibrary().getPattern (slot);
-
-    if (before.isEquivalentTo (after))
-    {
-        processor->revertPatternSlot (slot);
-    }
-    else
-    {
-        // Opens the "Edit Pattern" transaction and performs the undoable edit.
-        processor->pushPatternEdit (slot, before, after);
-    }
-
-    processor->clearPendingEdit (slot);
-    refreshThumbnailFlags (slot);
+    commitPendingEdit (editedSlot, editor.getPendingEdit());
     fire (onPatternSaved);
     closeEditor();
     return true;
@@ -224,6 +209,19 @@ void PatternController::discardEdits()
     processor->syncPlayersFromParameters();
     refreshThumbnailFlags (slot);
     closeEditor();
+}
+
+void PatternController::commitPendingEdit (int slot, const VolumePattern& after)
+{
+    const auto before = processor->getPatternLibrary().getPattern (slot);
+
+    if (before.isEquivalentTo (after))
+        processor->revertPatternSlot (slot);
+    else
+        processor->pushPatternEdit (slot, before, after); // opens the "Edit Pattern" transaction
+
+    processor->clearPendingEdit (slot);
+    refreshThumbnailFlags (slot);
 }
 
 bool PatternController::isParked (int slot) const
@@ -248,14 +246,7 @@ void PatternController::saveParkedEdits()
         if (slot == editedSlot || ! processor->copyPendingEdit (slot, after))
             continue;
 
-        const auto before = processor->getPatternLibrary().getPattern (slot);
-        if (before.isEquivalentTo (after))
-            processor->revertPatternSlot (slot);
-        else
-            processor->pushPatternEdit (slot, before, after);
-
-        processor->clearPendingEdit (slot);
-        refreshThumbnailFlags (slot);
+        commitPendingEdit (slot, after);
         saved = true;
     }
 

@@ -63,6 +63,9 @@ public:
 private:
     bool isOpenSlot() const noexcept;
     bool isParked (int slot) const;
+    // Stores a slot's pending edit in the library as one "Edit Pattern" step
+    // (none when it changes nothing) and drops the pending edit.
+    void commitPendingEdit (int slot, const VolumePattern& after);
     void showEditedFlags (int slot, const VolumePattern& pattern, const VolumePattern& saved);
     static void fire (const std::function<void()>& callback);
 
