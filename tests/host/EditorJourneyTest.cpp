@@ -152,6 +152,11 @@ namespace
 
 namespace
 {
+    juce::String area (juce::Rectangle<int> r)
+    {
+        return juce::String (r.getX()) + "," + juce::String (r.getY()) + "," + juce::String (r.getWidth()) + "," + juce::String (r.getHeight());
+    }
+
     // Places in the 960 x 540 editor (window coordinates).
     namespace At
     {
@@ -197,6 +202,9 @@ namespace
         const char* const deletePreset = "867,39";
         const char* const userSource = "306,83";
         const char* const starOfRow1 = "662,153";
+        // The hover help's panel, below the pointer on that star. Waiting on this area alone
+        // waits for the help itself, not for the row's hover highlight that comes first.
+        const juce::Rectangle<int> starHelp (676, 170, 170, 32);
         const char* const defaultPresetRow = "460,121";
         const juce::Rectangle<int> presetList (400, 104, 540, 270);
 
@@ -401,14 +409,13 @@ namespace
         }
 
         all.push_back ({ "StarAndUnstarWithTheirHoverHelp",
-                         lines ({ juce::String ("click ") + At::browser, juce::String ("hover ") + At::starOfRow1, "wait-change 400,100,544,276",
+                         lines ({ juce::String ("click ") + At::browser, juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp),
                                   "shot unstarredHelp", juce::String ("click ") + At::starOfRow1, "shot clicked", "state starred", "away",
-                                  juce::String ("hover ") + At::starOfRow1, "wait-change 400,100,544,276", "shot starredHelp",
+                                  juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp), "shot starredHelp",
                                   juce::String ("click ") + At::starOfRow1, "shot unclicked" }),
                          [] (const JourneyResult& r)
                          {
-                             // The hover help's panel, below the pointer on the star.
-                             const juce::Rectangle<int> help (676, 170, 170, 32);
+                             const auto help = At::starHelp;
                              const auto unstarredHelp = r.shot ("unstarredHelp"), starredHelp = r.shot ("starredHelp");
                              ASSERT_TRUE (looksDifferent (unstarredHelp, starredHelp, help));
                              EXPECT_TRUE (looksSame (r.shot ("clicked"), starredHelp, help)) << "the help follows the star at once";

@@ -194,9 +194,18 @@ bool EditorWindow::moveTo (juce::Point<int> position)
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates (display, window, DefaultRootWindow (display), position.x, position.y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
-    XFlush (display);
-    pump (15);
+
+    // The plug-in reads its X connection when the socket becomes readable. A motion
+    // event that its Xlib took off the socket during a round trip of its own (a
+    // repaint) waits in Xlib's queue until the next event arrives, which a real mouse
+    // sends at once and a single synthetic move never does. So the pointer lands a
+    // pixel beside the target first: the second move brings any stranded first one in.
+    for (const auto x : { rootX + 1, rootX })
+    {
+        XTestFakeMotionEvent (display, DefaultScreen (display), x, rootY, CurrentTime);
+        XFlush (display);
+        pump (15);
+    }
     return true;
 }
 
