@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace Keys = PatternNodeKeys;
 
@@ -124,8 +125,49 @@ namespace
         return juce::CharacterFunctions::isDigit (*p) ? readNumberText (token) : 0.0;
     }
 
+    bool isPlainSpace (char c) noexcept
+    {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    }
+
+    // The lanes as this plug-in writes them: plain decimals between commas, read
+    // without making a string per token (a preset holds about 6,000 of them).
+    // False for anything else.
+    bool parsePlainLaneText (const juce::String& text, juce::Array<float>& values)
+    {
+        const auto* p = text.toRawUTF8();
+        const auto* const end = p + text.getNumBytesAsUTF8();
+
+        while (p < end)
+        {
+            const auto* comma = static_cast<const char*> (std::memchr (p, ',', (size_t) (end - p)));
+            const auto* tokenEnd = comma != nullptr ? comma : end;
+            const auto* from = p;
+            const auto* to = tokenEnd;
+            while (from < to && isPlainSpace (*from))
+                ++from;
+            while (to > from && isPlainSpace (to[-1]))
+                --to;
+
+            if (from < to)
+            {
+                double value = 0.0;
+                if (! readPlainDecimal (from, to, value))
+                    return false;
+                values.add ((float) value);
+            }
+
+            p = comma != nullptr ? comma + 1 : end;
+        }
+
+        return true;
+    }
+
     juce::Array<float> parseLaneText (const juce::String& text)
     {
+        if (juce::Array<float> plain; parsePlainLaneText (text, plain))
+            return plain;
+
         juce::StringArray tokens;
         tokens.addTokens (text, ",", "\"");
 

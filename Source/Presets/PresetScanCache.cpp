@@ -7,11 +7,21 @@
 #include "Shared/ParameterIds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace
 {
+    // Threads beside the caller's for reading this many files: none for a few.
+    size_t helperCountFor (size_t files)
+    {
+        constexpr size_t filesPerThread = 64, maxThreads = 8;
+        const auto cores = (size_t) juce::jmax (1, juce::SystemStats::getNumCpus());
+        return juce::jmin (cores, maxThreads, juce::jmax ((size_t) 1, files / filesPerThread)) - 1;
+    }
+
     struct PathHash
     {
         size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
@@ -98,18 +108,31 @@ std::vector<PresetFileFacts> PresetScanCache::factsOf (const juce::Array<juce::F
     }
 
     // The stamp was taken before the read: a file that changes meanwhile is
-    // read again next time.
-    // One thread: every name in a parsed tree goes through JUCE's global
-    // string pool, whose lock makes parallel parsing slower than serial.
-    // A scan on a juce::Thread asked to stop leaves the rest unread.
-    auto* const thread = juce::Thread::getCurrentThread();
+    // read again next time. A scan on a juce::Thread asked to stop leaves the
+    // rest unread.
+    auto* const caller = juce::Thread::getCurrentThread();
     std::vector<char> read (changed.size(), 0);
-    for (size_t k = 0; k < changed.size() && (thread == nullptr || ! thread->threadShouldExit()); ++k)
+    std::atomic<size_t> next { 0 };
+
+    const auto work = [&]
     {
-        const auto i = (size_t) changed[k];
-        facts[i] = readFacts (files.getReference ((int) i));
-        read[k] = 1;
-    }
+        for (auto k = next++; k < changed.size() && (caller == nullptr || ! caller->threadShouldExit()); k = next++)
+        {
+            const auto i = (size_t) changed[k];
+            facts[i] = readFacts (files.getReference ((int) i));
+            read[k] = 1;
+        }
+    };
+
+    // A first scan of a large library shares the files among the cores: all
+    // of reading one but JUCE's own parse (one document at a time, SafeXml)
+    // runs in parallel.
+    std::vector<std::thread> helpers (helperCountFor (changed.size()));
+    for (auto& helper : helpers)
+        helper = std::thread (work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
 
     const std::lock_guard<std::mutex> guard (state.mutex);
 

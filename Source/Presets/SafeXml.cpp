@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,16 @@ namespace SafeXml
 {
     namespace
     {
+        // JUCE names every element and attribute it parses through its
+        // process-wide string pool, one locked lookup per name. Threads that
+        // parse at once (a scan shares its files among the cores) queue here,
+        // once per document, instead of meeting at that lock for each name.
+        std::mutex& stringPoolUsers()
+        {
+            static std::mutex users;
+            return users;
+        }
+
         bool startsWith (const char* p, const char* end, const char* literal) noexcept
         {
             const auto length = std::strlen (literal);
@@ -28,18 +39,31 @@ namespace SafeXml
             return nullptr;
         }
 
+        char asciiUpper (char c) noexcept
+        {
+            return c >= 'a' && c <= 'z' ? (char) (c - 'a' + 'A') : c;
+        }
+
+        // Only "<" can start the literal, so the search jumps from one to the next.
+        // Comparing ASCII letters alone is exact: no other character upper-cases to one.
         bool containsIgnoringCase (const char* p, const char* end, const char* upperLiteral) noexcept
         {
             const auto length = std::strlen (upperLiteral);
+            jassert (length > 0 && upperLiteral[0] == '<');
 
-            for (; (size_t) (end - p) >= length; ++p)
+            while ((size_t) (end - p) >= length)
             {
-                size_t i = 0;
-                while (i < length && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) p[i]) == (juce::juce_wchar) upperLiteral[i])
+                p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p) - length + 1));
+                if (p == nullptr)
+                    return false;
+
+                size_t i = 1;
+                while (i < length && asciiUpper (p[i]) == upperLiteral[i])
                     ++i;
 
                 if (i == length)
                     return true;
+                ++p;
             }
 
             return false;
@@ -226,7 +250,11 @@ namespace SafeXml
         // Parsed from a string, so the document has no input source from which
         // JUCE could resolve an external entity.
         juce::XmlDocument document (juce::String::fromUTF8 (begin, (int) (end - begin)));
-        auto element = document.getDocumentElement();
+        std::unique_ptr<juce::XmlElement> element;
+        {
+            const std::lock_guard<std::mutex> guard (stringPoolUsers());
+            element = document.getDocumentElement();
+        }
 
         if (element == nullptr || document.getLastParseError().isNotEmpty())
             return {};
@@ -251,7 +279,10 @@ namespace SafeXml
     juce::ValueTree readValueTree (const juce::File& file)
     {
         if (auto element = readFile (file))
+        {
+            const std::lock_guard<std::mutex> guard (stringPoolUsers());
             return juce::ValueTree::fromXml (*element);
+        }
 
         return {};
     }

@@ -1,5 +1,6 @@
 #include "Shared/NumberText.h"
 
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -59,4 +60,46 @@ double readNumberText (const juce::String& text)
 double readNumberVar (const juce::var& value)
 {
     return value.isString() ? readNumberText (value.toString()) : (double) value;
+}
+
+bool readPlainDecimal (const char* p, const char* end, double& value) noexcept
+{
+    static constexpr double powersOfTen[] = { 1.0, 1.0e1, 1.0e2, 1.0e3, 1.0e4, 1.0e5, 1.0e6, 1.0e7,
+                                              1.0e8, 1.0e9, 1.0e10, 1.0e11, 1.0e12, 1.0e13, 1.0e14, 1.0e15 };
+    constexpr int maxDigits = 15; // below 2^53: the mantissa is held exactly
+
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+
+    std::int64_t mantissa = 0;
+    int digits = 0, fractionDigits = 0;
+    bool point = false;
+
+    for (; p < end; ++p)
+    {
+        if (*p >= '0' && *p <= '9')
+        {
+            if (++digits > maxDigits)
+                return false;
+            mantissa = mantissa * 10 + (*p - '0');
+            fractionDigits += point ? 1 : 0;
+        }
+        else if (*p == '.' && ! point)
+        {
+            point = true;
+        }
+        else
+        {
+            return false;
+        }
+    }
+
+    // Signed zero is left to JUCE's own reading.
+    if (digits == 0 || (negative && mantissa == 0))
+        return false;
+
+    const auto magnitude = (double) mantissa / powersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return true;
 }

@@ -16,3 +16,10 @@ double readNumberText (const juce::String& text);
 
 // What (double) value gives, text read by readNumberText.
 double readNumberVar (const juce::var& value);
+
+// The value of text of the form [+-]digits[.digits] (or [+-].digits), with at
+// most 15 digits in all and a non-zero value when signed '-': exactly what
+// readNumberText gives for it, computed without JUCE (a correctly rounded
+// division of two exactly held numbers). False, with value untouched, for any
+// other text, which is then for readNumberText.
+bool readPlainDecimal (const char* begin, const char* end, double& value) noexcept;

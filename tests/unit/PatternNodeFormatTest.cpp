@@ -219,6 +219,10 @@ TEST (PatternNodeReader, LaneTextParsing)
         { "abc,nan,inf,-inf,1e999,0.5x,-0.2,.25", { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0.25f } },
         { "\"0.5\",1", { 0.0f, 1.0f } },
         { "1e99999999999,-1e99999999999,5e-99999999999,0.5", { 1.0f, 0.0f, 0.0f, 0.5f } },
+        // Plain decimals take a shortcut; one other token sends the whole text the long way.
+        { " 0.250000,\t0.75 ,\r\n.5,-0.000000,+1", { 0.25f, 0.75f, 0.5f, 0.0f, 1.0f } },
+        { "0.25,0.75,\"1\",0.5", { 0.25f, 0.75f, 0.0f, 0.5f } },
+        { "0.25,0.75,-,0.5", { 0.25f, 0.75f, 0.0f, 0.5f } },
     };
 
     for (const auto& c : cases)

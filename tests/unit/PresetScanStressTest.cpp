@@ -1,0 +1,106 @@
+#include "Presets/PresetFile.h"
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetScanCache.h"
+#include "Presets/PresetScanner.h"
+#include "Processor/TrellumAudioProcessor.h"
+
+#include "TemporaryDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+// A first scan of a large folder shares its files among several threads. The
+// listing must be what reading the files one by one gives: every fact of every
+// file, in path order, broken files left out.
+namespace
+{
+    struct Expected
+    {
+        juce::String name, type;
+        bool pitch = false;
+    };
+
+    // Whole presets (all 32 patterns), every fifth with a pitch lane, every
+    // seventh broken in a different way.
+    std::map<juce::String, Expected> writeMixedPack (const juce::File& pack, int count)
+    {
+        TrellumAudioProcessor processor;
+        const auto plain = processor.createStateTree();
+
+        auto pattern = processor.getPatternLibrary().getPattern (4);
+        for (int i = 0; i < pattern.length; ++i)
+            pattern.pitchSteps.set (i, (float) (i % 5));
+        processor.storePattern (4, pattern);
+        const auto pitched = processor.createStateTree();
+
+        std::map<juce::String, Expected> expected;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto file = pack.getChildFile ("p" + juce::String (i).paddedLeft ('0', 4) + ".preset");
+            if (i % 7 == 3)
+            {
+                file.replaceWithText (i % 2 == 0 ? "<PARAMETERS presetId=\"x\" presetPack=\"Mixed\"" : "<!DOCTYPE a><PARAMETERS/>");
+                continue;
+            }
+
+            const bool pitch = i % 5 == 0;
+            const auto name = "Preset " + juce::String (i);
+            auto tree = preparePresetTree (pitch ? pitched : plain, name, "Mixed", "pack");
+            tree.setProperty ("presetId", "mixed." + juce::String (i), nullptr);
+            EXPECT_TRUE (writePresetFile (file, tree));
+            expected["mixed." + juce::String (i)] = { name, tree.getProperty ("presetType").toString(), pitch };
+        }
+
+        return expected;
+    }
+}
+
+TEST (PresetScanStress, AFirstScanOnSeveralThreadsListsWhatEachFileSays)
+{
+    TemporaryDataRoot data;
+    const auto pack = getPacksFolder().getChildFile ("Mixed");
+    ASSERT_TRUE (pack.createDirectory().wasOk());
+    const auto expected = writeMixedPack (pack, 300);
+
+    PresetScanCache::getInstance().clear();
+    const auto list = scanPackPresetFolder (getPacksFolder());
+    ASSERT_EQ ((size_t) list.size(), expected.size());
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto& entry = list.getReference (i);
+        const auto found = expected.find (entry.id);
+        ASSERT_NE (found, expected.end()) << entry.id;
+        EXPECT_EQ (entry.name, found->second.name);
+        EXPECT_EQ (entry.type, found->second.type) << entry.id;
+        EXPECT_EQ (entry.tags.pitch, found->second.pitch) << entry.id;
+        if (i > 0)
+        {
+            EXPECT_LT (list.getReference (i - 1).file.compareIgnoreCase (entry.file), 0) << "path order";
+        }
+    }
+}
+
+// A scan asked to stop leaves files unread; the next scan reads them.
+TEST (PresetScanStress, AScanStoppedHalfWayIsCompletedByTheNext)
+{
+    TemporaryDataRoot data;
+    const auto pack = getPacksFolder().getChildFile ("Mixed");
+    ASSERT_TRUE (pack.createDirectory().wasOk());
+    const auto expected = writeMixedPack (pack, 300);
+    PresetScanCache::getInstance().clear();
+
+    struct Scan : juce::Thread
+    {
+        Scan() : juce::Thread ("scan") {}
+        void run() override { scanPackPresetFolder (getPacksFolder()); }
+    } scan;
+
+    scan.startThread();
+    juce::Thread::sleep (20);
+    EXPECT_TRUE (scan.stopThread (10000));
+
+    const auto list = scanPackPresetFolder (getPacksFolder());
+    EXPECT_EQ ((size_t) list.size(), expected.size());
+}
