@@ -71,6 +71,8 @@ void PatternLibrary::setPattern (int slot, const VolumePattern& pattern)
 
     const juce::ScopedLock sl (lock);
     workingPatterns[(size_t) slot] = std::move (stored);
+    ++revision;
+    writtenNode = {};
     snapshots[(size_t) slot].write (makeLaneSnapshot (workingPatterns[(size_t) slot]));
 }
 
@@ -91,10 +93,14 @@ void PatternLibrary::markAllSaved()
     savedPatterns = workingPatterns;
 }
 
-void PatternLibrary::toValueTree (juce::ValueTree& parent) const
+juce::uint64 PatternLibrary::toValueTree (juce::ValueTree& parent) const
 {
     const juce::ScopedLock sl (lock);
-    parent.appendChild (PatternNodeFormat::writeLibrary (workingPatterns.data(), numSlots), nullptr);
+    if (! writtenNode.isValid())
+        writtenNode = PatternNodeFormat::writeLibrary (workingPatterns.data(), numSlots);
+
+    parent.appendChild (writtenNode.createCopy(), nullptr);
+    return revision;
 }
 
 const LaneSnapshot& PatternLibrary::getSnapshot (int slot) const

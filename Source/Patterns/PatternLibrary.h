@@ -40,8 +40,10 @@ public:
     // Every saved copy becomes its working pattern (after a load or a preset save).
     void markAllSaved();
 
-    // Appends the "PatternLibrary" node of the 32 working patterns to parent.
-    void toValueTree (juce::ValueTree& parent) const;
+    // Appends the "PatternLibrary" node of the 32 working patterns to parent and
+    // returns the revision it shows. Any thread. The node is written once per
+    // revision and copied out, as hosts ask for the state often.
+    juce::uint64 toValueTree (juce::ValueTree& parent) const;
 
     // Message thread: the snapshot written last for the slot; a flat snapshot outside 0..31.
     const LaneSnapshot& getSnapshot (int slot) const;
@@ -62,7 +64,9 @@ private:
     void buildFactoryPatterns();
 
     std::array<VolumePattern, numSlots> workingPatterns;
-    juce::CriticalSection lock; // message thread only: guards working and saved patterns
+    juce::CriticalSection lock; // guards working and saved patterns, the revision and the written node
+    juce::uint64 revision = 0; // advances with every change to a working pattern
+    mutable juce::ValueTree writtenNode; // the working patterns' node at this revision, once written
     std::array<VolumePattern, numSlots> factoryPatterns;
     std::array<VolumePattern, numSlots> savedPatterns;
     std::array<SnapshotMailbox, numSlots> snapshots;
