@@ -1,17 +1,40 @@
 #include "Presets/PresetTypeCache.h"
 
-juce::String PresetTypeCache::typeOf (const juce::ValueTree& state, juce::uint64 libraryRevision)
+namespace
+{
+    struct SharedEntry
+    {
+        juce::CriticalSection lock;
+        PresetTypeCache::Entry entry;
+    };
+
+    SharedEntry& lastComputed()
+    {
+        static SharedEntry last;
+        return last;
+    }
+
+    bool holds (const PresetTypeCache::Entry& entry, juce::uint64 serial)
+    {
+        return entry.known && entry.serial == serial;
+    }
+}
+
+juce::String PresetTypeCache::typeOf (const juce::ValueTree& state, juce::uint64 librarySerial)
 {
     PresetTags tags;
     {
         const juce::ScopedLock sl (lock);
-        if (! known || revision != libraryRevision)
+        if (! holds (own, librarySerial))
         {
-            laneTags = analysePresetTags (state);
-            revision = libraryRevision;
-            known = true;
+            auto& last = lastComputed();
+            const juce::ScopedLock sharedLock (last.lock);
+            if (! holds (last.entry, librarySerial))
+                last.entry = { true, librarySerial, analysePresetTags (state) };
+
+            own = last.entry;
         }
-        tags = laneTags;
+        tags = own.laneTags;
     }
 
     tags.sequencer = readSequencerTag (state);

@@ -1,15 +1,43 @@
 #include "Processor/LibraryXmlCache.h"
 
-juce::String LibraryXmlCache::textOf (const juce::ValueTree& libraryNode, juce::uint64 libraryRevision)
+namespace
 {
-    const juce::ScopedLock sl (lock);
-    if (! known || revision != libraryRevision)
+    struct SharedEntry
     {
-        const auto xml = libraryNode.createXml();
-        text = xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
-        revision = libraryRevision;
-        known = true;
+        juce::CriticalSection lock;
+        LibraryXmlCache::Entry entry;
+    };
+
+    SharedEntry& lastWritten()
+    {
+        static SharedEntry last;
+        return last;
     }
 
-    return text;
+    bool holds (const LibraryXmlCache::Entry& entry, juce::uint64 serial)
+    {
+        return entry.known && entry.serial == serial;
+    }
+
+    juce::String writeText (const juce::ValueTree& libraryNode)
+    {
+        const auto xml = libraryNode.createXml();
+        return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
+    }
+}
+
+juce::String LibraryXmlCache::textOf (const juce::ValueTree& libraryNode, juce::uint64 librarySerial)
+{
+    const juce::ScopedLock sl (lock);
+    if (! holds (own, librarySerial))
+    {
+        auto& last = lastWritten();
+        const juce::ScopedLock sharedLock (last.lock);
+        if (! holds (last.entry, librarySerial))
+            last.entry = { true, librarySerial, writeText (libraryNode) };
+
+        own = last.entry;
+    }
+
+    return own.text;
 }

@@ -61,14 +61,14 @@ namespace
 //==============================================================================
 juce::ValueTree TrellumAudioProcessor::createStateTree()
 {
-    juce::uint64 libraryRevision = 0;
-    return createStateTree (libraryRevision);
+    juce::uint64 librarySerial = 0;
+    return createStateTree (librarySerial);
 }
 
-juce::ValueTree TrellumAudioProcessor::createStateTree (juce::uint64& libraryRevision)
+juce::ValueTree TrellumAudioProcessor::createStateTree (juce::uint64& librarySerial)
 {
     auto tree = capturePresetParameters (parameters);
-    libraryRevision = library.toValueTree (tree);
+    librarySerial = library.toValueTree (tree);
 
     const auto current = presetManager.getCurrentPreset();
     const auto name = current.name.isEmpty() ? juce::String ("Default") : current.name;
@@ -97,7 +97,7 @@ juce::ValueTree TrellumAudioProcessor::createStateTree (juce::uint64& libraryRev
     tree.setProperty (StateKeys::sequencerShuffleBars, sequencerShuffleBars.load (std::memory_order_acquire), nullptr);
     tree.setProperty (StateKeys::sequencerLockedSteps, sequencerLockedSteps.load (std::memory_order_acquire), nullptr);
 
-    tree.setProperty (PresetKeys::presetType, presetTypeCache.typeOf (tree, libraryRevision), nullptr);
+    tree.setProperty (PresetKeys::presetType, presetTypeCache.typeOf (tree, librarySerial), nullptr);
     return tree;
 }
 
@@ -105,8 +105,8 @@ void TrellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Unsaved pattern edits keep playing after the editor closes, so the project
     // keeps them too; presets are built from createStateTree and never carry them.
-    juce::uint64 libraryRevision = 0;
-    auto tree = createStateTree (libraryRevision);
+    juce::uint64 librarySerial = 0;
+    auto tree = createStateTree (librarySerial);
     if (const auto pending = writePendingEdits(); pending.isValid())
         tree.appendChild (pending, nullptr);
 
@@ -114,7 +114,7 @@ void TrellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // empty library element, which the cached text then takes the place of.
     // Markup inside attribute values is escaped, so the first such element is it.
     auto libraryNode = tree.getChildWithName (PatternNodeKeys::libraryType);
-    const auto libraryText = libraryXmlCache.textOf (libraryNode, libraryRevision);
+    const auto libraryText = libraryXmlCache.textOf (libraryNode, librarySerial);
     libraryNode.removeAllProperties (nullptr);
     libraryNode.removeAllChildren (nullptr);
 

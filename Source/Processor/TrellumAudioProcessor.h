@@ -91,8 +91,8 @@ public:
 
     // ---- State (ProcessorState.cpp)
     juce::ValueTree createStateTree();
-    // As createStateTree; libraryRevision receives the revision its library node shows.
-    juce::ValueTree createStateTree (juce::uint64& libraryRevision);
+    // As createStateTree; librarySerial receives its library node's serial.
+    juce::ValueTree createStateTree (juce::uint64& librarySerial);
     bool applyStateTree (const juce::ValueTree& tree);
     void restorePresetIdentity (const juce::ValueTree& tree);
     void setDefaultPresetIdentity();

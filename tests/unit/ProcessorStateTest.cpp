@@ -638,6 +638,12 @@ TEST_F (ProcessorState, TheBlobIsTheFrameworksWritingOfTheStateAfterEveryChange)
         { "fresh", [] {} },
         { "sequencer off", [&] { setParameter (processor, "step_sequencer_enabled", 0.0f); } },
         { "pattern stored", [&] { processor.storePattern (3, pitchedPattern (3)); } },
+        { "other instances written", [&] {
+              TrellumAudioProcessor fresh, edited;
+              edited.storePattern (1, pitchedPattern (1));
+              blobOf (fresh);
+              blobOf (edited);
+          } },
         { "pending edit", [&] { processor.setPendingEdit (6, pitchedPattern (6)); } },
         { "markup in a value", [&] { processor.getPresetManager().mergeFavoritesCsv ("<PatternLibrary/>,factory.pan.x"); } },
         { "preset loaded", [&] { ASSERT_TRUE (processor.loadPreset (anotherFactoryPreset (processor))); } },
