@@ -70,6 +70,43 @@ namespace
         return last;
     }
 
+    // The same for every instance: made once per process.
+    const std::array<VolumePattern, PatternLibrary::numSlots>& sharedFactoryPatterns()
+    {
+        static const auto built = []
+        {
+            std::array<VolumePattern, PatternLibrary::numSlots> patterns;
+            for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
+            {
+                const auto volume = FactoryPatterns::volumeCell (slot);
+                VolumePattern pattern (volume.size(), slotName (slot));
+                pattern.steps = volume;
+                pattern.liveRandom.sanitise (pattern.length);
+
+                if (slot >= 16 && pattern.length == 16)
+                {
+                    for (int lane = 0; lane < PatternLanes::count; ++lane)
+                        repeatLaneTo32 (pattern.getLane (lane));
+
+                    pattern.length = 32;
+                    pattern.liveRandom.sanitise (32);
+                }
+
+                normalizeLibraryPattern (pattern);
+
+                if (slot >= 1)
+                    pattern.liveRandom.locked[PatternLanes::volume] |= defaultLockedStepMask (slot, pattern.length);
+
+                pattern.liveRandom.sanitise (pattern.length);
+                patterns[(size_t) slot] = std::move (pattern);
+            }
+
+            return patterns;
+        }();
+
+        return built;
+    }
+
     // Two flat snapshots so that latest and current never alias for out-of-range slots.
     const LaneSnapshot flatLatest;
     const LaneSnapshot flatCurrent;
@@ -192,31 +229,7 @@ void PatternLibrary::commitSnapshots() noexcept
 
 void PatternLibrary::buildFactoryPatterns()
 {
-    for (int slot = 0; slot < numSlots; ++slot)
-    {
-        const auto volume = FactoryPatterns::volumeCell (slot);
-        VolumePattern pattern (volume.size(), slotName (slot));
-        pattern.steps = volume;
-        pattern.liveRandom.sanitise (pattern.length);
-
-        if (slot >= 16 && pattern.length == 16)
-        {
-            for (int lane = 0; lane < PatternLanes::count; ++lane)
-                repeatLaneTo32 (pattern.getLane (lane));
-
-            pattern.length = 32;
-            pattern.liveRandom.sanitise (32);
-        }
-
-        normalizeLibraryPattern (pattern);
-
-        if (slot >= 1)
-            pattern.liveRandom.locked[PatternLanes::volume] |= defaultLockedStepMask (slot, pattern.length);
-
-        pattern.liveRandom.sanitise (pattern.length);
-        workingPatterns[(size_t) slot] = std::move (pattern);
-    }
-
+    workingPatterns = sharedFactoryPatterns();
     factoryPatterns = workingPatterns;
     savedPatterns = workingPatterns;
 
