@@ -4,7 +4,9 @@
 #include "Patterns/MakeLaneSnapshot.h"
 #include "Patterns/PatternNodeFormat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -21,6 +23,88 @@ namespace
     VolumePattern errorPattern()
     {
         return VolumePattern (16, "Error");
+    }
+
+    bool sameBits (float a, float b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (float)) == 0;
+    }
+
+    bool sameLane (const juce::Array<float>& a, const juce::Array<float>& b) noexcept
+    {
+        return a.size() == b.size() && std::equal (a.begin(), a.end(), b.begin(), sameBits);
+    }
+
+    // Equal in everything the node holds, to the bit: such patterns write the same node.
+    bool writeAlike (const VolumePattern& a, const VolumePattern& b) noexcept
+    {
+        if (a.name != b.name || a.locked != b.locked || a.length != b.length)
+            return false;
+
+        for (int lane = 0; lane < PatternLanes::count; ++lane)
+            if (! sameLane (a.getLane (lane), b.getLane (lane)))
+                return false;
+
+        const auto& x = a.liveRandom;
+        const auto& y = b.liveRandom;
+        return x.enabled == y.enabled && x.locked == y.locked
+            && std::equal (x.min.begin(), x.min.end(), y.min.begin(), sameBits)
+            && std::equal (x.max.begin(), x.max.end(), y.max.begin(), sameBits)
+            && x.intervalBars == y.intervalBars && x.pitchIntervals == y.pitchIntervals
+            && sameBits (x.pitchSmoothing, y.pitchSmoothing) && sameBits (x.timeSmoothing, y.timeSmoothing) && x.seed == y.seed;
+    }
+
+    // The node written last in the process: new instances start on the same
+    // patterns, and take it instead of writing their own.
+    struct LastWrittenLibrary
+    {
+        juce::CriticalSection lock;
+        std::array<VolumePattern, PatternLibrary::numSlots> patterns;
+        juce::ValueTree node;
+        juce::uint64 serial = 0; // advances with each node written
+    };
+
+    LastWrittenLibrary& lastWrittenLibrary()
+    {
+        static LastWrittenLibrary last;
+        return last;
+    }
+
+    // The same for every instance: made once per process.
+    const std::array<VolumePattern, PatternLibrary::numSlots>& sharedFactoryPatterns()
+    {
+        static const auto built = []
+        {
+            std::array<VolumePattern, PatternLibrary::numSlots> patterns;
+            for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
+            {
+                const auto volume = FactoryPatterns::volumeCell (slot);
+                VolumePattern pattern (volume.size(), slotName (slot));
+                pattern.steps = volume;
+                pattern.liveRandom.sanitise (pattern.length);
+
+                if (slot >= 16 && pattern.length == 16)
+                {
+                    for (int lane = 0; lane < PatternLanes::count; ++lane)
+                        repeatLaneTo32 (pattern.getLane (lane));
+
+                    pattern.length = 32;
+                    pattern.liveRandom.sanitise (32);
+                }
+
+                normalizeLibraryPattern (pattern);
+
+                if (slot >= 1)
+                    pattern.liveRandom.locked[PatternLanes::volume] |= defaultLockedStepMask (slot, pattern.length);
+
+                pattern.liveRandom.sanitise (pattern.length);
+                patterns[(size_t) slot] = std::move (pattern);
+            }
+
+            return patterns;
+        }();
+
+        return built;
     }
 
     // Two flat snapshots so that latest and current never alias for out-of-range slots.
@@ -71,6 +155,7 @@ void PatternLibrary::setPattern (int slot, const VolumePattern& pattern)
 
     const juce::ScopedLock sl (lock);
     workingPatterns[(size_t) slot] = std::move (stored);
+    writtenNode = {};
     snapshots[(size_t) slot].write (makeLaneSnapshot (workingPatterns[(size_t) slot]));
 }
 
@@ -91,10 +176,31 @@ void PatternLibrary::markAllSaved()
     savedPatterns = workingPatterns;
 }
 
-void PatternLibrary::toValueTree (juce::ValueTree& parent) const
+juce::uint64 PatternLibrary::toValueTree (juce::ValueTree& parent) const
 {
     const juce::ScopedLock sl (lock);
-    parent.appendChild (PatternNodeFormat::writeLibrary (workingPatterns.data(), numSlots), nullptr);
+    if (! writtenNode.isValid())
+        takeOrWriteNode();
+
+    parent.appendChild (writtenNode.createCopy(), nullptr);
+    return writtenSerial;
+}
+
+void PatternLibrary::takeOrWriteNode() const
+{
+    auto& last = lastWrittenLibrary();
+    const juce::ScopedLock sl (last.lock);
+
+    if (! last.node.isValid() || ! std::equal (workingPatterns.begin(), workingPatterns.end(), last.patterns.begin(), writeAlike))
+    {
+        last.patterns = workingPatterns;
+        last.node = PatternNodeFormat::writeLibrary (workingPatterns.data(), numSlots);
+        ++last.serial;
+    }
+
+    // Shared between instances: nothing changes it, only copies are handed out.
+    writtenNode = last.node;
+    writtenSerial = last.serial;
 }
 
 const LaneSnapshot& PatternLibrary::getSnapshot (int slot) const
@@ -123,31 +229,7 @@ void PatternLibrary::commitSnapshots() noexcept
 
 void PatternLibrary::buildFactoryPatterns()
 {
-    for (int slot = 0; slot < numSlots; ++slot)
-    {
-        const auto volume = FactoryPatterns::volumeCell (slot);
-        VolumePattern pattern (volume.size(), slotName (slot));
-        pattern.steps = volume;
-        pattern.liveRandom.sanitise (pattern.length);
-
-        if (slot >= 16 && pattern.length == 16)
-        {
-            for (int lane = 0; lane < PatternLanes::count; ++lane)
-                repeatLaneTo32 (pattern.getLane (lane));
-
-            pattern.length = 32;
-            pattern.liveRandom.sanitise (32);
-        }
-
-        normalizeLibraryPattern (pattern);
-
-        if (slot >= 1)
-            pattern.liveRandom.locked[PatternLanes::volume] |= defaultLockedStepMask (slot, pattern.length);
-
-        pattern.liveRandom.sanitise (pattern.length);
-        workingPatterns[(size_t) slot] = std::move (pattern);
-    }
-
+    workingPatterns = sharedFactoryPatterns();
     factoryPatterns = workingPatterns;
     savedPatterns = workingPatterns;
 

@@ -40,8 +40,12 @@ public:
     // Every saved copy becomes its working pattern (after a load or a preset save).
     void markAllSaved();
 
-    // Appends the "PatternLibrary" node of the 32 working patterns to parent.
-    void toValueTree (juce::ValueTree& parent) const;
+    // Appends the "PatternLibrary" node of the 32 working patterns to parent and
+    // returns its serial: nodes with equal serials are equal, in any instance of
+    // the process. Any thread. Hosts ask for the state often, so the node is
+    // written once per change and copied out, or taken from another instance
+    // on the same patterns.
+    juce::uint64 toValueTree (juce::ValueTree& parent) const;
 
     // Message thread: the snapshot written last for the slot; a flat snapshot outside 0..31.
     const LaneSnapshot& getSnapshot (int slot) const;
@@ -60,9 +64,12 @@ public:
 
 private:
     void buildFactoryPatterns();
+    void takeOrWriteNode() const;
 
     std::array<VolumePattern, numSlots> workingPatterns;
-    juce::CriticalSection lock; // message thread only: guards working and saved patterns
+    juce::CriticalSection lock; // guards working and saved patterns and the written node
+    mutable juce::ValueTree writtenNode; // the working patterns' node, once written; invalid after a change
+    mutable juce::uint64 writtenSerial = 0;
     std::array<VolumePattern, numSlots> factoryPatterns;
     std::array<VolumePattern, numSlots> savedPatterns;
     std::array<SnapshotMailbox, numSlots> snapshots;

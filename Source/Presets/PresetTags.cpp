@@ -94,8 +94,7 @@ PresetTags analysePresetTags (const juce::ValueTree& state)
     if (! state.isValid())
         return tags;
 
-    const auto sequencer = readParameterNumber (state, ParameterIds::stepSequencerEnabled);
-    tags.sequencer = std::isfinite (sequencer) && sequencer > 0.5;
+    tags.sequencer = readSequencerTag (state);
 
     const auto library = state.getChildWithName (patternLibraryType);
 
@@ -169,10 +168,19 @@ juce::String factoryPresetType (const juce::String& id)
     return {};
 }
 
+bool readSequencerTag (const juce::ValueTree& state)
+{
+    const auto sequencer = readParameterNumber (state, ParameterIds::stepSequencerEnabled);
+    return std::isfinite (sequencer) && sequencer > 0.5;
+}
+
 juce::String presetTypeFromTags (const juce::ValueTree& state)
 {
-    const auto tags = analysePresetTags (state);
+    return presetTypeOf (analysePresetTags (state));
+}
 
+juce::String presetTypeOf (const PresetTags& tags)
+{
     if (tags.sequencer) return "Phrase";
     if (tags.pitch)     return "Pitch";
     if (tags.time)      return "Time";

@@ -36,6 +36,12 @@ juce::String factoryPresetType (const juce::String& id);
 // The type of a state tree from its tags; never empty.
 juce::String presetTypeFromTags (const juce::ValueTree& state);
 
+// The type the tags give; never empty.
+juce::String presetTypeOf (const PresetTags& tags);
+
+// Whether the state's sequencer is on: its sequencer tag.
+bool readSequencerTag (const juce::ValueTree& state);
+
 // sequencer 1, pitch 2, pan 4, width 8, grain 16; time sets no bit.
 int packPresetTagBits (const PresetTags& tags);
 

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -59,8 +61,14 @@ namespace
 //==============================================================================
 juce::ValueTree TrellumAudioProcessor::createStateTree()
 {
+    juce::uint64 librarySerial = 0;
+    return createStateTree (librarySerial);
+}
+
+juce::ValueTree TrellumAudioProcessor::createStateTree (juce::uint64& librarySerial)
+{
     auto tree = capturePresetParameters (parameters);
-    library.toValueTree (tree);
+    librarySerial = library.toValueTree (tree);
 
     const auto current = presetManager.getCurrentPreset();
     const auto name = current.name.isEmpty() ? juce::String ("Default") : current.name;
@@ -89,7 +97,7 @@ juce::ValueTree TrellumAudioProcessor::createStateTree()
     tree.setProperty (StateKeys::sequencerShuffleBars, sequencerShuffleBars.load (std::memory_order_acquire), nullptr);
     tree.setProperty (StateKeys::sequencerLockedSteps, sequencerLockedSteps.load (std::memory_order_acquire), nullptr);
 
-    tree.setProperty (PresetKeys::presetType, presetTypeFromTags (tree), nullptr);
+    tree.setProperty (PresetKeys::presetType, presetTypeCache.typeOf (tree, librarySerial), nullptr);
     return tree;
 }
 
@@ -97,12 +105,44 @@ void TrellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Unsaved pattern edits keep playing after the editor closes, so the project
     // keeps them too; presets are built from createStateTree and never carry them.
-    auto tree = createStateTree();
+    juce::uint64 librarySerial = 0;
+    auto tree = createStateTree (librarySerial);
     if (const auto pending = writePendingEdits(); pending.isValid())
         tree.appendChild (pending, nullptr);
 
-    if (auto xml = tree.createXml())
-        copyXmlToBinary (*xml, destData);
+    // The library's text comes from the cache: the document is written with an
+    // empty library element, which the cached text then takes the place of.
+    // Markup inside attribute values is escaped, so the first such element is it.
+    auto libraryNode = tree.getChildWithName (PatternNodeKeys::libraryType);
+    const auto libraryText = libraryXmlCache.textOf (libraryNode, librarySerial);
+    libraryNode.removeAllProperties (nullptr);
+    libraryNode.removeAllChildren (nullptr);
+
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+        return;
+
+    juce::MemoryOutputStream document;
+    xml->writeTo (document, juce::XmlElement::TextFormat().singleLine());
+    const std::string_view written (static_cast<const char*> (document.getData()), document.getDataSize());
+    const auto emptyLibrary = std::string ("<") + PatternNodeKeys::libraryType + "/>";
+    const auto at = written.find (emptyLibrary);
+    if (at == std::string_view::npos)
+        return;
+
+    {
+        juce::MemoryOutputStream out (destData, false);
+        out.writeInt ((int) stateMagic);
+        out.writeInt (0);
+        out.write (written.data(), at);
+        out.write (libraryText.toRawUTF8(), libraryText.getNumBytesAsUTF8());
+        const auto after = at + emptyLibrary.size();
+        out.write (written.data() + after, written.size() - after);
+        out.writeByte (0);
+    }
+
+    // As the framework's binary XML: the text's length, without its terminator.
+    static_cast<juce::uint32*> (destData.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) destData.getSize() - 9);
 }
 
 void TrellumAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

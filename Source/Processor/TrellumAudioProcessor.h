@@ -18,7 +18,9 @@
 #include "Platform/CoarseClock.h"
 #include "Platform/ZeroPages.h"
 #include "Presets/PresetManager.h"
+#include "Presets/PresetTypeCache.h"
 #include "Shared/ParameterIds.h"
+#include "Processor/LibraryXmlCache.h"
 #include "Processor/ParameterHistorySettler.h"
 #include "Processor/PendingPatternEdit.h"
 
@@ -89,6 +91,8 @@ public:
 
     // ---- State (ProcessorState.cpp)
     juce::ValueTree createStateTree();
+    // As createStateTree; librarySerial receives its library node's serial.
+    juce::ValueTree createStateTree (juce::uint64& librarySerial);
     bool applyStateTree (const juce::ValueTree& tree);
     void restorePresetIdentity (const juce::ValueTree& tree);
     void setDefaultPresetIdentity();
@@ -267,6 +271,8 @@ private:
     ParameterHistorySettler historySettler { parameters, undoManager };
     // 3-13: patterns, engines and stores.
     PatternLibrary library;
+    PresetTypeCache presetTypeCache;
+    LibraryXmlCache libraryXmlCache;
     StepSequencer sequencer;
     GateWidthPanEngine gateWidthPan;
     PitchEngine pitchEngine;

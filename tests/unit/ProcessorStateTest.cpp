@@ -2,12 +2,18 @@
 #include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
+#include "Patterns/PatternNodeFormat.h"
 #include "Presets/FavoritesFile.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetScanCache.h"
+#include "Presets/PresetTags.h"
 #include "Processor/TrellumAudioProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <utility>
 
 
 namespace
@@ -592,4 +598,65 @@ TEST_F (ProcessorState, EveryStateLoadAdvancesTheRevisionEvenWithoutPatterns)
     EXPECT_TRUE (saved.equals (working));
     EXPECT_FALSE (processor.applyStateTree (juce::ValueTree()));
     EXPECT_EQ (processor.getLibraryRevision(), revision + 2);
+}
+
+// The state keeps what it wrote of the library for the next write: after each
+// kind of change the blob stays the framework's own writing of the state tree,
+// with the library and the preset type worked out afresh.
+TEST_F (ProcessorState, TheBlobIsTheFrameworksWritingOfTheStateAfterEveryChange)
+{
+    TrellumAudioProcessor processor;
+    const auto expectedBlob = [&processor]
+    {
+        auto tree = processor.createStateTree();
+        const auto at = tree.indexOf (tree.getChildWithName ("PatternLibrary"));
+        tree.removeChild (at, nullptr);
+
+        std::array<VolumePattern, PatternLibrary::numSlots> patterns;
+        for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
+            patterns[(size_t) slot] = processor.getPatternLibrary().getPattern (slot);
+        tree.addChild (PatternNodeFormat::writeLibrary (patterns.data(), PatternLibrary::numSlots), at, nullptr);
+        tree.setProperty ("presetType", presetTypeFromTags (tree), nullptr);
+
+        if (const auto pending = processor.writePendingEdits(); pending.isValid())
+            tree.appendChild (pending, nullptr);
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
+        return block;
+    };
+
+    const auto pitchedPattern = [&processor] (int slot)
+    {
+        auto pattern = processor.getPatternLibrary().getPattern (slot);
+        for (int i = 0; i < pattern.length; ++i)
+            pattern.pitchSteps.set (i, (float) (i % 5));
+        return pattern;
+    };
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "fresh", [] {} },
+        { "sequencer off", [&] { setParameter (processor, "step_sequencer_enabled", 0.0f); } },
+        { "pattern stored", [&] { processor.storePattern (3, pitchedPattern (3)); } },
+        { "other instances written", [&] {
+              TrellumAudioProcessor fresh, edited;
+              edited.storePattern (1, pitchedPattern (1));
+              blobOf (fresh);
+              blobOf (edited);
+          } },
+        { "pending edit", [&] { processor.setPendingEdit (6, pitchedPattern (6)); } },
+        { "markup in a value", [&] { processor.getPresetManager().mergeFavoritesCsv ("<PatternLibrary/>,factory.pan.x"); } },
+        { "preset loaded", [&] { ASSERT_TRUE (processor.loadPreset (anotherFactoryPreset (processor))); } },
+        { "state restored", [&] {
+              TrellumAudioProcessor other;
+              other.storePattern (9, pitchedPattern (9));
+              setState (processor, blobOf (other));
+          } },
+    };
+
+    for (const auto& [name, change] : changes)
+    {
+        change();
+        EXPECT_EQ (blobOf (processor), expectedBlob()) << name;
+    }
 }

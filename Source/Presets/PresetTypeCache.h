@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Presets/PresetTags.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+// presetTypeFromTags for states whose "PatternLibrary" node carries a serial
+// (PatternLibrary::toValueTree): the lane tags, which take reading all 32
+// patterns, are kept for the serial, in the cache and process-wide for the next
+// instance; the sequencer tag is read from each state. Any thread.
+class PresetTypeCache
+{
+public:
+    juce::String typeOf (const juce::ValueTree& state, juce::uint64 librarySerial);
+
+    struct Entry
+    {
+        bool known = false;
+        juce::uint64 serial = 0;
+        PresetTags laneTags;
+    };
+
+private:
+    juce::CriticalSection lock;
+    Entry own;
+};
