@@ -171,7 +171,7 @@ void PresetManager::verifyCurrentPresetLocked (const juce::Array<PresetInfo>& li
 
     const auto first = factoryIds.isEmpty() ? juce::String() : factoryIds[0];
     const auto firstDisplayId = factoryDisplayIds.isEmpty() ? juce::String() : factoryDisplayIds[0];
-    current = { "Default", PresetSource::factory, 0, first, firstDisplayId.trim() };
+    current = { "Default", PresetSource::factory, 0, first, firstDisplayId.trim(), {} };
 }
 
 void PresetManager::invalidatePresetList()
