@@ -86,6 +86,51 @@ TEST_F (ProcessorStateStress, StatesSavedWhileAnEditChangesStayWhole)
     EXPECT_EQ (damaged, 0);
 }
 
+// Instances of one process share what they wrote of their pattern libraries.
+// Hosts saving several instances on their own threads, while one instance's
+// patterns change, each get their own instance's library, whole.
+TEST_F (ProcessorStateStress, InstancesSavedOnTheirOwnThreadsEachKeepTheirOwnLibrary)
+{
+    constexpr int saves = 40;
+
+    TrellumAudioProcessor plain, other, edited;
+    const auto expectedPlain = blobOf (plain);
+    const auto expectedOther = blobOf (other);
+
+    std::atomic<int> wrong { 0 };
+    const auto saveRepeatedly = [&] (TrellumAudioProcessor& processor, const juce::MemoryBlock& expected)
+    {
+        for (int save = 0; save < saves; ++save)
+            wrong += blobOf (processor) == expected ? 0 : 1;
+    };
+
+    std::thread first ([&] { saveRepeatedly (plain, expectedPlain); });
+    std::thread second ([&] { saveRepeatedly (other, expectedOther); });
+    std::thread third ([&]
+    {
+        for (int save = 0; save < saves; ++save)
+        {
+            const auto blob = blobOf (edited);
+            auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            wrong += xml != nullptr && xml->getChildByName ("PatternLibrary") != nullptr ? 0 : 1;
+        }
+    });
+
+    for (int round = 0; round < saves; ++round)
+        edited.storePattern (round % 8, withLowSteps (edited, round % 8, 2 + round % 3, 0.125f));
+
+    first.join();
+    second.join();
+    third.join();
+    EXPECT_EQ (wrong.load(), 0);
+
+    const auto editedBlob = blobOf (edited);
+    TrellumAudioProcessor restored;
+    restored.setStateInformation (editedBlob.getData(), (int) editedBlob.getSize());
+    for (int slot = 0; slot < 8; ++slot)
+        EXPECT_TRUE (restored.getPatternLibrary().getPattern (slot).isEquivalentTo (edited.getPatternLibrary().getPattern (slot))) << slot;
+}
+
 // A host restoring its state on its own thread while the user edits patterns:
 // only the message thread touches the undo history, and once a restore's
 // clearing rounds are over nothing from before it can be undone.
