@@ -124,9 +124,7 @@ std::vector<PresetFileFacts> PresetScanCache::factsOf (const juce::Array<juce::F
         }
     };
 
-    // A first scan of a large library shares the files among the cores: all
-    // of reading one but JUCE's own parse (one document at a time, SafeXml)
-    // runs in parallel.
+    // A first scan of a large library shares the files among the cores.
     std::vector<std::thread> helpers (helperCountFor (changed.size()));
     for (auto& helper : helpers)
         helper = std::thread (work);

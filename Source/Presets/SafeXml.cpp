@@ -1,6 +1,7 @@
 #include "Presets/SafeXml.h"
 
 #include "Platform/RegularFileRead.h"
+#include "Presets/PlainXmlTree.h"
 
 #include <algorithm>
 #include <cstring>
@@ -222,44 +223,54 @@ namespace SafeXml
         }
     }
 
-    std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
+    namespace
     {
-        if (utf8 == nullptr || numBytes == 0 || numBytes > (size_t) maxDocumentBytes)
-            return {};
-
-        const auto* begin = static_cast<const char*> (utf8);
-        const auto* end = begin + numBytes;
-
-        if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (begin))
-            begin += 3;
-
-        // A C-string terminator (the state blob ends with one) is not content;
-        // a zero byte anywhere else is.
-        while (end > begin && end[-1] == 0)
-            --end;
-
-        if (begin == end || std::memchr (begin, 0, (size_t) (end - begin)) != nullptr)
-            return {};
-
-        if (! juce::CharPointer_UTF8::isValidString (begin, (int) (end - begin)))
-            return {};
-
-        if (! markupIsAcceptable (begin, end))
-            return {};
-
-        // Parsed from a string, so the document has no input source from which
-        // JUCE could resolve an external entity.
-        juce::XmlDocument document (juce::String::fromUTF8 (begin, (int) (end - begin)));
-        std::unique_ptr<juce::XmlElement> element;
+        // The document's text between an optional byte-order mark and any
+        // trailing zero bytes, when it passes every check before parsing.
+        bool checkedText (const void* utf8, size_t numBytes, const char*& begin, const char*& end)
         {
-            const std::lock_guard<std::mutex> guard (stringPoolUsers());
-            element = document.getDocumentElement();
+            if (utf8 == nullptr || numBytes == 0 || numBytes > (size_t) maxDocumentBytes)
+                return false;
+
+            begin = static_cast<const char*> (utf8);
+            end = begin + numBytes;
+
+            if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (begin))
+                begin += 3;
+
+            // A C-string terminator (the state blob ends with one) is not content;
+            // a zero byte anywhere else is.
+            while (end > begin && end[-1] == 0)
+                --end;
+
+            return begin != end && std::memchr (begin, 0, (size_t) (end - begin)) == nullptr
+                   && juce::CharPointer_UTF8::isValidString (begin, (int) (end - begin))
+                   && markupIsAcceptable (begin, end);
         }
 
-        if (element == nullptr || document.getLastParseError().isNotEmpty())
-            return {};
+        std::unique_ptr<juce::XmlElement> parseCheckedText (const char* begin, const char* end)
+        {
+            // Parsed from a string, so the document has no input source from which
+            // JUCE could resolve an external entity.
+            juce::XmlDocument document (juce::String::fromUTF8 (begin, (int) (end - begin)));
+            std::unique_ptr<juce::XmlElement> element;
+            {
+                const std::lock_guard<std::mutex> guard (stringPoolUsers());
+                element = document.getDocumentElement();
+            }
 
-        return element;
+            if (element == nullptr || document.getLastParseError().isNotEmpty())
+                return {};
+
+            return element;
+        }
+    }
+
+    std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
+    {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        return checkedText (utf8, numBytes, begin, end) ? parseCheckedText (begin, end) : nullptr;
     }
 
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
@@ -267,18 +278,34 @@ namespace SafeXml
         return parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
+    namespace
+    {
+        bool readBytes (const juce::File& file, juce::MemoryBlock& data)
+        {
+            return Platform::readRegularFile (file, maxDocumentBytes, data) == Platform::FileReadResult::ok;
+        }
+    }
+
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
     {
         juce::MemoryBlock data;
-        if (Platform::readRegularFile (file, maxDocumentBytes, data) != Platform::FileReadResult::ok)
-            return {};
-
-        return parse (data.getData(), data.getSize());
+        return readBytes (file, data) ? parse (data.getData(), data.getSize()) : nullptr;
     }
 
     juce::ValueTree readValueTree (const juce::File& file)
     {
-        if (auto element = readFile (file))
+        juce::MemoryBlock data;
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (! readBytes (file, data) || ! checkedText (data.getData(), data.getSize(), begin, end))
+            return {};
+
+        // The files this plug-in writes are read without JUCE's parser; the
+        // same tree either way.
+        if (juce::ValueTree tree; PlainXmlTree::build (begin, end, tree))
+            return tree;
+
+        if (auto element = parseCheckedText (begin, end))
         {
             const std::lock_guard<std::mutex> guard (stringPoolUsers());
             return juce::ValueTree::fromXml (*element);

@@ -42,6 +42,8 @@ namespace SafeXml
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 
     // readFile turned into a value tree (attributes become text properties);
-    // an invalid tree when the file was refused.
+    // an invalid tree when the file was refused. Files in the form this
+    // plug-in writes are built into the tree directly (PlainXmlTree), which
+    // gives the same tree and lets several threads read at once.
     juce::ValueTree readValueTree (const juce::File& file);
 }

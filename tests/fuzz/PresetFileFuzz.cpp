@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     writeFuzzFile (userFile, data, size);
     writeFuzzFile (packFile, data, size);
 
-    SafeXml::parse (data, size);
+    // Files in the plain form are built without JUCE's parser: the tree must be the one JUCE's gives.
+    const auto parsed = SafeXml::parse (data, size);
+    const auto read = readPresetTree (userFile);
+    fuzzCheck (read.isValid() == (parsed != nullptr), "the file reader and the parser disagree on acceptance");
+    fuzzCheck (parsed == nullptr || read.isEquivalentTo (juce::ValueTree::fromXml (*parsed)), "the file reader's tree differs from the parser's");
 
     // The scans list exactly the files the readers accept.
     const auto listedAsUser = scanUserPresetFolder (userFolder).size() == 1;

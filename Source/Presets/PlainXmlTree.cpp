@@ -1,0 +1,312 @@
+#include "Presets/PlainXmlTree.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace PlainXmlTree
+{
+    namespace
+    {
+        bool isSpace (char c) noexcept
+        {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        }
+
+        bool isNameChar (char c) noexcept
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                   || c == '_' || c == '-' || c == '.';
+        }
+
+        bool startsWith (const char* p, const char* end, std::string_view literal) noexcept
+        {
+            return (size_t) (end - p) >= literal.size() && std::string_view (p, literal.size()) == literal;
+        }
+
+        void appendUtf8 (std::string& out, juce::uint32 c)
+        {
+            if (c < 0x80)
+            {
+                out += (char) c;
+            }
+            else if (c < 0x800)
+            {
+                out += (char) (0xc0 | (c >> 6));
+                out += (char) (0x80 | (c & 0x3f));
+            }
+            else if (c < 0x10000)
+            {
+                out += (char) (0xe0 | (c >> 12));
+                out += (char) (0x80 | ((c >> 6) & 0x3f));
+                out += (char) (0x80 | (c & 0x3f));
+            }
+            else
+            {
+                out += (char) (0xf0 | (c >> 18));
+                out += (char) (0x80 | ((c >> 12) & 0x3f));
+                out += (char) (0x80 | ((c >> 6) & 0x3f));
+                out += (char) (0x80 | (c & 0x3f));
+            }
+        }
+
+        // The names met so far, for every thread: documents of one kind share a
+        // few dozen, and a look-up here only shares a lock with other readers,
+        // where JUCE's string pool takes its lock for each look-up alone.
+        class NameTable
+        {
+        public:
+            static NameTable& get()
+            {
+                static NameTable table;
+                return table;
+            }
+
+            juce::Identifier identifierFor (std::string_view text)
+            {
+                const std::string key (text);
+                {
+                    const std::shared_lock<std::shared_mutex> reading (lock);
+                    if (const auto found = names.find (key); found != names.end())
+                        return found->second;
+                }
+
+                const juce::Identifier identifier (juce::String::fromUTF8 (text.data(), (int) text.size()));
+                const std::unique_lock<std::shared_mutex> writing (lock);
+                // Bounded: names beyond it (only hostile files have so many) come from the pool each time.
+                if (names.size() < maxNames)
+                    names.emplace (key, identifier);
+                return identifier;
+            }
+
+        private:
+            static constexpr size_t maxNames = 4096;
+            std::shared_mutex lock;
+            std::unordered_map<std::string, juce::Identifier> names;
+        };
+
+        class Reader
+        {
+        public:
+            Reader (const char* begin, const char* endToUse) : p (begin), end (endToUse) {}
+
+            bool document (juce::ValueTree& result)
+            {
+                skipSpace();
+                if (startsWith (p, end, "<?xml"))
+                {
+                    const auto close = std::string_view (p, (size_t) (end - p)).find ("?>");
+                    if (close == std::string_view::npos)
+                        return false;
+                    p += close + 2;
+                    skipSpace();
+                }
+
+                // What follows the document element is never read, as by JUCE.
+                return element (result);
+            }
+
+        private:
+            void skipSpace() noexcept
+            {
+                while (p < end && isSpace (*p))
+                    ++p;
+            }
+
+            std::string_view name() noexcept
+            {
+                const auto* start = p;
+                while (p < end && isNameChar (*p))
+                    ++p;
+                return { start, (size_t) (p - start) };
+            }
+
+            // Each distinct name of the document is looked up once.
+            juce::Identifier identifierFor (std::string_view text)
+            {
+                const auto found = identifiers.find (text);
+                if (found != identifiers.end())
+                    return found->second;
+
+                const auto identifier = NameTable::get().identifierFor (text);
+                identifiers.emplace (text, identifier);
+                return identifier;
+            }
+
+            // A character reference as JUCE reads it, for the code points that
+            // make a character; anything else is left to JUCE.
+            bool characterReference (std::string& out)
+            {
+                const bool hex = p < end && (*p == 'x' || *p == 'X');
+                if (hex)
+                    ++p;
+
+                juce::uint32 code = 0;
+                int digits = 0;
+                for (; p < end && *p != ';'; ++p, ++digits)
+                {
+                    const auto value = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p);
+                    if (value < 0 || (! hex && value > 9) || digits >= (hex ? 6 : 7))
+                        return false;
+                    code = code * (hex ? 16u : 10u) + (juce::uint32) value;
+                }
+
+                if (p >= end || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                    return false;
+
+                ++p;
+                appendUtf8 (out, code);
+                return true;
+            }
+
+            bool entity (std::string& out)
+            {
+                static constexpr std::pair<std::string_view, char> named[] = {
+                    { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' }
+                };
+
+                for (const auto& [text, character] : named)
+                {
+                    if (startsWith (p, end, text))
+                    {
+                        p += text.size();
+                        out += character;
+                        return true;
+                    }
+                }
+
+                if (p < end && *p == '#')
+                {
+                    ++p;
+                    return characterReference (out);
+                }
+
+                return false;
+            }
+
+            // From just after the opening quote to just after the closing one.
+            bool quotedValue (juce::String& value)
+            {
+                const auto* start = p;
+                while (p < end && *p != '"' && *p != '&')
+                    ++p;
+
+                if (p < end && *p == '"')
+                {
+                    value = juce::String::fromUTF8 (start, (int) (p - start));
+                    ++p;
+                    return true;
+                }
+
+                std::string decoded (start, (size_t) (p - start));
+                while (p < end && *p != '"')
+                {
+                    if (*p == '&')
+                    {
+                        ++p;
+                        if (! entity (decoded))
+                            return false;
+                    }
+                    else
+                    {
+                        decoded += *p++;
+                    }
+                }
+
+                if (p >= end)
+                    return false;
+
+                ++p;
+                value = juce::String::fromUTF8 (decoded.data(), (int) decoded.size());
+                return true;
+            }
+
+            bool element (juce::ValueTree& result)
+            {
+                if (p >= end || *p != '<')
+                    return false;
+                ++p;
+
+                const auto type = name();
+                if (type.empty())
+                    return false;
+
+                juce::ValueTree node (identifierFor (type));
+
+                for (;;)
+                {
+                    skipSpace();
+                    if (startsWith (p, end, "/>"))
+                    {
+                        p += 2;
+                        result = node;
+                        return true;
+                    }
+
+                    if (p < end && *p == '>')
+                    {
+                        ++p;
+                        break;
+                    }
+
+                    const auto attribute = name();
+                    if (attribute.empty())
+                        return false;
+
+                    skipSpace();
+                    if (p >= end || *p != '=')
+                        return false;
+                    ++p;
+                    skipSpace();
+                    if (p >= end || *p != '"')
+                        return false;
+                    ++p;
+
+                    juce::String value;
+                    if (! quotedValue (value))
+                        return false;
+                    node.setProperty (identifierFor (attribute), value, nullptr);
+                }
+
+                for (;;)
+                {
+                    skipSpace();
+                    if (startsWith (p, end, "</"))
+                    {
+                        // SafeXml has checked that the closing tag is this element's.
+                        const auto close = std::string_view (p, (size_t) (end - p)).find ('>');
+                        if (close == std::string_view::npos)
+                            return false;
+                        p += close + 1;
+                        result = node;
+                        return true;
+                    }
+
+                    if (! startsWith (p, end, "<") || p + 1 >= end || ! isNameChar (p[1]))
+                        return false;
+
+                    juce::ValueTree child;
+                    if (! element (child))
+                        return false;
+                    node.appendChild (child, nullptr);
+                }
+            }
+
+            const char* p;
+            const char* const end;
+            std::unordered_map<std::string_view, juce::Identifier> identifiers;
+        };
+    }
+
+    bool build (const char* begin, const char* end, juce::ValueTree& result)
+    {
+        juce::ValueTree tree;
+        if (! Reader (begin, end).document (tree))
+            return false;
+
+        result = tree;
+        return true;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// Builds the value tree of an XML document in the plain form that JUCE's
+// XmlElement writes: an optional "<?xml ...?>" header, then elements whose
+// names and attribute names are ASCII letters, digits, '_', '-' and '.', whose
+// attribute values are in double quotes (with &amp; &lt; &gt; &quot; &apos;
+// and numeric character references), and whose content is only whitespace
+// and child elements. The tree is exactly what juce::XmlDocument and
+// juce::ValueTree::fromXml make of such a document, built without them: their
+// names go through JUCE's process-wide string pool one locked look-up at a
+// time, which makes parsing on several threads slower than on one; here each
+// thread looks a name up once.
+//
+// For text already accepted by SafeXml's checks (valid UTF-8, no zero byte,
+// bounded nesting, balanced and matching tags). Any other form gives false,
+// and the document is then for JUCE's parser.
+namespace PlainXmlTree
+{
+    bool build (const char* begin, const char* end, juce::ValueTree& result);
+}
