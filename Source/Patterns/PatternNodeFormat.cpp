@@ -4,6 +4,7 @@
 #include "Shared/NumberText.h"
 #include "Shared/ParameterIds.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -137,6 +138,7 @@ namespace
     {
         const auto* p = text.toRawUTF8();
         const auto* const end = p + text.getNumBytesAsUTF8();
+        values.ensureStorageAllocated (1 + (int) std::count (p, end, ','));
 
         while (p < end)
         {

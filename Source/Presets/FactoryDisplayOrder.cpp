@@ -115,13 +115,15 @@ void assignFactoryDisplayOrder (FactoryPresetCatalogue& catalogue)
 
 int getPresetDisplayOrder (const juce::ValueTree& state)
 {
-    const auto property = state.getProperty (PresetKeys::presetDisplayOrder, -1);
+    static const juce::Identifier key { PresetKeys::presetDisplayOrder };
+    const auto property = state.getProperty (key, -1);
     return normalizeDisplayOrder (static_cast<int> (property));
 }
 
 juce::String getPresetDisplayId (const juce::ValueTree& state)
 {
-    return state.getProperty (PresetKeys::presetDisplayId).toString();
+    static const juce::Identifier key { PresetKeys::presetDisplayId };
+    return state.getProperty (key).toString();
 }
 
 int normalizeDisplayOrder (int order) noexcept

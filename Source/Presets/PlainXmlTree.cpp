@@ -1,5 +1,6 @@
 #include "Presets/PlainXmlTree.h"
 
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -90,7 +91,8 @@ namespace PlainXmlTree
         class Reader
         {
         public:
-            Reader (const char* begin, const char* endToUse) : p (begin), end (endToUse) {}
+            Reader (const char* begin, const char* endToUse, KeepAttribute keepToUse)
+                : p (begin), end (endToUse), keep (keepToUse) {}
 
             bool document (juce::ValueTree& result)
             {
@@ -105,7 +107,7 @@ namespace PlainXmlTree
                 }
 
                 // What follows the document element is never read, as by JUCE.
-                return element (result);
+                return element (result, 0, {});
             }
 
         private:
@@ -123,16 +125,15 @@ namespace PlainXmlTree
                 return { start, (size_t) (p - start) };
             }
 
-            // Each distinct name of the document is looked up once.
-            juce::Identifier identifierFor (std::string_view text)
+            // Each distinct name of the document is looked up once. The
+            // reference stays valid while the reader lives, and saves the
+            // shared count of the name's text a raise and a drop.
+            const juce::Identifier& identifierFor (std::string_view text)
             {
-                const auto found = identifiers.find (text);
-                if (found != identifiers.end())
-                    return found->second;
-
-                const auto identifier = NameTable::get().identifierFor (text);
-                identifiers.emplace (text, identifier);
-                return identifier;
+                auto found = identifiers.find (text);
+                if (found == identifiers.end())
+                    found = identifiers.emplace (text, NameTable::get().identifierFor (text)).first;
+                return found->second;
             }
 
             // A character reference as JUCE reads it, for the code points that
@@ -186,16 +187,22 @@ namespace PlainXmlTree
                 return false;
             }
 
-            // From just after the opening quote to just after the closing one.
-            bool quotedValue (juce::String& value)
+            // From just after the opening quote to just after the closing one;
+            // the value is made only when wanted.
+            bool quotedValue (juce::String* value)
             {
                 const auto* start = p;
-                while (p < end && *p != '"' && *p != '&')
-                    ++p;
+                const auto* quote = static_cast<const char*> (std::memchr (p, '"', (size_t) (end - p)));
+                if (quote == nullptr)
+                    return false;
 
-                if (p < end && *p == '"')
+                const auto* ampersand = static_cast<const char*> (std::memchr (p, '&', (size_t) (quote - p)));
+                p = ampersand != nullptr ? ampersand : quote;
+
+                if (p == quote)
                 {
-                    value = juce::String::fromUTF8 (start, (int) (p - start));
+                    if (value != nullptr)
+                        *value = juce::String::fromUTF8 (start, (int) (p - start));
                     ++p;
                     return true;
                 }
@@ -219,11 +226,12 @@ namespace PlainXmlTree
                     return false;
 
                 ++p;
-                value = juce::String::fromUTF8 (decoded.data(), (int) decoded.size());
+                if (value != nullptr)
+                    *value = juce::String::fromUTF8 (decoded.data(), (int) decoded.size());
                 return true;
             }
 
-            bool element (juce::ValueTree& result)
+            bool element (juce::ValueTree& result, int depth, std::string_view parent)
             {
                 if (p >= end || *p != '<')
                     return false;
@@ -264,8 +272,15 @@ namespace PlainXmlTree
                         return false;
                     ++p;
 
+                    if (keep != nullptr && ! keep (depth, parent, type, attribute))
+                    {
+                        if (! quotedValue (nullptr))
+                            return false;
+                        continue;
+                    }
+
                     juce::String value;
-                    if (! quotedValue (value))
+                    if (! quotedValue (&value))
                         return false;
                     node.setProperty (identifierFor (attribute), value, nullptr);
                 }
@@ -288,7 +303,7 @@ namespace PlainXmlTree
                         return false;
 
                     juce::ValueTree child;
-                    if (! element (child))
+                    if (! element (child, depth + 1, type))
                         return false;
                     node.appendChild (child, nullptr);
                 }
@@ -296,17 +311,43 @@ namespace PlainXmlTree
 
             const char* p;
             const char* const end;
+            const KeepAttribute keep;
             std::unordered_map<std::string_view, juce::Identifier> identifiers;
         };
     }
 
-    bool build (const char* begin, const char* end, juce::ValueTree& result)
+    bool build (const char* begin, const char* end, juce::ValueTree& result, KeepAttribute keep)
     {
         juce::ValueTree tree;
-        if (! Reader (begin, end).document (tree))
+        if (! Reader (begin, end, keep).document (tree))
             return false;
 
         result = tree;
         return true;
+    }
+
+    namespace
+    {
+        void pruneBelow (juce::ValueTree& node, int depth, std::string_view parent, KeepAttribute keep)
+        {
+            const auto type = node.getType().toString();
+            const std::string_view typeText (type.toRawUTF8(), type.getNumBytesAsUTF8());
+
+            for (int i = node.getNumProperties(); --i >= 0;)
+            {
+                const auto name = node.getPropertyName (i).toString();
+                if (! keep (depth, parent, typeText, std::string_view (name.toRawUTF8(), name.getNumBytesAsUTF8())))
+                    node.removeProperty (node.getPropertyName (i), nullptr);
+            }
+
+            for (auto child : node)
+                pruneBelow (child, depth + 1, typeText, keep);
+        }
+    }
+
+    void prune (juce::ValueTree& tree, KeepAttribute keep)
+    {
+        if (tree.isValid() && keep != nullptr)
+            pruneBelow (tree, 0, {}, keep);
     }
 }

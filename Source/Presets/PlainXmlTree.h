@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <string_view>
+
 // Builds the value tree of an XML document in the plain form that JUCE's
 // XmlElement writes: an optional "<?xml ...?>" header, then elements whose
 // names and attribute names are ASCII letters, digits, '_', '-' and '.', whose
@@ -18,5 +20,13 @@
 // and the document is then for JUCE's parser.
 namespace PlainXmlTree
 {
-    bool build (const char* begin, const char* end, juce::ValueTree& result);
+    // Which attributes go into the tree, by the element's depth (the root is
+    // 0), its parent's name and its own; null keeps them all. Attributes left
+    // out are read and checked all the same.
+    using KeepAttribute = bool (*) (int depth, std::string_view parent, std::string_view element, std::string_view attribute);
+
+    bool build (const char* begin, const char* end, juce::ValueTree& result, KeepAttribute keep = nullptr);
+
+    // Leaves out of a tree JUCE's parser made the attributes `keep` refuses.
+    void prune (juce::ValueTree& tree, KeepAttribute keep);
 }

@@ -28,11 +28,31 @@ juce::ValueTree readPresetTree (const juce::File& file)
     return SafeXml::readValueTree (file);
 }
 
+juce::ValueTree readPresetListingTree (const juce::File& file)
+{
+    // The patterns are nine tenths of a preset's attributes.
+    const auto keep = [] (int depth, std::string_view parent, std::string_view element, std::string_view attribute)
+    {
+        if (depth != 2 || parent != PatternNodeKeys::libraryType || element != PatternNodeKeys::patternType)
+            return true;
+
+        if (attribute == PatternNodeKeys::version)
+            return true;
+
+        for (const auto* lane : PatternNodeKeys::laneTexts)
+            if (attribute == lane)
+                return true;
+
+        return false;
+    };
+
+    return SafeXml::readValueTree (file, keep);
+}
+
 bool hasPresetIdentity (const juce::ValueTree& tree)
 {
-    return tree.isValid()
-           && tree.getProperty (PresetKeys::presetId).toString().isNotEmpty()
-           && tree.hasProperty (PresetKeys::presetPack);
+    static const juce::Identifier idKey { PresetKeys::presetId }, packKey { PresetKeys::presetPack };
+    return tree.isValid() && tree.getProperty (idKey).toString().isNotEmpty() && tree.hasProperty (packKey);
 }
 
 bool isUserPresetTree (const juce::ValueTree& tree)
@@ -70,7 +90,11 @@ juce::String acceptedPackOf (const juce::File& file, const juce::ValueTree& tree
 
 juce::String acceptedPackFor (const juce::File& file, const juce::String& packText, const juce::File& packsFolder)
 {
-    const auto folderPack = folderPackOfFile (file, packsFolder);
+    return acceptedPackGiven (folderPackOfFile (file, packsFolder), packText);
+}
+
+juce::String acceptedPackGiven (const juce::String& folderPack, const juce::String& packText)
+{
     if (folderPack.isEmpty())
         return {};
 

@@ -15,6 +15,11 @@ bool writePresetFile (const juce::File& target, const juce::ValueTree& tree);
 // The file through the safe XML reader as a value tree; invalid when refused.
 juce::ValueTree readPresetTree (const juce::File& file);
 
+// readPresetTree for a listing: the same tree, accepted or refused alike, but
+// the patterns of the "PatternLibrary" hold only their lanes' text and version,
+// all that the preset's tags are worked out from.
+juce::ValueTree readPresetListingTree (const juce::File& file);
+
 // A non-empty "presetId" and a "presetPack" property.
 bool hasPresetIdentity (const juce::ValueTree& tree);
 
@@ -33,6 +38,8 @@ juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFo
 juce::String acceptedPackOf (const juce::File& file, const juce::ValueTree& tree, const juce::File& packsFolder);
 // The same for a file whose "presetPack" text is packText (the tree has one).
 juce::String acceptedPackFor (const juce::File& file, const juce::String& packText, const juce::File& packsFolder);
+// The same with the file's folder pack (folderPackOfFile) already known.
+juce::String acceptedPackGiven (const juce::String& folderPack, const juce::String& packText);
 
 // A deep copy of state prepared for writing: the globals that presets do not
 // carry removed, the identity properties set, the parameters canonicalised.

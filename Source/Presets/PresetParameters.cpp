@@ -28,6 +28,7 @@ namespace
     const juce::Identifier paramType { PresetTreeKeys::paramType };
     const juce::Identifier idKey { PresetTreeKeys::id };
     const juce::Identifier valueKey { PresetTreeKeys::value };
+    const juce::Identifier parametersType { StateKeys::parametersType };
 
     // NaN clamps to 0, so no stored value is ever outside 0..1.
     double clampUnit (double v) noexcept
@@ -41,10 +42,10 @@ namespace
     // count the XML reader bounds.
     juce::ValueTree copyAsParametersRoot (const juce::ValueTree& tree)
     {
-        if (tree.hasType (StateKeys::parametersType))
+        if (tree.hasType (parametersType))
             return tree.createCopy();
 
-        juce::ValueTree result (StateKeys::parametersType);
+        juce::ValueTree result (parametersType);
         result.copyPropertiesFrom (tree, nullptr);
         for (const auto& child : tree)
             result.appendChild (child.createCopy(), nullptr);
@@ -146,33 +147,35 @@ bool hasLegacyParameterChildren (const juce::ValueTree& root)
     return false;
 }
 
-void canonicalisePresetParameters (juce::ValueTree& tree)
+namespace
 {
-    auto result = copyAsParametersRoot (tree);
-
-    std::array<juce::ValueTree, numPresetParameters> matched;
-    std::vector<juce::ValueTree> others;
-
-    for (const auto& child : result)
+    // Puts the canonical PARAM children of a "PARAMETERS" tree first and
+    // keeps its other children after them, in order.
+    void canonicaliseChildren (juce::ValueTree& result)
     {
-        if (! isParameterChild (child))
-        {
-            others.push_back (child);
-            continue;
-        }
+        std::array<juce::ValueTree, numPresetParameters> matched;
+        std::vector<juce::ValueTree> others;
 
-        const auto childId = child.hasProperty (idKey) ? child.getProperty (idKey).toString() : juce::String();
-        const auto typeName = child.getType().toString();
-
-        for (size_t e = 0; e < presetParameterTable.size(); ++e)
+        for (const auto& child : result)
         {
-            if (matched[e].isValid())
+            if (! isParameterChild (child))
+            {
+                others.push_back (child);
                 continue;
+            }
 
-            const auto* entryId = presetParameterTable[e].id;
-            if ((child.hasProperty (idKey) && childId == entryId) || typeName == entryId)
-                matched[e] = child;
-        }
+            const auto childId = child.hasProperty (idKey) ? child.getProperty (idKey).toString() : juce::String();
+            const auto typeName = child.getType().toString();
+
+            for (size_t e = 0; e < presetParameterTable.size(); ++e)
+            {
+                if (matched[e].isValid())
+                    continue;
+
+                const auto* entryId = presetParameterTable[e].id;
+                if ((child.hasProperty (idKey) && childId == entryId) || typeName == entryId)
+                    matched[e] = child;
+            }
     }
 
     result.removeAllChildren (nullptr);
@@ -190,8 +193,25 @@ void canonicalisePresetParameters (juce::ValueTree& tree)
 
     for (auto& child : others)
         result.appendChild (child, nullptr);
+    }
+}
 
+void canonicalisePresetParameters (juce::ValueTree& tree)
+{
+    auto result = copyAsParametersRoot (tree);
+    canonicaliseChildren (result);
     tree = result;
+}
+
+void canonicaliseOwnPresetParameters (juce::ValueTree& tree)
+{
+    if (! tree.hasType (parametersType) || tree.getParent().isValid())
+    {
+        canonicalisePresetParameters (tree);
+        return;
+    }
+
+    canonicaliseChildren (tree);
 }
 
 void applyPresetParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& tree)

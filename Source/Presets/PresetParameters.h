@@ -58,6 +58,11 @@ bool hasLegacyParameterChildren (const juce::ValueTree& root);
 // 0..1, then every non-parameter child. The tree referred to before is unchanged.
 void canonicalisePresetParameters (juce::ValueTree& tree);
 
+// The same for a tree nothing else refers to (one just read from a file): a
+// "PARAMETERS" root without a parent is put in canonical form where it is,
+// without copying its patterns. Any other tree is replaced as above.
+void canonicaliseOwnPresetParameters (juce::ValueTree& tree);
+
 // Sets the 13 parameters from the tree's PARAM children; a missing one resets
 // its parameter to the table default. Parameters within 0.00001 of the target
 // are left alone.

@@ -14,12 +14,30 @@
 
 namespace
 {
-    // Threads beside the caller's for reading this many files: none for a few.
-    size_t helperCountFor (size_t files)
+    // Calls work for each index below count, sharing a large count among the
+    // cores: the caller's thread and up to seven more. When the calling
+    // juce::Thread is asked to stop, the indices not started yet are skipped.
+    template <typename Work>
+    void eachInParallel (size_t count, Work&& work)
     {
-        constexpr size_t filesPerThread = 64, maxThreads = 8;
+        constexpr size_t perThread = 64, maxThreads = 8;
         const auto cores = (size_t) juce::jmax (1, juce::SystemStats::getNumCpus());
-        return juce::jmin (cores, maxThreads, juce::jmax ((size_t) 1, files / filesPerThread)) - 1;
+        const auto threads = juce::jmin (cores, maxThreads, juce::jmax ((size_t) 1, count / perThread));
+
+        auto* const caller = juce::Thread::getCurrentThread();
+        std::atomic<size_t> next { 0 };
+        const auto share = [&]
+        {
+            for (auto i = next++; i < count && (caller == nullptr || ! caller->threadShouldExit()); i = next++)
+                work (i);
+        };
+
+        std::vector<std::thread> helpers (threads - 1);
+        for (auto& helper : helpers)
+            helper = std::thread (share);
+        share();
+        for (auto& helper : helpers)
+            helper.join();
     }
 
     struct PathHash
@@ -33,26 +51,34 @@ namespace
         PresetFileFacts facts;
     };
 
+    // Made once: an identifier made from text is looked up in JUCE's string
+    // pool under its lock, which the threads of a scan would queue for.
+    struct FactKeys
+    {
+        const juce::Identifier name { PresetKeys::presetName }, id { PresetKeys::presetId }, pack { PresetKeys::presetPack },
+                               description { PresetKeys::presetDescription }, type { PresetKeys::presetType };
+    };
+
     PresetFileFacts readFacts (const juce::File& file)
     {
+        static const FactKeys keys;
         PresetFileFacts facts;
-        auto tree = readPresetTree (file);
+        auto tree = readPresetListingTree (file);
         if (! hasPresetIdentity (tree))
             return facts;
 
         facts.hasIdentity = true;
-        facts.name = tree.getProperty (PresetKeys::presetName).toString();
-        facts.id = tree.getProperty (PresetKeys::presetId).toString();
-        facts.packText = tree.getProperty (PresetKeys::presetPack).toString();
+        facts.name = tree.getProperty (keys.name).toString();
+        facts.id = tree.getProperty (keys.id).toString();
+        facts.packText = tree.getProperty (keys.pack).toString();
 
         // The tree is this function's own: canonicalised in place, not copied.
-        auto& canonical = tree;
-        canonicalisePresetParameters (canonical);
-        facts.displayId = getPresetDisplayId (canonical);
-        facts.displayOrder = getPresetDisplayOrder (canonical);
-        facts.tags = analysePresetTags (canonical);
-        facts.description = canonical.getProperty (PresetKeys::presetDescription).toString();
-        facts.type = canonical.getProperty (PresetKeys::presetType).toString();
+        canonicaliseOwnPresetParameters (tree);
+        facts.displayId = getPresetDisplayId (tree);
+        facts.displayOrder = getPresetDisplayOrder (tree);
+        facts.tags = analysePresetTags (tree);
+        facts.description = tree.getProperty (keys.description).toString();
+        facts.type = tree.getProperty (keys.type).toString();
         return facts;
     }
 }
@@ -91,8 +117,7 @@ std::vector<PresetFileFacts> PresetScanCache::factsOf (const juce::Array<juce::F
     std::vector<Platform::FileStat> stamps ((size_t) count);
     std::vector<int> changed;
 
-    for (int i = 0; i < count; ++i)
-        stamps[(size_t) i] = Platform::statFile (files.getReference (i));
+    eachInParallel ((size_t) count, [&] (size_t i) { stamps[i] = Platform::statFile (files.getReference ((int) i)); });
 
     {
         const std::lock_guard<std::mutex> guard (state.mutex);
@@ -110,27 +135,13 @@ std::vector<PresetFileFacts> PresetScanCache::factsOf (const juce::Array<juce::F
     // The stamp was taken before the read: a file that changes meanwhile is
     // read again next time. A scan on a juce::Thread asked to stop leaves the
     // rest unread.
-    auto* const caller = juce::Thread::getCurrentThread();
     std::vector<char> read (changed.size(), 0);
-    std::atomic<size_t> next { 0 };
-
-    const auto work = [&]
+    eachInParallel (changed.size(), [&] (size_t k)
     {
-        for (auto k = next++; k < changed.size() && (caller == nullptr || ! caller->threadShouldExit()); k = next++)
-        {
-            const auto i = (size_t) changed[k];
-            facts[i] = readFacts (files.getReference ((int) i));
-            read[k] = 1;
-        }
-    };
-
-    // A first scan of a large library shares the files among the cores.
-    std::vector<std::thread> helpers (helperCountFor (changed.size()));
-    for (auto& helper : helpers)
-        helper = std::thread (work);
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+        const auto i = (size_t) changed[k];
+        facts[i] = readFacts (files.getReference ((int) i));
+        read[k] = 1;
+    });
 
     const std::lock_guard<std::mutex> guard (state.mutex);
 

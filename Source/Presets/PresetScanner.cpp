@@ -6,6 +6,7 @@
 #include "Presets/PresetScanCache.h"
 
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -25,6 +26,8 @@ namespace
         auto& cache = PresetScanCache::getInstance();
         const auto facts = cache.factsOf (files, packsFolder);
 
+        // A pack's files share their folder, and so its pack.
+        std::map<juce::String, juce::String> folderPacks;
         for (int i = 0; i < files.size(); ++i)
         {
             const auto& fileFacts = facts[(size_t) i];
@@ -32,7 +35,12 @@ namespace
                 continue;
 
             const auto& file = files.getReference (i);
-            const auto pack = acceptedPackFor (file, fileFacts.packText, packsFolder);
+            const auto folder = file.getParentDirectory().getFullPathName();
+            auto folderPack = folderPacks.find (folder);
+            if (folderPack == folderPacks.end())
+                folderPack = folderPacks.emplace (folder, folderPackOfFile (file, packsFolder)).first;
+
+            const auto pack = acceptedPackGiven (folderPack->second, fileFacts.packText);
             if (pack.isNotEmpty())
                 result.add (makeEntry (file, fileFacts, pack, PresetSource::pack, result.size()));
         }

@@ -1,9 +1,9 @@
 #include "Presets/SafeXml.h"
 
 #include "Platform/RegularFileRead.h"
-#include "Presets/PlainXmlTree.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -114,8 +114,9 @@ namespace SafeXml
             {
                 if (*p != '<')
                 {
-                    ++p;
-                    continue;
+                    p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+                    if (p == nullptr)
+                        break;
                 }
 
                 if (startsWith (p, end, "<!--"))
@@ -154,20 +155,18 @@ namespace SafeXml
                 while (nameEnd < end && ! isNameEnd (*nameEnd))
                     ++nameEnd;
 
-                char quote = 0;
                 const char* q = nameEnd;
                 attributeNames.clear();
 
                 for (; q < end; ++q)
                 {
-                    if (quote != 0)
+                    if (*q == '"' || *q == '\'')
                     {
-                        if (*q == quote)
-                            quote = 0;
-                    }
-                    else if (*q == '"' || *q == '\'')
-                    {
-                        quote = *q;
+                        // A value is skipped whole; an unclosed one leaves the tag unclosed.
+                        const auto* close = static_cast<const char*> (std::memchr (q + 1, *q, (size_t) (end - q - 1)));
+                        if (close == nullptr)
+                            return false;
+                        q = close;
                     }
                     else if (*q == '=')
                     {
@@ -243,9 +242,20 @@ namespace SafeXml
             while (end > begin && end[-1] == 0)
                 --end;
 
-            return begin != end && std::memchr (begin, 0, (size_t) (end - begin)) == nullptr
-                   && juce::CharPointer_UTF8::isValidString (begin, (int) (end - begin))
-                   && markupIsAcceptable (begin, end);
+            if (begin == end || std::memchr (begin, 0, (size_t) (end - begin)) != nullptr)
+                return false;
+
+            // JUCE's check walks a character at a time; the ASCII that is most
+            // of a document (and always valid) is passed over eight bytes at once.
+            const auto* rest = begin;
+            for (std::uint64_t word = 0; end - rest >= 8; rest += 8)
+            {
+                std::memcpy (&word, rest, 8);
+                if ((word & 0x8080808080808080ull) != 0)
+                    break;
+            }
+
+            return juce::CharPointer_UTF8::isValidString (rest, (int) (end - rest)) && markupIsAcceptable (begin, end);
         }
 
         std::unique_ptr<juce::XmlElement> parseCheckedText (const char* begin, const char* end)
@@ -294,6 +304,11 @@ namespace SafeXml
 
     juce::ValueTree readValueTree (const juce::File& file)
     {
+        return readValueTree (file, nullptr);
+    }
+
+    juce::ValueTree readValueTree (const juce::File& file, PlainXmlTree::KeepAttribute keep)
+    {
         juce::MemoryBlock data;
         const char* begin = nullptr;
         const char* end = nullptr;
@@ -302,13 +317,18 @@ namespace SafeXml
 
         // The files this plug-in writes are read without JUCE's parser; the
         // same tree either way.
-        if (juce::ValueTree tree; PlainXmlTree::build (begin, end, tree))
+        if (juce::ValueTree tree; PlainXmlTree::build (begin, end, tree, keep))
             return tree;
 
         if (auto element = parseCheckedText (begin, end))
         {
-            const std::lock_guard<std::mutex> guard (stringPoolUsers());
-            return juce::ValueTree::fromXml (*element);
+            juce::ValueTree tree;
+            {
+                const std::lock_guard<std::mutex> guard (stringPoolUsers());
+                tree = juce::ValueTree::fromXml (*element);
+            }
+            PlainXmlTree::prune (tree, keep);
+            return tree;
         }
 
         return {};

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "Presets/PlainXmlTree.h"
+
 #include <memory>
 
 // The one reader for XML that comes from outside the process: preset files,
@@ -46,4 +48,7 @@ namespace SafeXml
     // plug-in writes are built into the tree directly (PlainXmlTree), which
     // gives the same tree and lets several threads read at once.
     juce::ValueTree readValueTree (const juce::File& file);
+
+    // As readValueTree, with only the attributes `keep` takes.
+    juce::ValueTree readValueTree (const juce::File& file, PlainXmlTree::KeepAttribute keep);
 }

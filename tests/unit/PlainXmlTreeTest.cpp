@@ -1,5 +1,7 @@
 #include "Presets/PlainXmlTree.h"
 #include "Presets/PresetFile.h"
+#include "Presets/PresetParameters.h"
+#include "Presets/PresetTags.h"
 #include "Presets/SafeXml.h"
 #include "Processor/TrellumAudioProcessor.h"
 
@@ -50,6 +52,21 @@ namespace
                 EXPECT_TRUE (read.isEquivalentTo (expected)) << what;
                 EXPECT_EQ (textOf (read), textOf (expected)) << what;
             }
+
+            // A listing reads less of each pattern, and must learn the same.
+            auto listed = readPresetListingTree (file (bytes));
+            ASSERT_EQ (listed.isValid(), expected.isValid()) << what;
+            if (expected.isValid())
+            {
+                auto full = expected.createCopy();
+                canonicalisePresetParameters (full);
+                canonicaliseOwnPresetParameters (listed);
+                EXPECT_EQ (packPresetTagBits (analysePresetTags (listed)), packPresetTagBits (analysePresetTags (full))) << what;
+                EXPECT_EQ (analysePresetTags (listed).time, analysePresetTags (full).time) << what;
+                EXPECT_EQ (listed.getNumProperties(), full.getNumProperties()) << what;
+                for (int i = 0; i < full.getNumProperties(); ++i)
+                    EXPECT_EQ (listed.getProperty (full.getPropertyName (i)), full.getProperty (full.getPropertyName (i))) << what;
+            }
         }
 
         TemporaryDataRoot data;
@@ -63,7 +80,10 @@ namespace
         auto pattern = processor.getPatternLibrary().getPattern (2);
         pattern.name = name;
         for (int i = 0; i < pattern.length; ++i)
+        {
             pattern.panSteps.set (i, (float) (i % 3) * 0.25f);
+            pattern.pitchSteps.set (i, (float) (i % 4));
+        }
         processor.storePattern (2, pattern);
 
         const auto tree = preparePresetTree (processor.createStateTree(), name, "User", "user");
