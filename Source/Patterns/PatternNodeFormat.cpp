@@ -136,8 +136,9 @@ namespace
     // False for anything else.
     bool parsePlainLaneText (const juce::String& text, juce::Array<float>& values)
     {
+        // A string's bytes end at its terminator; JUCE's own count decodes every character.
         const auto* p = text.toRawUTF8();
-        const auto* const end = p + text.getNumBytesAsUTF8();
+        const auto* const end = p + std::strlen (p);
         values.ensureStorageAllocated (1 + (int) std::count (p, end, ','));
 
         while (p < end)

@@ -23,6 +23,7 @@ namespace
     juce::Array<PresetInfo> listPackPresets (const juce::File& packsFolder, const juce::Array<juce::File>& files)
     {
         juce::Array<PresetInfo> result;
+        result.ensureStorageAllocated (files.size());
         auto& cache = PresetScanCache::getInstance();
         const auto facts = cache.factsOf (files, packsFolder);
 
@@ -53,6 +54,7 @@ namespace
     juce::Array<PresetInfo> listUserPresets (const juce::File& userFolder, const juce::Array<juce::File>& files)
     {
         juce::Array<PresetInfo> result;
+        result.ensureStorageAllocated (files.size());
         auto& cache = PresetScanCache::getInstance();
         const auto facts = cache.factsOf (files, userFolder);
 

@@ -73,33 +73,34 @@ bool readPlainDecimal (const char* p, const char* end, double& value) noexcept
         ++p;
 
     std::int64_t mantissa = 0;
-    int digits = 0, fractionDigits = 0;
-    bool point = false;
-
-    for (; p < end; ++p)
+    int digits = 0;
+    const auto readDigits = [&]
     {
-        if (*p >= '0' && *p <= '9')
+        for (; p < end && (unsigned char) (*p - '0') < 10; ++p)
         {
             if (++digits > maxDigits)
                 return false;
             mantissa = mantissa * 10 + (*p - '0');
-            fractionDigits += point ? 1 : 0;
         }
-        else if (*p == '.' && ! point)
-        {
-            point = true;
-        }
-        else
-        {
+        return true;
+    };
+
+    if (! readDigits())
+        return false;
+
+    const int wholeDigits = digits;
+    if (p < end && *p == '.')
+    {
+        ++p;
+        if (! readDigits())
             return false;
-        }
     }
 
     // Signed zero is left to JUCE's own reading.
-    if (digits == 0 || (negative && mantissa == 0))
+    if (p != end || digits == 0 || (negative && mantissa == 0))
         return false;
 
-    const auto magnitude = (double) mantissa / powersOfTen[fractionDigits];
+    const auto magnitude = (double) mantissa / powersOfTen[digits - wholeDigits];
     value = negative ? -magnitude : magnitude;
     return true;
 }
