@@ -251,9 +251,11 @@ namespace
     const int editedSlot = 2; // "PAT 3"
 
     // Opens the edited slot, draws on its VOL lane and saves the edit.
+    // Ends with the pointer outside the window: resting where the closed editor
+    // was, it would bring up a thumbnail's hover help over the slots a while later.
     juce::String editAndSave()
     {
-        return lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4, juce::String ("click ") + At::saveEdit });
+        return lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4, juce::String ("click ") + At::saveEdit, "away" });
     }
 
     std::vector<Journey> journeys()
@@ -261,7 +263,7 @@ namespace
         std::vector<Journey> all;
 
         all.push_back ({ "SavedEditAsTheFirstUndoStepIsUndone",
-                         lines ({ "shot before" }) + editAndSave() + lines ({ "shot saved", "state saved", juce::String ("click ") + At::undo, "shot undone" }),
+                         lines ({ "shot before" }) + editAndSave() + lines ({ "shot saved", "state saved", juce::String ("click ") + At::undo, "away", "shot undone" }),
                          [] (const JourneyResult& r)
                          {
                              const auto before = r.shot ("before"), saved = r.shot ("saved"), undone = r.shot ("undone");
@@ -274,8 +276,8 @@ namespace
 
         all.push_back ({ "UndoAndRedoOfASavedEditRepaintTheSlot",
                          lines ({ juce::String ("click ") + At::seq, juce::String ("click ") + At::seq, "shot before" }) + editAndSave()
-                             + lines ({ "shot saved", juce::String ("click ") + At::undo, "shot undone", "state undone",
-                                        juce::String ("click ") + At::redo, "shot redone" }),
+                             + lines ({ "shot saved", juce::String ("click ") + At::undo, "away", "shot undone", "state undone",
+                                        juce::String ("click ") + At::redo, "away", "shot redone" }),
                          [] (const JourneyResult& r)
                          {
                              const auto before = r.shot ("before"), saved = r.shot ("saved");
@@ -309,7 +311,7 @@ namespace
                                  lines ({ juce::String ("shot before") })
                                      + (seqOn ? lines ({ juce::String ("click ") + At::seq }) : juce::String())
                                      + covers[i].second + lines ({ juce::String ("click ") + At::seq }) + uncovers[i].second
-                                     + lines ({ "shot uncovered", "state uncovered", "click " + At::slotCentre (clicked), "away", "shot clicked" }),
+                                     + lines ({ "away", "shot uncovered", "state uncovered", "click " + At::slotCentre (clicked), "away", "shot clicked" }),
                                  [seqOn] (const JourneyResult& r)
                                  {
                                      EXPECT_EQ (r.after ("step_sequencer_enabled") > 0.5f, seqOn);
@@ -333,7 +335,7 @@ namespace
         // A preset without the sequencer, loaded by a single click in the browser.
         all.push_back ({ "PresetWithoutSequencerLoadedBehindBrowserThenSlotClicked",
                          lines ({ juce::String ("click ") + At::browser, juce::String ("click ") + At::defaultPresetRow,
-                                  juce::String ("click ") + At::browser, "shot uncovered", "click " + At::slotCentre (12), "away", "shot clicked" }),
+                                  juce::String ("click ") + At::browser, "away", "shot uncovered", "click " + At::slotCentre (12), "away", "shot clicked" }),
                          [] (const JourneyResult& r)
                          {
                              ASSERT_LT (r.after ("step_sequencer_enabled"), 0.5f);
