@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Presets/PresetTags.h"
+#include "Shared/SerialCache.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -14,14 +15,6 @@ class PresetTypeCache
 public:
     juce::String typeOf (const juce::ValueTree& state, juce::uint64 librarySerial);
 
-    struct Entry
-    {
-        bool known = false;
-        juce::uint64 serial = 0;
-        PresetTags laneTags;
-    };
-
 private:
-    juce::CriticalSection lock;
-    Entry own;
+    SerialCache<PresetTags, PresetTypeCache> laneTags;
 };

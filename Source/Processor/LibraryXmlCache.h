@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/SerialCache.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -13,14 +15,6 @@ public:
     // The node's text as XmlElement writes it inside a single-line document.
     juce::String textOf (const juce::ValueTree& libraryNode, juce::uint64 librarySerial);
 
-    struct Entry
-    {
-        bool known = false;
-        juce::uint64 serial = 0;
-        juce::String text;
-    };
-
 private:
-    juce::CriticalSection lock;
-    Entry own;
+    SerialCache<juce::String, LibraryXmlCache> texts;
 };
