@@ -31,7 +31,7 @@ PolylineCoverage covered (const juce::Path& path, float narrowWidth, float wideW
 
 int level (const PolylineCoverage& coverage, PolylineCoverage::Stroke stroke, int x, int y)
 {
-    return coverage.getRow (stroke, y)[x];
+    return coverage.getPairs (y)[2 * x + stroke];
 }
 
 // The level the coverage stands for, worked out pixel by pixel: for each

@@ -445,7 +445,7 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectang
     static const LayerTransmission layers;
     const auto& [olderThrough, oldThrough, newestThrough, glowThrough] = layers;
 
-    using Stroke = PolylineCoverage::Stroke;
+    constexpr int narrow = PolylineCoverage::narrow, wide = PolylineCoverage::wide;
     const auto& older = trailCoverage[oldestFirst[0]].coverage;
     const auto& old = trailCoverage[oldestFirst[1]].coverage;
     const auto& newest = trailCoverage[oldestFirst[2]].coverage;
@@ -457,14 +457,13 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectang
     {
         const auto* gridRow = reinterpret_cast<const juce::PixelARGB*> (grid.getPixelPointer (left, row - area.getY()));
         auto* outRow = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (left, row - area.getY()));
-        const auto* olderRow = older.getRow (Stroke::narrow, row) + region.getX();
-        const auto* oldRow = old.getRow (Stroke::narrow, row) + region.getX();
-        const auto* newestRow = newest.getRow (Stroke::narrow, row) + region.getX();
-        const auto* glowRow = newest.getRow (Stroke::wide, row) + region.getX();
+        const auto* olderRow = older.getPairs (row) + 2 * region.getX();
+        const auto* oldRow = old.getPairs (row) + 2 * region.getX();
+        const auto* newestRow = newest.getPairs (row) + 2 * region.getX();
         for (int x = 0; x < region.getWidth(); ++x)
         {
-            const float passes = olderThrough[olderRow[x]] * oldThrough[oldRow[x]] * newestThrough[newestRow[x]]
-                               * glowThrough[glowRow[x]];
+            const float passes = olderThrough[olderRow[2 * x + narrow]] * oldThrough[oldRow[2 * x + narrow]]
+                               * newestThrough[newestRow[2 * x + narrow]] * glowThrough[newestRow[2 * x + wide]];
             const float covered = 1.0f - passes;
             const auto below = gridRow[x];
             outRow[x].setARGB ((juce::uint8) (covered * 255.0f + below.getAlpha() * passes + 0.5f),

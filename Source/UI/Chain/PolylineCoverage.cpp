@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -77,13 +79,23 @@ int ceilAbove (float v) noexcept
     return (float) floor < heldToGrid (v) ? floor + 1 : floor;
 }
 
-// Raises `lanes` levels (a multiple of 16) to an entry's, all of them or
-// only lanes first..last.
+// The nearest integer, ties to even as std::lrint rounds, without its library call.
+int nearestInt (float v) noexcept
+{
+#if TRELLUM_POLYLINE_COVERAGE_SSE
+    return _mm_cvtss_si32 (_mm_set_ss (v));
+#else
+    return (int) std::lrint (v);
+#endif
+}
+
+// Raises the level pairs of `lanes` pixels (a multiple of 8) to an entry's,
+// all of them or only lanes first..last.
 #if TRELLUM_POLYLINE_COVERAGE_SSE
 template <int lanes>
 void raise (juce::uint8* out, const juce::uint8* entry) noexcept
 {
-    for (int block = 0; block < lanes; block += 16)
+    for (int block = 0; block < 2 * lanes; block += 16)
     {
         auto* at = reinterpret_cast<__m128i*> (out + block);
         _mm_storeu_si128 (at, _mm_max_epu8 (_mm_loadu_si128 (at), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (entry + block))));
@@ -94,11 +106,11 @@ template <int lanes>
 void raiseLanes (juce::uint8* out, const juce::uint8* entry, int first, int last) noexcept
 {
     // Lanes are below 128: signed byte comparisons hold.
-    const __m128i index = _mm_setr_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i index = _mm_setr_epi8 (0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
     const __m128i low = _mm_set1_epi8 ((char) (first - 1)), high = _mm_set1_epi8 ((char) (last + 1));
-    for (int block = 0; block < lanes; block += 16)
+    for (int block = 0; block < 2 * lanes; block += 16)
     {
-        const __m128i lane = _mm_add_epi8 (index, _mm_set1_epi8 ((char) block));
+        const __m128i lane = _mm_add_epi8 (index, _mm_set1_epi8 ((char) (block / 2)));
         const __m128i keep = _mm_and_si128 (_mm_cmpgt_epi8 (lane, low), _mm_cmplt_epi8 (lane, high));
         const __m128i levels = _mm_and_si128 (keep, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (entry + block)));
         auto* at = reinterpret_cast<__m128i*> (out + block);
@@ -110,14 +122,14 @@ void raiseLanes (juce::uint8* out, const juce::uint8* entry, int first, int last
 template <int lanes>
 void raise (juce::uint8* out, const juce::uint8* entry) noexcept
 {
-    for (int i = 0; i < lanes; ++i)
+    for (int i = 0; i < 2 * lanes; ++i)
         out[i] = std::max (out[i], entry[i]);
 }
 
 template <int lanes>
 void raiseLanes (juce::uint8* out, const juce::uint8* entry, int first, int last) noexcept
 {
-    for (int i = std::max (first, 0); i <= std::min (last, lanes - 1); ++i)
+    for (int i = 2 * std::max (first, 0); i <= 2 * std::min (last, lanes - 1) + 1; ++i)
         out[i] = std::max (out[i], entry[i]);
 }
 
@@ -159,24 +171,27 @@ bool clip (juce::Point<float>& a, juce::Point<float>& b, juce::Rectangle<float> 
 
 // The levels of a pair of widths. A row entry holds, for a segment of one
 // slope crossing a row's centre line at one position within a pixel, the
-// levels of the `lanes` pixels about the crossing, narrow stroke then wide;
-// a disc entry the levels of a round end's pixels by their distance from it.
+// level pairs of the `lanes` pixels about the crossing; a disc entry the
+// pair of a round end's pixel by its distance from the end.
 struct PolylineCoverage::Tables
 {
     float narrowHalf, wideHalf, reach;
     int lanes, half, discSteps;
-    std::vector<juce::uint8> rows, discs;
+    std::vector<juce::uint8> rows;
+    // The narrow level in the low byte and the wide one in the high byte, as
+    // a pair lies in the grid.
+    std::vector<std::uint16_t> discs;
 
     Tables (float narrowHalfWidth, float wideHalfWidth)
         : narrowHalf (narrowHalfWidth), wideHalf (wideHalfWidth), reach (wideHalfWidth + fringe)
     {
         // The pixels a row reaches lie within reach * sqrt (1 + slope^2) of the crossing.
         const int side = (int) std::ceil (reach * 1.4143f - 0.5f);
-        lanes = juce::jlimit (16, maxLanes, (2 * side + 2 + 15) / 16 * 16);
+        lanes = 2 * side + 2 <= 8 ? 8 : 2 * side + 2 <= 16 ? 16 : maxLanes;
         half = lanes / 2 - 1;
         discSteps = (int) std::ceil (reach * (float) distanceSteps) + 2;
         rows.resize ((size_t) ((slopeSteps + 1) * crossingSteps * 2 * lanes));
-        discs.resize ((size_t) ((slopeSteps + 1) * 2 * discSteps));
+        discs.resize ((size_t) ((slopeSteps + 1) * discSteps));
 
         for (int slope = 0; slope <= slopeSteps; ++slope)
         {
@@ -190,17 +205,17 @@ struct PolylineCoverage::Tables
                 {
                     const float offset = (float) (lane - half) + 0.5f - (float) crossing / (float) crossingSteps;
                     const float distance = std::abs (offset) * perPixel;
-                    entry[lane] = profile.level (distance, narrowHalf);
-                    entry[lanes + lane] = profile.level (distance, wideHalf);
+                    entry[2 * lane] = profile.level (distance, narrowHalf);
+                    entry[2 * lane + 1] = profile.level (distance, wideHalf);
                 }
             }
-            auto* disc = discs.data() + (size_t) (slope * 2 * discSteps);
+            auto* disc = discs.data() + (size_t) (slope * discSteps);
             for (int step = 0; step < discSteps; ++step)
             {
                 const float distance = (float) step / (float) distanceSteps;
-                const bool within = distance < reach;
-                disc[step] = within ? profile.level (distance, narrowHalf) : 0;
-                disc[discSteps + step] = within ? profile.level (distance, wideHalf) : 0;
+                disc[step] = distance < reach ? (std::uint16_t) (profile.level (distance, narrowHalf)
+                                                                 | profile.level (distance, wideHalf) << 8)
+                                              : 0;
             }
         }
     }
@@ -209,7 +224,7 @@ struct PolylineCoverage::Tables
     {
         return rows.data() + (size_t) ((slope * crossingSteps + crossing) * 2 * lanes);
     }
-    const juce::uint8* disc (int slope) const noexcept { return discs.data() + (size_t) (slope * 2 * discSteps); }
+    const std::uint16_t* disc (int slope) const noexcept { return discs.data() + (size_t) (slope * discSteps); }
 };
 
 namespace
@@ -233,17 +248,15 @@ void PolylineCoverage::Grid::setSize (int newColumns, int newRows, int newPad)
     columns = newColumns;
     rows = newRows;
     pad = newPad;
-    pitch = columns + 2 * pad;
-    for (auto& grid : levels)
-        grid.assign ((size_t) (pitch * rows), 0);
+    pitch = 2 * (columns + 2 * pad);
+    levels.assign ((size_t) (pitch * rows), 0);
     firstTouchedRow = endTouchedRow = 0;
 }
 
 void PolylineCoverage::Grid::clear() noexcept
 {
     // Whole rows, padding and all.
-    for (auto& grid : levels)
-        std::fill (grid.begin() + firstTouchedRow * pitch, grid.begin() + endTouchedRow * pitch, (juce::uint8) 0);
+    std::fill (levels.begin() + firstTouchedRow * pitch, levels.begin() + endTouchedRow * pitch, (juce::uint8) 0);
     firstTouchedRow = endTouchedRow = 0;
 }
 
@@ -412,7 +425,9 @@ void PolylineCoverage::finishEnd() noexcept
 
 void PolylineCoverage::coverAlong (Grid& grid, juce::Point<float> a, juce::Point<float> b, int slope) noexcept
 {
-    if (tables->lanes == 16)
+    if (tables->lanes == 8)
+        coverRows<8> (grid, a, b, slope);
+    else if (tables->lanes == 16)
         coverRows<16> (grid, a, b, slope);
     else
         coverRows<maxLanes> (grid, a, b, slope);
@@ -448,58 +463,64 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     // picks the table entry, and the rest keeps the steps along exact.
     constexpr float fixedScale = (float) (crossingSteps * 256);
     const auto crossingAt = [&] (int y) { return a.x + ((float) y + 0.5f - a.y) * k; };
-    const int step = (int) std::lrint (k * fixedScale);
+    const int step = nearestInt (k * fixedScale);
     const auto* entries = t.row (slope, 0);
     constexpr int entryStride = 2 * lanes;
 
-    const auto coverRow = [&] (int y, int fixed, bool whole)
+    // A row about an end takes the lanes whose centres project onto the
+    // segment: the lane at `first` projects onto a, and each lane further
+    // moves by 1 / columnT. Rows beyond the reach of the ends are the discs'.
+    const float perRow = 1.0f / dy, perLane = 1.0f / columnT;
+    const auto coverEndRow = [&] (int y)
     {
-        const int rounded = (fixed + 128) >> 8;
+        const float centreT = ((float) y + 0.5f - a.y) * perRow;
+        if (centreT + spread < 0.0f || centreT - spread > 1.0f)
+            return;
+        const float crossing = crossingAt (y);
+        const int rounded = (nearestInt (crossing * fixedScale) + 128) >> 8;
         const int column = (rounded >> 6) - half;
         if (column < lowestColumn || column >= columns)
             return;
         const auto* entry = entries + (rounded & (crossingSteps - 1)) * entryStride;
-        auto* narrowOut = grid.at (narrow, column, y);
-        auto* wideOut = narrowOut + (grid.levels[wide].data() - grid.levels[narrow].data());
-        if (whole)
-        {
-            raise<lanes> (narrowOut, entry);
-            raise<lanes> (wideOut, entry + lanes);
-            return;
-        }
-        const float centreT = ((float) y + 0.5f - a.y) / dy;
-        if (centreT + spread < 0.0f || centreT - spread > 1.0f)
-            return;
-        const float zeroAt = (float) column + 0.5f - crossingAt (y);
-        const float first = -centreT / columnT - zeroAt, last = (1.0f - centreT) / columnT - zeroAt;
+        auto* out = grid.at (column, y);
+        const float first = crossing - (float) column - 0.5f - centreT * perLane, last = first + perLane;
         const float low = juce::jlimit (-1.0f, (float) lanes, std::min (first, last));
         const float high = juce::jlimit (-1.0f, (float) lanes, std::max (first, last));
-        const int firstLane = (int) std::ceil (low), lastLane = (int) std::floor (high);
-        raiseLanes<lanes> (narrowOut, entry, firstLane, lastLane);
-        raiseLanes<lanes> (wideOut, entry + lanes, firstLane, lastLane);
+        const int firstLane = ceilAbove (low), lastLane = floorAbove (high);
+        raiseLanes<lanes> (out, entry, firstLane, lastLane);
     };
-    const auto fixedAt = [&] (int y) { return (int) std::lrint (crossingAt (y) * fixedScale); };
 
     for (int y = firstRow; y < firstWhole; ++y)
-        coverRow (y, fixedAt (y), false);
+        coverEndRow (y);
     if (firstWhole <= lastWhole)
     {
-        auto* narrowRow = grid.at (narrow, 0, firstWhole);
-        const auto wideOffset = grid.levels[wide].data() - grid.levels[narrow].data();
-        int fixed = fixedAt (firstWhole);
-        for (int y = firstWhole; y <= lastWhole; ++y, fixed += step, narrowRow += pitch)
+        // Biased so that a row's column is the crossing's top bits and its
+        // entry the next six. The column moves one way along the body, so
+        // when both ends lie in the grid no row needs the check.
+        const int bias = 128 - half * crossingSteps * 256;
+        const int firstFixed = nearestInt (crossingAt (firstWhole) * fixedScale) + bias;
+        const int lastFixed = firstFixed + step * (lastWhole - firstWhole);
+        const bool inside = std::min (firstFixed, lastFixed) >> 14 >= lowestColumn && std::max (firstFixed, lastFixed) >> 14 < columns;
+        const auto coverBody = [&] (auto checked)
         {
-            const int rounded = (fixed + 128) >> 8;
-            const int column = (rounded >> 6) - half;
-            if (column < lowestColumn || column >= columns)
-                continue;
-            const auto* entry = entries + (rounded & (crossingSteps - 1)) * entryStride;
-            raise<lanes> (narrowRow + column, entry);
-            raise<lanes> (narrowRow + column + wideOffset, entry + lanes);
-        }
+            auto* row = grid.at (0, firstWhole);
+            int fixed = firstFixed;
+            for (int y = firstWhole; y <= lastWhole; ++y, fixed += step, row += pitch)
+            {
+                const int column = fixed >> 14;
+                if (decltype (checked)::value && (column < lowestColumn || column >= columns))
+                    continue;
+                const auto* entry = entries + (fixed >> 8 & (crossingSteps - 1)) * entryStride;
+                raise<lanes> (row + 2 * column, entry);
+            }
+        };
+        if (inside)
+            coverBody (std::false_type());
+        else
+            coverBody (std::true_type());
     }
     for (int y = juce::jmax (lastWhole + 1, firstWhole); y <= lastRow; ++y)
-        coverRow (y, fixedAt (y), false);
+        coverEndRow (y);
 }
 
 void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int otherSlope) noexcept
@@ -514,23 +535,50 @@ void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int othe
         return;
     across.touch (firstRow, lastRow + 1);
 
-    const int steps = t.discSteps, lastStep = steps - 1, pitch = across.pitch;
+    const int lastStep = t.discSteps - 1, pitch = across.pitch;
     const auto* levels = t.disc (slope);
     const auto* otherLevels = t.disc (otherSlope);
-    auto* narrowRow = across.at (narrow, 0, firstRow);
-    const auto wideOffset = across.levels[wide].data() - across.levels[narrow].data();
-    for (int y = firstRow; y <= lastRow; ++y, narrowRow += pitch)
+    auto* row = across.at (0, firstRow);
+#if TRELLUM_POLYLINE_COVERAGE_SSE
+    // Four pixels of a row at a time; those past the last column (in the
+    // row's padding at most) are sent to the last step, which covers nothing.
+    const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128 scale = _mm_set1_ps ((float) distanceSteps), rounding = _mm_set1_ps (0.5f);
+    const __m128 lastStepAt = _mm_set1_ps ((float) lastStep);
+    for (int y = firstRow; y <= lastRow; ++y, row += pitch)
     {
         const float dy = (float) y + 0.5f - centre.y;
-        auto* wideRow = narrowRow + wideOffset;
+        const __m128 dySquared = _mm_set1_ps (dy * dy);
+        for (int x = firstColumn; x <= lastColumn; x += 4)
+        {
+            const __m128 dx = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - centre.x), lanes);
+            const __m128 beyond = _mm_cmpgt_ps (lanes, _mm_set1_ps ((float) (lastColumn - x)));
+            const __m128 distance = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (dx, dx), dySquared));
+            const __m128 step = _mm_max_ps (_mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt),
+                                            _mm_and_ps (beyond, lastStepAt));
+            alignas (16) std::int32_t steps[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (steps), _mm_cvttps_epi32 (step));
+            const __m128i pairs = _mm_max_epu8 (
+                _mm_setr_epi16 ((short) levels[steps[0]], (short) levels[steps[1]], (short) levels[steps[2]], (short) levels[steps[3]], 0, 0, 0, 0),
+                _mm_setr_epi16 ((short) otherLevels[steps[0]], (short) otherLevels[steps[1]], (short) otherLevels[steps[2]],
+                                (short) otherLevels[steps[3]], 0, 0, 0, 0));
+            auto* out = reinterpret_cast<__m128i*> (row + 2 * x);
+            _mm_storel_epi64 (out, _mm_max_epu8 (_mm_loadl_epi64 (out), pairs));
+        }
+    }
+#else
+    for (int y = firstRow; y <= lastRow; ++y, row += pitch)
+    {
+        const float dy = (float) y + 0.5f - centre.y;
         for (int x = firstColumn; x <= lastColumn; ++x)
         {
             const float dx = (float) x + 0.5f - centre.x;
             const int i = std::min ((int) (std::sqrt (dx * dx + dy * dy) * (float) distanceSteps + 0.5f), lastStep);
-            narrowRow[x] = std::max ({ narrowRow[x], levels[i], otherLevels[i] });
-            wideRow[x] = std::max ({ wideRow[x], levels[steps + i], otherLevels[steps + i] });
+            row[2 * x] = std::max ({ row[2 * x], (juce::uint8) (levels[i] & 0xff), (juce::uint8) (otherLevels[i] & 0xff) });
+            row[2 * x + 1] = std::max ({ row[2 * x + 1], (juce::uint8) (levels[i] >> 8), (juce::uint8) (otherLevels[i] >> 8) });
         }
     }
+#endif
 }
 
 void PolylineCoverage::mergeDown() noexcept
@@ -539,13 +587,15 @@ void PolylineCoverage::mergeDown() noexcept
     if (down.firstTouchedRow == down.endTouchedRow)
         return;
     across.touch (0, height);
-    for (const auto stroke : { narrow, wide })
-        for (int column = down.firstTouchedRow; column < down.endTouchedRow; ++column)
+    for (int column = down.firstTouchedRow; column < down.endTouchedRow; ++column)
+    {
+        const auto* from = down.at (0, column);
+        auto* to = across.at (column, 0);
+        for (int y = 0; y < height; ++y, to += across.pitch)
         {
-            const auto* from = down.at (stroke, 0, column);
-            auto* to = across.at (stroke, column, 0);
-            for (int y = 0; y < height; ++y)
-                to[y * across.pitch] = std::max (to[y * across.pitch], from[y]);
+            to[0] = std::max (to[0], from[2 * y]);
+            to[1] = std::max (to[1], from[2 * y + 1]);
         }
+    }
     down.clear();
 }

@@ -8,23 +8,25 @@
 
 // The antialiased coverage of a polyline stroked with round joints and caps at
 // two widths at once (a trace's core and its glow), one byte per pixel for
-// each. A pixel's level is the area of its square that a straight band of the
-// stroke's width covers, the band at the segment's angle and at the pixel
-// centre's distance from the segment: exact along a line at any angle, and
-// close to it at the round ends. Where segments overlap, the pixel takes the
-// larger level, as for their union.
+// each, the two held side by side. A pixel's level is the area of its square
+// that a straight band of the stroke's width covers, the band at the
+// segment's angle and at the pixel centre's distance from the segment: exact
+// along a line at any angle, and close to it at the round ends. Where
+// segments overlap, the pixel takes the larger level, as for their union.
 //
 // Built for traces of thousands of long segments that cross one another
 // everywhere. Along a segment, the pixels of each row (or column, for a
 // shallow one) that the stroke reaches depend only on the segment's angle and
 // on where it crosses the row within a pixel: those levels come from a table
 // built once per pair of widths, and a row costs one table look-up and a byte
-// maximum over a few bytes. The round ends are discs of the segment's profile,
-// looked up by distance. Slopes are taken to 1/64 and crossings and distances
-// to 1/64 pixel, which moves a level by 3 at most.
+// maximum over a few bytes, both widths in one stretch of memory. The round
+// ends are discs of the segment's profile, looked up by distance. Slopes are
+// taken to 1/64 and crossings and distances to 1/64 pixel, which moves a
+// level by 3 at most.
 class PolylineCoverage
 {
 public:
+    // A stroke's level is at its offset within a pixel's pair.
     enum Stroke { narrow, wide };
 
     PolylineCoverage();
@@ -44,33 +46,30 @@ public:
     // its tables (shared by every coverage on the thread that last used them).
     void add (const juce::Path& path, float narrowWidth, float wideWidth);
 
-    // Levels 0 to 255.
-    const juce::uint8* getRow (Stroke stroke, int y) const noexcept
+    // A row's levels, 0 to 255, in pairs: pixel x's level of a stroke at 2x + stroke.
+    const juce::uint8* getPairs (int y) const noexcept
     {
-        return across.levels[(size_t) stroke].data() + (size_t) (y * across.pitch + across.pad);
+        return across.levels.data() + (size_t) (y * across.pitch + 2 * across.pad);
     }
 
     struct Tables;
 
 private:
-    // Levels in rows of `columns` bytes with `pad` bytes either side, so a
-    // row's table entry can be raised in whole without a check per pixel.
-    // `across` is the picture; `down` holds shallow segments transposed, so
-    // that they too are covered row by row, and is merged into the picture
-    // after each polyline.
+    // Level pairs in rows of `columns` pixels with `pad` pixels either side,
+    // so a row's table entry can be raised in whole without a check per
+    // pixel; `pitch` is in bytes. `across` is the picture; `down` holds
+    // shallow segments transposed, so that they too are covered row by row,
+    // and is merged into the picture after each polyline.
     struct Grid
     {
-        std::array<std::vector<juce::uint8>, 2> levels;
+        std::vector<juce::uint8> levels;
         int columns = 0, rows = 0, pitch = 0, pad = 0;
         int firstTouchedRow = 0, endTouchedRow = 0;
 
         void setSize (int newColumns, int newRows, int newPad);
         void clear() noexcept;
         void touch (int first, int end) noexcept;
-        juce::uint8* at (Stroke stroke, int column, int row) noexcept
-        {
-            return levels[(size_t) stroke].data() + (size_t) (row * pitch + pad + column);
-        }
+        juce::uint8* at (int column, int row) noexcept { return levels.data() + (size_t) (row * pitch + 2 * (pad + column)); }
     };
 
     // Consecutive segments are covered as one straight chord while every
