@@ -270,3 +270,60 @@ TEST_F (PresetBrowserEditTrackingGuiTest, DialogKeysAndAnswers)
     EXPECT_EQ (named, std::optional<juce::String> (juce::String()));
     EXPECT_FALSE (modal->isVisible());
 }
+
+// Opening the editor with a user preset current leaves its file to the
+// reader's thread: the browser comes up with the baseline on its way, and the
+// edited mark follows the file once it is read. A mark that arrives while the
+// file is read stands; a file gone by the opening leaves the state of the
+// opening as the baseline, as before.
+TEST_F (PresetBrowserEditTrackingGuiTest, TheCurrentPresetsFileIsReadOffTheMessageThreadWhenTheEditorOpens)
+{
+    struct Case
+    {
+        const char* what;
+        bool editBefore, removeFile, markWhileReading, edited;
+    };
+    const Case cases[] {
+        { "as saved", false, false, false, false },
+        { "edited before the editor opened", true, false, false, true },
+        { "marked while the file is read", false, false, true, true },
+        { "file gone before the editor opened", true, true, false, false },
+    };
+
+    auto* mix = processor->getParameterState().getParameter (ParameterIds::globalVolume);
+    int made = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        loadNewUserPreset ("Opened " + juce::String (++made));
+        const juce::File file (browser->getCurrentPreset().file);
+        ASSERT_TRUE (file.existsAsFile());
+        const auto saved = mix->getValue();
+        if (c.editBefore)
+            mix->setValueNotifyingHost (saved > 0.5f ? 0.2f : 0.8f);
+        if (c.removeFile)
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+
+        installBrowser (std::make_unique<PresetBrowser> (*processor));
+        EXPECT_TRUE (browser->isReadingCurrentPresetFile()) << "the message thread left the file to the reader";
+        if (c.markWhileReading)
+        {
+            mix->setValueNotifyingHost (saved > 0.5f ? 0.2f : 0.8f);
+            browser->markCurrentPresetEdited();
+            browser->refreshFromProcessorState();
+            EXPECT_TRUE (edited());
+        }
+
+        ASSERT_TRUE (GuiTest::pumpUntil ([this] { return ! browser->isReadingCurrentPresetFile(); }));
+        EXPECT_EQ (edited(), c.edited);
+        browser->refreshFromProcessorState();
+        EXPECT_EQ (edited(), c.edited);
+
+        // Back to the state of the file, so the next load asks nothing.
+        mix->setValueNotifyingHost (saved);
+        browser->refreshFromProcessorState();
+        ASSERT_EQ (edited(), c.removeFile);
+    }
+}

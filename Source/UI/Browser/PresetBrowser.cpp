@@ -92,6 +92,9 @@ PresetBrowser::PresetBrowser (TrellumAudioProcessor& p)
         [this] (const juce::Array<PresetInfo>& list) { return buildListSignature (list); },
         listTickets,
         [this] (const PresetListLoader::Result& loaded) { adoptLoadedList (loaded); });
+    baselineReader = std::make_unique<PresetStateReader> (
+        processor.getPresetManager(),
+        [this] (const juce::String& file, const juce::ValueTree& stored) { adoptReadBaseline (file, stored); });
 
     // Opening the editor reads no preset file and costs the same whatever the
     // library holds: the factory presets and the current preset's entry, as

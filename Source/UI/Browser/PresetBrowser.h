@@ -5,6 +5,7 @@
 #include "UI/Browser/BrowserFilterColumn.h"
 #include "UI/Browser/BrowserSourceSwitch.h"
 #include "UI/Browser/PresetListLoader.h"
+#include "UI/Browser/PresetStateReader.h"
 #include "UI/Theme/DebugRectProvider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -116,8 +117,11 @@ public:
     // sets the edited mark. A mark set meanwhile on another thread is never lost:
     // the state handed in may predate the change behind it.
     void updateEditedFlag (const juce::ValueTree& state);
-    // Adopts the store's current preset as the current preset.
+    // Adopts the store's current preset as the current preset. A user or
+    // pack preset's file, which the edited mark is compared with, is read on
+    // a thread of its own; the mark stands as it is until then.
     void syncToProcessorPreset();
+    bool isReadingCurrentPresetFile() const noexcept { return baselineFile.isNotEmpty(); }
 
     // The toolbar's previous (-1) and next (+1): the neighbour of the current
     // preset among all presets, whatever the tab, filters and search; wraps at
@@ -241,6 +245,9 @@ private:
     // Edit tracking and tags (PresetBrowserEditTracking.cpp)
     juce::ValueTree createLiveState() const;
     void captureBaseline (const juce::ValueTree* state);
+    // The same, with a user or pack preset's file read on the reader's thread.
+    void captureBaselineInBackground (const juce::ValueTree& state);
+    void adoptReadBaseline (const juce::String& file, juce::ValueTree stored);
     bool differsFromBaseline (const juce::ValueTree& state);
     void rebaselineAfterLoad (bool adoptLiveState);
     void deliverEditedMark();
@@ -311,6 +318,10 @@ private:
     PresetTags currentPresetTags;
     juce::ValueTree baselineState;
     juce::ValueTree baselineComparable;
+    // While a preset's file is being read for the baseline: its path, and the
+    // state that stands for it if it cannot be read.
+    juce::String baselineFile;
+    juce::ValueTree baselineFallback;
 
     // Notices preset files added, removed or changed on disk behind the store's back.
     PresetFolderWatch folderWatch;
@@ -320,8 +331,9 @@ private:
     // shown is not adopted.
     std::atomic<juce::uint64> listTickets { 0 };
     juce::uint64 shownTicket = 0;
-    // Last: its thread stops before anything it calls back into goes.
+    // Last: their threads stop before anything they call back into goes.
     std::unique_ptr<PresetListLoader> listLoader;
+    std::unique_ptr<PresetStateReader> baselineReader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

@@ -43,6 +43,9 @@ juce::ValueTree PresetBrowser::createLiveState() const
 
 void PresetBrowser::captureBaseline (const juce::ValueTree* state)
 {
+    baselineFile = {};
+    baselineFallback = {};
+
     if (! hasCurrentPreset.load())
     {
         baselineState = {};
@@ -81,6 +84,37 @@ void PresetBrowser::captureBaseline (const juce::ValueTree* state)
     baselineComparable = makeComparableState (baselineState);
 }
 
+void PresetBrowser::captureBaselineInBackground (const juce::ValueTree& state)
+{
+    if (! hasCurrentPreset.load() || currentPreset.source == PresetSource::factory || currentPreset.file.isEmpty())
+    {
+        captureBaseline (&state);
+        return;
+    }
+
+    // Until the file is read the edited mark stands as it is.
+    baselineState = {};
+    baselineComparable = {};
+    baselineFile = currentPreset.file;
+    baselineFallback = state;
+    baselineReader->request (currentPreset);
+}
+
+void PresetBrowser::adoptReadBaseline (const juce::String& file, juce::ValueTree stored)
+{
+    if (baselineFile.isEmpty() || file != baselineFile)
+        return;
+
+    if (stored.isValid())
+        normaliseStoredPatterns (stored);
+
+    baselineState = stored.isValid() ? stored : baselineFallback;
+    baselineComparable = makeComparableState (baselineState);
+    baselineFile = {};
+    baselineFallback = {};
+    updateEditedFlag (createLiveState());
+}
+
 bool PresetBrowser::differsFromBaseline (const juce::ValueTree& state)
 {
     if (! hasCurrentPreset.load() || ! baselineState.isValid())
@@ -94,6 +128,9 @@ bool PresetBrowser::differsFromBaseline (const juce::ValueTree& state)
 
 void PresetBrowser::updateEditedFlag (const juce::ValueTree& state)
 {
+    if (baselineFile.isNotEmpty())
+        return;
+
     const bool wasEdited = currentPresetEdited.load();
     bool edited = differsFromBaseline (state);
 
@@ -126,6 +163,9 @@ void PresetBrowser::updateEditedFlag (const juce::ValueTree& state)
 
 void PresetBrowser::rebaselineAfterLoad (bool adoptLiveState)
 {
+    baselineFile = {};
+    baselineFallback = {};
+
     if (adoptLiveState || currentPreset.source != PresetSource::factory)
     {
         const auto live = createLiveState();
@@ -242,8 +282,8 @@ void PresetBrowser::syncToProcessorPreset()
     const auto live = createLiveState();
     currentPresetTags = hasCurrentPreset.load() ? computePresetTags (live) : PresetTags();
 
-    if (! adoptLiveStateAsBaseline && (! same || ! baselineState.isValid()))
-        captureBaseline (&live);
+    if (! adoptLiveStateAsBaseline && (! same || (! baselineState.isValid() && baselineFile.isEmpty())))
+        captureBaselineInBackground (live);
 
     updateEditedFlag (live);
     refreshList();
