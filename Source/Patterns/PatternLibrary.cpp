@@ -154,6 +154,11 @@ void PatternLibrary::setPattern (int slot, const VolumePattern& pattern)
     normalizeLibraryPattern (stored);
 
     const juce::ScopedLock sl (lock);
+    // The pattern the slot holds already (a preset or state on the same
+    // patterns) keeps its written node and the audio thread's snapshot.
+    if (writeAlike (workingPatterns[(size_t) slot], stored))
+        return;
+
     workingPatterns[(size_t) slot] = std::move (stored);
     writtenNode = {};
     snapshots[(size_t) slot].write (makeLaneSnapshot (workingPatterns[(size_t) slot]));
@@ -178,11 +183,19 @@ void PatternLibrary::markAllSaved()
 
 juce::uint64 PatternLibrary::toValueTree (juce::ValueTree& parent) const
 {
+    juce::ValueTree node;
+    const auto serial = getWrittenNode (node);
+    parent.appendChild (node.createCopy(), nullptr);
+    return serial;
+}
+
+juce::uint64 PatternLibrary::getWrittenNode (juce::ValueTree& node) const
+{
     const juce::ScopedLock sl (lock);
     if (! writtenNode.isValid())
         takeOrWriteNode();
 
-    parent.appendChild (writtenNode.createCopy(), nullptr);
+    node = writtenNode;
     return writtenSerial;
 }
 
@@ -198,7 +211,7 @@ void PatternLibrary::takeOrWriteNode() const
         ++last.serial;
     }
 
-    // Shared between instances: nothing changes it, only copies are handed out.
+    // Shared between instances: nothing changes it.
     writtenNode = last.node;
     writtenSerial = last.serial;
 }

@@ -46,6 +46,9 @@ public:
     // written once per change and copied out, or taken from another instance
     // on the same patterns.
     juce::uint64 toValueTree (juce::ValueTree& parent) const;
+    // The same node itself, shared by every instance on the same patterns: to
+    // be read, never changed. Returns its serial.
+    juce::uint64 getWrittenNode (juce::ValueTree& node) const;
 
     // Message thread: the snapshot written last for the slot; a flat snapshot outside 0..31.
     const LaneSnapshot& getSnapshot (int slot) const;

@@ -417,9 +417,10 @@ juce::ValueTree PatternNodeFormat::chooseLibraryChild (const juce::ValueTree& li
     return libraryNode.getChild (slot);
 }
 
-int PatternNodeFormat::readLibrary (const juce::ValueTree& libraryNode, PatternLibrary& library)
+PatternNodeFormat::LibraryPatterns PatternNodeFormat::readLibraryPatterns (const juce::ValueTree& libraryNode)
 {
-    int stored = 0;
+    static_assert (std::tuple_size_v<LibraryPatterns> == PatternLibrary::numSlots);
+    LibraryPatterns patterns;
 
     for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
     {
@@ -428,14 +429,32 @@ int PatternNodeFormat::readLibrary (const juce::ValueTree& libraryNode, PatternL
         if (! child.hasType (ids().patternType))
             continue;
 
-        const auto pattern = VolumePattern::fromValueTree (child);
+        auto pattern = VolumePattern::fromValueTree (child);
 
         if (pattern.isValid())
+            patterns[(size_t) slot] = std::move (pattern);
+    }
+
+    return patterns;
+}
+
+int PatternNodeFormat::storeLibraryPatterns (const LibraryPatterns& patterns, PatternLibrary& library)
+{
+    int stored = 0;
+
+    for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
+    {
+        if (const auto& pattern = patterns[(size_t) slot])
         {
-            library.setPattern (slot, pattern);
+            library.setPattern (slot, *pattern);
             ++stored;
         }
     }
 
     return stored;
+}
+
+int PatternNodeFormat::readLibrary (const juce::ValueTree& libraryNode, PatternLibrary& library)
+{
+    return storeLibraryPatterns (readLibraryPatterns (libraryNode), library);
 }

@@ -4,6 +4,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
+#include <optional>
+
 class PatternLibrary;
 
 // The "PatternLibrary" node: 32 "Pattern" children (see VolumePattern::toValueTree)
@@ -17,7 +20,13 @@ namespace PatternNodeFormat
     // position slot; an invalid tree when there is neither.
     juce::ValueTree chooseLibraryChild (const juce::ValueTree& libraryNode, int slot);
 
-    // Stores every slot whose chosen child is a "Pattern" node giving a valid pattern;
-    // other slots keep what they hold. Returns the number of slots stored.
+    // By slot, the valid pattern that the slot's chosen "Pattern" child gives;
+    // none where there is no such child or pattern.
+    using LibraryPatterns = std::array<std::optional<VolumePattern>, 32>;
+    LibraryPatterns readLibraryPatterns (const juce::ValueTree& libraryNode);
+
+    // Stores every slot that readLibraryPatterns gives a pattern for; other
+    // slots keep what they hold. Returns the number of slots stored.
+    int storeLibraryPatterns (const LibraryPatterns& patterns, PatternLibrary& library);
     int readLibrary (const juce::ValueTree& libraryNode, PatternLibrary& library);
 }

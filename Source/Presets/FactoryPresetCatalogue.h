@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Patterns/LiveRandomConfig.h"
+#include "Patterns/PatternNodeFormat.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -65,11 +66,18 @@ struct FactoryPresetCatalogue
 
     std::shared_ptr<std::mutex> cacheLock = std::make_shared<std::mutex>();
     std::vector<juce::ValueTree> stateCache; // guarded by cacheLock; invalid = not built yet
+    // Guarded by cacheLock; null = not read yet.
+    std::vector<std::shared_ptr<const PatternNodeFormat::LibraryPatterns>> patternsCache;
 
     // A private deep copy of the state tree of entry `index`, built on first request and
     // cached; an invalid tree for an index outside the catalogue. The cached tree itself
     // is never handed out, so no caller can change what later loads and comparisons see.
     juce::ValueTree getPresetState (int index);
+    // The same copy without the "PatternLibrary" node: what a load reads besides the patterns.
+    juce::ValueTree getPresetSettings (int index);
+    // The patterns a load of entry `index` stores (PatternNodeFormat::readLibraryPatterns
+    // of its state), read once per process and shared; null for an index outside the catalogue.
+    std::shared_ptr<const PatternNodeFormat::LibraryPatterns> getPresetPatterns (int index);
 };
 
 // The process-wide catalogue; the first call builds it, concurrent first calls wait

@@ -149,39 +149,95 @@ juce::ValueTree createFactoryPresetState (const FactoryPreset& preset, const juc
     return state;
 }
 
+namespace
+{
+    // The catalogue's own state tree of entry `index`, built on first request:
+    // read here, never handed out.
+    juce::ValueTree cachedPresetState (FactoryPresetCatalogue& catalogue, int index)
+    {
+        const int count = static_cast<int> (catalogue.presets.size());
+
+        if (index < 0 || index >= count)
+            return {};
+
+        {
+            const std::lock_guard<std::mutex> lock (*catalogue.cacheLock);
+
+            if (static_cast<int> (catalogue.stateCache.size()) == count && catalogue.stateCache[(size_t) index].isValid())
+                return catalogue.stateCache[(size_t) index];
+        }
+
+        // Built without the lock so a slow build never blocks readers of other entries.
+        const auto& preset = catalogue.presets[(size_t) index];
+        const auto pack = preset.pack.isEmpty() ? juce::String ("Factory") : preset.pack;
+        juce::ValueTree built;
+
+        {
+            const PatternLibrary library;
+            built = createFactoryPresetState (preset, pack, library, catalogue.displayOrders[index], catalogue.displayIds[index]);
+        }
+
+        const std::lock_guard<std::mutex> lock (*catalogue.cacheLock);
+
+        if (static_cast<int> (catalogue.stateCache.size()) != count)
+            catalogue.stateCache.resize ((size_t) count);
+
+        auto& entry = catalogue.stateCache[(size_t) index];
+
+        if (! entry.isValid())
+            entry = built;
+
+        return entry;
+    }
+}
+
 juce::ValueTree FactoryPresetCatalogue::getPresetState (int index)
 {
-    const int count = static_cast<int> (presets.size());
+    return createDetachedCopy (cachedPresetState (*this, index));
+}
 
-    if (index < 0 || index >= count)
+juce::ValueTree FactoryPresetCatalogue::getPresetSettings (int index)
+{
+    const auto state = cachedPresetState (*this, index);
+    if (! state.isValid())
         return {};
+
+    juce::ValueTree settings (state.getType());
+    for (int i = 0; i < state.getNumProperties(); ++i)
+    {
+        const auto name = state.getPropertyName (i);
+        settings.setProperty (name, state.getProperty (name).clone(), nullptr);
+    }
+
+    for (const auto& child : state)
+        if (! child.hasType (PatternNodeKeys::libraryType))
+            settings.appendChild (createDetachedCopy (child), nullptr);
+
+    return settings;
+}
+
+std::shared_ptr<const PatternNodeFormat::LibraryPatterns> FactoryPresetCatalogue::getPresetPatterns (int index)
+{
+    const auto state = cachedPresetState (*this, index);
+    if (! state.isValid())
+        return nullptr;
 
     {
         const std::lock_guard<std::mutex> lock (*cacheLock);
-
-        if (static_cast<int> (stateCache.size()) == count && stateCache[(size_t) index].isValid())
-            return createDetachedCopy (stateCache[(size_t) index]);
+        if (patternsCache.size() == presets.size() && patternsCache[(size_t) index] != nullptr)
+            return patternsCache[(size_t) index];
     }
 
-    // Built without the lock so a slow build never blocks readers of other entries.
-    const auto& preset = presets[(size_t) index];
-    const auto pack = preset.pack.isEmpty() ? juce::String ("Factory") : preset.pack;
-    juce::ValueTree built;
-
-    {
-        const PatternLibrary library;
-        built = createFactoryPresetState (preset, pack, library, displayOrders[index], displayIds[index]);
-    }
+    auto read = std::make_shared<const PatternNodeFormat::LibraryPatterns> (
+        PatternNodeFormat::readLibraryPatterns (state.getChildWithName (PatternNodeKeys::libraryType)));
 
     const std::lock_guard<std::mutex> lock (*cacheLock);
+    if (patternsCache.size() != presets.size())
+        patternsCache.resize (presets.size());
 
-    if (static_cast<int> (stateCache.size()) != count)
-        stateCache.resize ((size_t) count);
+    auto& entry = patternsCache[(size_t) index];
+    if (entry == nullptr)
+        entry = std::move (read);
 
-    auto& entry = stateCache[(size_t) index];
-
-    if (! entry.isValid())
-        entry = built;
-
-    return createDetachedCopy (entry);
+    return entry;
 }

@@ -243,16 +243,29 @@ void PresetManager::refreshFactoryPresets()
     factoryGrainTags = catalogue.grainTags;
 }
 
+bool PresetManager::isFactoryIndex (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (index, factoryNames.size());
+}
+
 juce::ValueTree PresetManager::getFactoryPresetState (int index) const
 {
-    {
-        const juce::ScopedLock sl (lock);
-        if (! juce::isPositiveAndBelow (index, factoryNames.size()))
-            return {};
-    }
+    if (! isFactoryIndex (index))
+        return {};
 
     // The catalogue guards its own cache; building a state needs no store lock.
     return getFactoryPresetCatalogue().getPresetState (index);
+}
+
+juce::ValueTree PresetManager::getFactoryPresetSettings (int index) const
+{
+    return isFactoryIndex (index) ? getFactoryPresetCatalogue().getPresetSettings (index) : juce::ValueTree();
+}
+
+std::shared_ptr<const PatternNodeFormat::LibraryPatterns> PresetManager::getFactoryPresetPatterns (int index) const
+{
+    return isFactoryIndex (index) ? getFactoryPresetCatalogue().getPresetPatterns (index) : nullptr;
 }
 
 int PresetManager::indexOfFactoryPreset (const juce::String& id) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Patterns/PatternNodeFormat.h"
 #include "Presets/FavoritesFile.h"
 #include "Presets/PresetInfo.h"
 #include "Presets/PresetSource.h"
@@ -81,6 +82,11 @@ public:
     void refreshFactoryPresets();
     // Invalid tree for an index outside the catalogue.
     juce::ValueTree getFactoryPresetState (int index) const;
+    // What a load of the factory preset reads, apart (see FactoryPresetCatalogue):
+    // its state without the pattern library, and its patterns, shared. An
+    // invalid tree and null for an index outside the catalogue.
+    juce::ValueTree getFactoryPresetSettings (int index) const;
+    std::shared_ptr<const PatternNodeFormat::LibraryPatterns> getFactoryPresetPatterns (int index) const;
     // First catalogue index with exactly this id; -1 when none or empty.
     int indexOfFactoryPreset (const juce::String& id) const;
     // "Unknown" for an index outside the catalogue.
@@ -129,6 +135,7 @@ public:
     juce::StringArray getFavorites() const;
 
 private:
+    bool isFactoryIndex (int index) const;
     bool writeFavoritesLocked();
     void favoritesChanged();
     void verifyCurrentPresetLocked (const juce::Array<PresetInfo>& list);

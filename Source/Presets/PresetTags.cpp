@@ -90,14 +90,17 @@ bool patternUsesGrainLane (const juce::ValueTree& node) { return usesLane (node,
 
 PresetTags analysePresetTags (const juce::ValueTree& state)
 {
-    PresetTags tags;
     if (! state.isValid())
-        return tags;
+        return {};
 
+    auto tags = analyseLibraryTags (state.getChildWithName (patternLibraryType));
     tags.sequencer = readSequencerTag (state);
+    return tags;
+}
 
-    const auto library = state.getChildWithName (patternLibraryType);
-
+PresetTags analyseLibraryTags (const juce::ValueTree& library)
+{
+    PresetTags tags;
     for (const auto& node : library)
     {
         // One read per node gives all five lane flags.

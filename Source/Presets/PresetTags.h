@@ -19,6 +19,8 @@ struct PresetTags
 
 // Tags of a preset state tree; all false for an invalid tree.
 PresetTags analysePresetTags (const juce::ValueTree& state);
+// The lane tags of a "PatternLibrary" node alone (the sequencer tag false).
+PresetTags analyseLibraryTags (const juce::ValueTree& library);
 
 // Tags of a factory recipe: its lane overrides, else its live-random lanes.
 PresetTags computeFactoryPresetTags (const FactoryPreset& preset);

@@ -1,8 +1,8 @@
 #include "Presets/PresetTypeCache.h"
 
-juce::String PresetTypeCache::typeOf (const juce::ValueTree& state, juce::uint64 librarySerial)
+juce::String PresetTypeCache::typeOf (const juce::ValueTree& state, const juce::ValueTree& library, juce::uint64 librarySerial)
 {
-    auto tags = laneTags.get (librarySerial, [&state] { return analysePresetTags (state); });
+    auto tags = laneTags.get (librarySerial, [&library] { return analyseLibraryTags (library); });
     tags.sequencer = readSequencerTag (state);
     return presetTypeOf (tags);
 }

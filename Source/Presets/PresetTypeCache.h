@@ -7,13 +7,14 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 // presetTypeFromTags for states whose "PatternLibrary" node carries a serial
-// (PatternLibrary::toValueTree): the lane tags, which take reading all 32
-// patterns, are kept for the serial, in the cache and process-wide for the next
-// instance; the sequencer tag is read from each state. Any thread.
+// (PatternLibrary::toValueTree), the node given apart from the state: the
+// lane tags, which take reading all 32 patterns, are kept for the serial, in
+// the cache and process-wide for the next instance; the sequencer tag is read
+// from each state. Any thread.
 class PresetTypeCache
 {
 public:
-    juce::String typeOf (const juce::ValueTree& state, juce::uint64 librarySerial);
+    juce::String typeOf (const juce::ValueTree& state, const juce::ValueTree& library, juce::uint64 librarySerial);
 
 private:
     SerialCache<PresetTags, PresetTypeCache> laneTags;

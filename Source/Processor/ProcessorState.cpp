@@ -61,14 +61,16 @@ namespace
 //==============================================================================
 juce::ValueTree TrellumAudioProcessor::createStateTree()
 {
-    juce::uint64 librarySerial = 0;
-    return createStateTree (librarySerial);
+    juce::ValueTree libraryNode;
+    const auto librarySerial = library.getWrittenNode (libraryNode);
+    return createStateTree (libraryNode.createCopy(), libraryNode, librarySerial);
 }
 
-juce::ValueTree TrellumAudioProcessor::createStateTree (juce::uint64& librarySerial)
+juce::ValueTree TrellumAudioProcessor::createStateTree (juce::ValueTree libraryChild, const juce::ValueTree& libraryNode,
+                                                         juce::uint64 librarySerial)
 {
     auto tree = capturePresetParameters (parameters);
-    librarySerial = library.toValueTree (tree);
+    tree.appendChild (libraryChild, nullptr);
 
     const auto current = presetManager.getCurrentPreset();
     const auto name = current.name.isEmpty() ? juce::String ("Default") : current.name;
@@ -97,7 +99,7 @@ juce::ValueTree TrellumAudioProcessor::createStateTree (juce::uint64& librarySer
     tree.setProperty (StateKeys::sequencerShuffleBars, sequencerShuffleBars.load (std::memory_order_acquire), nullptr);
     tree.setProperty (StateKeys::sequencerLockedSteps, sequencerLockedSteps.load (std::memory_order_acquire), nullptr);
 
-    tree.setProperty (PresetKeys::presetType, presetTypeCache.typeOf (tree, librarySerial), nullptr);
+    tree.setProperty (PresetKeys::presetType, presetTypeCache.typeOf (tree, libraryNode, librarySerial), nullptr);
     return tree;
 }
 
@@ -105,18 +107,15 @@ void TrellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Unsaved pattern edits keep playing after the editor closes, so the project
     // keeps them too; presets are built from createStateTree and never carry them.
-    juce::uint64 librarySerial = 0;
-    auto tree = createStateTree (librarySerial);
-    if (const auto pending = writePendingEdits(); pending.isValid())
-        tree.appendChild (pending, nullptr);
-
     // The library's text comes from the cache: the document is written with an
     // empty library element, which the cached text then takes the place of.
     // Markup inside attribute values is escaped, so the first such element is it.
-    auto libraryNode = tree.getChildWithName (PatternNodeKeys::libraryType);
+    juce::ValueTree libraryNode;
+    const auto librarySerial = library.getWrittenNode (libraryNode);
+    auto tree = createStateTree (juce::ValueTree (PatternNodeKeys::libraryType), libraryNode, librarySerial);
+    if (const auto pending = writePendingEdits(); pending.isValid())
+        tree.appendChild (pending, nullptr);
     const auto libraryText = libraryXmlCache.textOf (libraryNode, librarySerial);
-    libraryNode.removeAllProperties (nullptr);
-    libraryNode.removeAllChildren (nullptr);
 
     const auto xml = tree.createXml();
     if (xml == nullptr)
@@ -210,7 +209,7 @@ bool TrellumAudioProcessor::applyStateTree (const juce::ValueTree& tree)
     sequencerLockedSteps.store (readClampedInt (work, StateKeys::sequencerLockedSteps, 0, 0, maxLockedStepMask),
                                 std::memory_order_release);
 
-    adoptLoadedLibrary (lib);
+    adoptLoadedPatterns (PatternNodeFormat::readLibraryPatterns (lib));
 
     restorePresetIdentity (keep);
 
@@ -300,26 +299,24 @@ void TrellumAudioProcessor::syncPresetIdentityFromState()
 //==============================================================================
 bool TrellumAudioProcessor::loadPreset (const PresetInfo& info)
 {
-    juce::ValueTree tree;
-
     if (info.source == PresetSource::factory)
-    {
-        tree = presetManager.getFactoryPresetState (info.index);
-    }
-    else
-    {
-        // A relative or empty path would name a file below the working folder.
-        if (! juce::File::isAbsolutePath (info.file))
-            return false;
+        return applyFactoryPreset (info, presetManager.getFactoryPresetSettings (info.index));
 
-        const juce::File file (info.file);
-        const bool read = info.source == PresetSource::pack ? presetManager.readPackPresetFile (file, tree)
-                                                            : presetManager.readUserPresetFile (file, tree);
-        if (! read)
-            return false;
-    }
+    // A relative or empty path would name a file below the working folder.
+    if (! juce::File::isAbsolutePath (info.file))
+        return false;
 
-    return applyPreset (info, std::move (tree));
+    juce::ValueTree tree;
+    const juce::File file (info.file);
+    const bool read = info.source == PresetSource::pack ? presetManager.readPackPresetFile (file, tree)
+                                                        : presetManager.readUserPresetFile (file, tree);
+    return read && applyPreset (info, std::move (tree));
+}
+
+bool TrellumAudioProcessor::applyFactoryPreset (const PresetInfo& info, const juce::ValueTree& settings)
+{
+    const auto patterns = presetManager.getFactoryPresetPatterns (info.index);
+    return settings.isValid() && patterns != nullptr && applyPresetContent (info, settings, *patterns);
 }
 
 bool TrellumAudioProcessor::applyPreset (const PresetInfo& info, juce::ValueTree tree)
@@ -327,19 +324,22 @@ bool TrellumAudioProcessor::applyPreset (const PresetInfo& info, juce::ValueTree
     if (! tree.isValid())
         return false;
 
+    if (info.source != PresetSource::factory)
+        canonicalisePresetParameters (tree);
+
+    return applyPresetContent (info, tree, PatternNodeFormat::readLibraryPatterns (tree.getChildWithName (PatternNodeKeys::libraryType)));
+}
+
+bool TrellumAudioProcessor::applyPresetContent (const PresetInfo& info, const juce::ValueTree& settings,
+                                                const PatternNodeFormat::LibraryPatterns& patterns)
+{
     for (auto& box : pendingEditMailboxes)
         box.previewActive.store (false, std::memory_order_release);
     resetPendingEdits();
     grainResetRequest.store (true, std::memory_order_release);
 
-    if (info.source != PresetSource::factory)
-        canonicalisePresetParameters (tree);
-
-    const auto lib = tree.getChildWithName (PatternNodeKeys::libraryType);
-
-    applyPresetParameters (parameters, tree);
-
-    adoptLoadedLibrary (lib);
+    applyPresetParameters (parameters, settings);
+    adoptLoadedPatterns (patterns);
 
     presetManager.setCurrentPreset (info.name, info.source, info.index, info.id, info.displayId, info.file);
 
@@ -354,11 +354,9 @@ void TrellumAudioProcessor::resetPendingEdits()
         edit = PendingPatternEdit {};
 }
 
-void TrellumAudioProcessor::adoptLoadedLibrary (const juce::ValueTree& libraryNode)
+void TrellumAudioProcessor::adoptLoadedPatterns (const PatternNodeFormat::LibraryPatterns& patterns)
 {
-    // A state or preset without patterns keeps the library as it is.
-    if (libraryNode.isValid() && libraryNode.getNumChildren() > 0)
-        PatternNodeFormat::readLibrary (libraryNode, library);
+    PatternNodeFormat::storeLibraryPatterns (patterns, library);
 
     // The refill takes locks the live-random poll also takes; a restore on a
     // host thread leaves it to the poll.

@@ -84,21 +84,21 @@ TrellumAudioProcessor::~TrellumAudioProcessor()
 
 void TrellumAudioProcessor::loadInitialPreset()
 {
-    // The catalogue hands out a copy of the state each time: one copy serves both
-    // the preset's identity and its load.
+    // The catalogue hands out a copy of the settings each time: one copy serves
+    // both the preset's identity and its load.
     const auto index = presetManager.indexOfFactoryPreset (initialPresetId);
     if (index >= 0)
     {
-        auto state = presetManager.getFactoryPresetState (index);
-        if (state.isValid())
+        const auto settings = presetManager.getFactoryPresetSettings (index);
+        if (settings.isValid())
         {
             PresetInfo info;
             info.name = presetManager.getFactoryPresetName (index);
             info.source = PresetSource::factory;
             info.index = index;
-            info.id = state.getProperty ("presetId").toString();
-            info.displayId = state.getProperty ("presetDisplayId").toString();
-            if (applyPreset (info, std::move (state)))
+            info.id = settings.getProperty ("presetId").toString();
+            info.displayId = settings.getProperty ("presetDisplayId").toString();
+            if (applyFactoryPreset (info, settings))
                 return;
         }
     }

@@ -12,6 +12,7 @@
 #include "Engine/StepSequencer.h"
 #include "Engine/TimeEngine.h"
 #include "Patterns/PatternLibrary.h"
+#include "Patterns/PatternNodeFormat.h"
 #include "Patterns/PatternSlotBank.h"
 #include "Patterns/SignalChainSnapshot.h"
 #include "Patterns/SnapshotMailbox.h"
@@ -91,8 +92,9 @@ public:
 
     // ---- State (ProcessorState.cpp)
     juce::ValueTree createStateTree();
-    // As createStateTree; librarySerial receives its library node's serial.
-    juce::ValueTree createStateTree (juce::uint64& librarySerial);
+    // As createStateTree, with libraryChild in the place of the library's
+    // node: libraryNode, the node it stands for, carries librarySerial.
+    juce::ValueTree createStateTree (juce::ValueTree libraryChild, const juce::ValueTree& libraryNode, juce::uint64 librarySerial);
     bool applyStateTree (const juce::ValueTree& tree);
     void restorePresetIdentity (const juce::ValueTree& tree);
     void setDefaultPresetIdentity();
@@ -228,11 +230,15 @@ private:
 
     void cacheRawParameterPointers();
     void loadInitialPreset();
-    // loadPreset once the preset's tree is read: applies it and makes it current.
+    // loadPreset once the preset's file is read: applies it and makes it current.
     bool applyPreset (const PresetInfo& info, juce::ValueTree tree);
-    // Reads a loaded state's or preset's pattern library, refills the slots
-    // from it and has every step pushed again.
-    void adoptLoadedLibrary (const juce::ValueTree& libraryNode);
+    // The same for a factory preset, from the catalogue's settings and shared patterns.
+    bool applyFactoryPreset (const PresetInfo& info, const juce::ValueTree& settings);
+    bool applyPresetContent (const PresetInfo& info, const juce::ValueTree& settings,
+                             const PatternNodeFormat::LibraryPatterns& patterns);
+    // Refills the slots from a loaded state's or preset's patterns (a slot
+    // without one keeps its pattern) and has every step pushed again.
+    void adoptLoadedPatterns (const PatternNodeFormat::LibraryPatterns& patterns);
     bool isSequencerOnFromParameter() const;
     void notifyHostOfStateChange();
     void resetTransportTracking() noexcept;

@@ -383,6 +383,31 @@ TEST (PatternLibrary, ToValueTreeAppendsLibraryNodeLast)
     }
 }
 
+// Storing what a slot holds (a preset or state on the same patterns) writes
+// nothing new: the written node, shared with other instances, and the audio
+// thread's snapshot stay; a pattern that differs in a single bit does not.
+TEST (PatternLibrary, StoringThePatternASlotHoldsKeepsItsNodeAndSnapshot)
+{
+    PatternLibrary library;
+    juce::ValueTree node;
+    const auto serial = library.getWrittenNode (node);
+    const auto* snapshot = &library.getSnapshot (5);
+
+    library.setPattern (5, library.getPattern (5));
+    juce::ValueTree again;
+    EXPECT_EQ (library.getWrittenNode (again), serial);
+    EXPECT_EQ (again, node) << "the same node, not a copy";
+    EXPECT_EQ (&library.getSnapshot (5), snapshot) << "no new snapshot";
+
+    auto nudged = library.getPattern (5);
+    nudged.widthSteps.set (3, std::nextafter (nudged.widthSteps[3], 0.0f));
+    library.setPattern (5, nudged);
+    juce::ValueTree changed;
+    EXPECT_NE (library.getWrittenNode (changed), serial);
+    EXPECT_NE (&library.getSnapshot (5), snapshot);
+    EXPECT_TRUE (VolumePattern::fromValueTree (changed.getChild (5)).equals (nudged));
+}
+
 TEST (NormalizeLibraryPattern, CountsFollowSnapping)
 {
     const std::pair<int, int> cases[] = { { 16, 16 }, { 32, 32 }, { 33, 32 }, { 17, 16 }, { 24, 16 }, { 25, 32 },
