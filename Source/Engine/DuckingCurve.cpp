@@ -32,6 +32,12 @@ DuckingCurve::DuckingCurve() noexcept
         table[(size_t) i] = curveAt ((float) i / (float) resolution);
 }
 
+const DuckingCurve& DuckingCurve::shared() noexcept
+{
+    static const DuckingCurve curve;
+    return curve;
+}
+
 float DuckingCurve::valueAt (double phase) const noexcept
 {
     const double e = std::isfinite (phase) ? phase * resolution : 0.0;

@@ -18,6 +18,9 @@ public:
 
     DuckingCurve() noexcept;
 
+    // The one curve every instance reads, built on first use.
+    static const DuckingCurve& shared() noexcept;
+
     // The curve at a phase in 0..1, linearly interpolated between table points.
     float valueAt (double phase) const noexcept;
 

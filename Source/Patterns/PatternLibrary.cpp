@@ -107,12 +107,26 @@ namespace
         return built;
     }
 
+    const std::array<LaneSnapshot, PatternLibrary::numSlots>& sharedFactorySnapshots()
+    {
+        static const auto built = []
+        {
+            std::array<LaneSnapshot, PatternLibrary::numSlots> snapshots;
+            for (size_t slot = 0; slot < snapshots.size(); ++slot)
+                snapshots[slot] = makeLaneSnapshot (sharedFactoryPatterns()[slot]);
+            return snapshots;
+        }();
+
+        return built;
+    }
+
     // Two flat snapshots so that latest and current never alias for out-of-range slots.
     const LaneSnapshot flatLatest;
     const LaneSnapshot flatCurrent;
 }
 
 PatternLibrary::PatternLibrary()
+    : factoryPatterns (sharedFactoryPatterns())
 {
     for (auto& mailbox : snapshots)
         mailbox.countWritesIn (snapshotWrites);
@@ -243,14 +257,13 @@ void PatternLibrary::commitSnapshots() noexcept
 void PatternLibrary::buildFactoryPatterns()
 {
     workingPatterns = sharedFactoryPatterns();
-    factoryPatterns = workingPatterns;
     savedPatterns = workingPatterns;
 
     // Nothing reads the mailboxes yet: two writes, a commit, a third write and a commit
     // leave the snapshot in all three buffers with both indices back at 0.
     for (int slot = 0; slot < numSlots; ++slot)
     {
-        const auto snapshot = makeLaneSnapshot (workingPatterns[(size_t) slot]);
+        const auto& snapshot = sharedFactorySnapshots()[(size_t) slot];
         auto& mailbox = snapshots[(size_t) slot];
         mailbox.write (snapshot);
         mailbox.write (snapshot);

@@ -73,7 +73,8 @@ private:
     juce::CriticalSection lock; // guards working and saved patterns and the written node
     mutable juce::ValueTree writtenNode; // the working patterns' node, once written; invalid after a change
     mutable juce::uint64 writtenSerial = 0;
-    std::array<VolumePattern, numSlots> factoryPatterns;
+    // The process's factory patterns, the same for every instance.
+    const std::array<VolumePattern, numSlots>& factoryPatterns;
     std::array<VolumePattern, numSlots> savedPatterns;
     std::array<SnapshotMailbox, numSlots> snapshots;
     MailboxWrites snapshotWrites;

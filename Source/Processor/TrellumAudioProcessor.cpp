@@ -63,7 +63,10 @@ TrellumAudioProcessor::TrellumAudioProcessor()
     }
 
     slotBank.setInstanceSeed (drawInstanceSeed());
-    syncSlotBankFromLibrary();
+    // A load off the message thread leaves the slots to the live-random poll;
+    // the new instance has them at once.
+    if (deferredSlotSync.load (std::memory_order_acquire) != 0)
+        syncSlotBankFromLibrary();
 
     for (auto* id : listenedParameters)
         parameters.addParameterListener (id, this);

@@ -284,7 +284,7 @@ private:
     PitchEngine pitchEngine;
     TimeEngine timeEngine;
     GrainEngine grainEngine;
-    DuckingCurve duckingCurve;
+    const DuckingCurve& duckingCurve = DuckingCurve::shared();
     SidechainDucker ducker;
     OutputLimiter limiter;
     AnalysisEngine analysis;
