@@ -37,7 +37,7 @@ namespace
     }
 }
 
-juce::ValueTree createDetachedCopy (const juce::ValueTree& source)
+juce::ValueTree createDetachedCopy (const juce::ValueTree& source, const juce::Identifier& leftOutChildType)
 {
     if (! source.isValid())
         return {};
@@ -51,7 +51,8 @@ juce::ValueTree createDetachedCopy (const juce::ValueTree& source)
     }
 
     for (const auto& child : source)
-        copy.appendChild (createDetachedCopy (child), nullptr);
+        if (! child.hasType (leftOutChildType))
+            copy.appendChild (createDetachedCopy (child), nullptr);
 
     return copy;
 }
@@ -198,22 +199,7 @@ juce::ValueTree FactoryPresetCatalogue::getPresetState (int index)
 
 juce::ValueTree FactoryPresetCatalogue::getPresetSettings (int index)
 {
-    const auto state = cachedPresetState (*this, index);
-    if (! state.isValid())
-        return {};
-
-    juce::ValueTree settings (state.getType());
-    for (int i = 0; i < state.getNumProperties(); ++i)
-    {
-        const auto name = state.getPropertyName (i);
-        settings.setProperty (name, state.getProperty (name).clone(), nullptr);
-    }
-
-    for (const auto& child : state)
-        if (! child.hasType (PatternNodeKeys::libraryType))
-            settings.appendChild (createDetachedCopy (child), nullptr);
-
-    return settings;
+    return createDetachedCopy (cachedPresetState (*this, index), PatternNodeKeys::libraryType);
 }
 
 std::shared_ptr<const PatternNodeFormat::LibraryPatterns> FactoryPresetCatalogue::getPresetPatterns (int index)

@@ -24,5 +24,6 @@ void writePresetPatternLane (juce::ValueTree state, int patternIndex, int lane, 
 void writePresetPatternLiveRandom (juce::ValueTree state, int patternIndex, const LiveRandomConfig& config);
 
 // A copy of a tree that shares nothing with it, array properties included
-// (ValueTree::createCopy keeps array values shared between the copies).
-juce::ValueTree createDetachedCopy (const juce::ValueTree& source);
+// (ValueTree::createCopy keeps array values shared between the copies); its
+// direct children of leftOutChildType, if one is given, are left out.
+juce::ValueTree createDetachedCopy (const juce::ValueTree& source, const juce::Identifier& leftOutChildType = {});

@@ -135,8 +135,8 @@ void TrellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         out.writeInt (0);
         out.write (written.data(), at);
         // Measured by its terminator: the string's own count decodes every character.
-    const auto* libraryBytes = libraryText.toRawUTF8();
-    out.write (libraryBytes, std::strlen (libraryBytes));
+        const auto* libraryBytes = libraryText.toRawUTF8();
+        out.write (libraryBytes, std::strlen (libraryBytes));
         const auto after = at + emptyLibrary.size();
         out.write (written.data() + after, written.size() - after);
         out.writeByte (0);
