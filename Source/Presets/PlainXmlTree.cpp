@@ -99,10 +99,8 @@ namespace PlainXmlTree
                 skipSpace();
                 if (startsWith (p, end, "<?xml"))
                 {
-                    const auto close = std::string_view (p, (size_t) (end - p)).find ("?>");
-                    if (close == std::string_view::npos)
+                    if (! skipPast ("?>"))
                         return false;
-                    p += close + 2;
                     skipSpace();
                 }
 
@@ -111,6 +109,16 @@ namespace PlainXmlTree
             }
 
         private:
+            // Moves past the next `terminator`; false when there is none.
+            bool skipPast (std::string_view terminator) noexcept
+            {
+                const auto at = std::string_view (p, (size_t) (end - p)).find (terminator);
+                if (at == std::string_view::npos)
+                    return false;
+                p += at + terminator.size();
+                return true;
+            }
+
             void skipSpace() noexcept
             {
                 while (p < end && isSpace (*p))
@@ -291,10 +299,8 @@ namespace PlainXmlTree
                     if (startsWith (p, end, "</"))
                     {
                         // SafeXml has checked that the closing tag is this element's.
-                        const auto close = std::string_view (p, (size_t) (end - p)).find ('>');
-                        if (close == std::string_view::npos)
+                        if (! skipPast (">"))
                             return false;
-                        p += close + 1;
                         result = node;
                         return true;
                     }

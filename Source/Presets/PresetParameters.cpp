@@ -176,23 +176,23 @@ namespace
                 if ((child.hasProperty (idKey) && childId == entryId) || typeName == entryId)
                     matched[e] = child;
             }
-    }
+        }
 
-    result.removeAllChildren (nullptr);
+        result.removeAllChildren (nullptr);
 
-    for (size_t e = 0; e < presetParameterTable.size(); ++e)
-    {
-        const auto& spec = presetParameterTable[e];
-        double value = spec.defaultValue;
+        for (size_t e = 0; e < presetParameterTable.size(); ++e)
+        {
+            const auto& spec = presetParameterTable[e];
+            double value = spec.defaultValue;
 
-        if (matched[e].isValid())
-            value = normaliseBySpec (spec, matched[e].getProperty (valueKey), isLegacyParameterChild (matched[e]));
+            if (matched[e].isValid())
+                value = normaliseBySpec (spec, matched[e].getProperty (valueKey), isLegacyParameterChild (matched[e]));
 
-        result.appendChild (createParameterEntry (spec.id, (float) value), nullptr);
-    }
+            result.appendChild (createParameterEntry (spec.id, (float) value), nullptr);
+        }
 
-    for (auto& child : others)
-        result.appendChild (child, nullptr);
+        for (auto& child : others)
+            result.appendChild (child, nullptr);
     }
 }
 
