@@ -58,10 +58,13 @@ public:
     int readLatest (float* left, float* right, int wanted, int& lastSeenChange) noexcept;
 
 private:
+    // The rings are left unset until reset() clears them: only the `filled`
+    // samples before writeIndex are ever read, and an instance that is never
+    // prepared then never touches their 256 KiB.
     struct Capture
     {
-        std::array<float, ringSize> left {};
-        std::array<float, ringSize> right {};
+        std::array<float, ringSize> left;
+        std::array<float, ringSize> right;
         int writeIndex = 0;
         int filled = 0;
     };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -70,6 +71,40 @@ namespace
         return last;
     }
 
+    // The pattern stored last in each slot by any instance, so that instances
+    // loading the same preset or state share its patterns rather than each
+    // holding copies.
+    struct LastStoredPatterns
+    {
+        std::mutex lock;
+        std::array<std::shared_ptr<const VolumePattern>, PatternLibrary::numSlots> patterns;
+    };
+
+    LastStoredPatterns& lastStoredPatterns()
+    {
+        static LastStoredPatterns last;
+        return last;
+    }
+
+    // The slot's last stored pattern when it is, to the bit, the one given; else null.
+    std::shared_ptr<const VolumePattern> lastStoredPattern (int slot, const VolumePattern& pattern)
+    {
+        auto& last = lastStoredPatterns();
+        const std::lock_guard<std::mutex> guard (last.lock);
+        const auto& stored = last.patterns[(size_t) slot];
+        return stored != nullptr && writeAlike (*stored, pattern) ? stored : nullptr;
+    }
+
+    // A pattern in the library's form, shared and kept as the slot's last stored.
+    std::shared_ptr<const VolumePattern> keepAsLastStored (int slot, VolumePattern&& pattern)
+    {
+        auto shared = std::make_shared<const VolumePattern> (std::move (pattern));
+        auto& last = lastStoredPatterns();
+        const std::lock_guard<std::mutex> guard (last.lock);
+        last.patterns[(size_t) slot] = shared;
+        return shared;
+    }
+
     // The same for every instance: made once per process.
     const std::array<VolumePattern, PatternLibrary::numSlots>& sharedFactoryPatterns()
     {
@@ -120,17 +155,34 @@ namespace
         return built;
     }
 
+    // The factory patterns as the slots hold them. They point into the
+    // process's patterns without owning them: copying one costs nothing.
+    const std::array<std::shared_ptr<const VolumePattern>, PatternLibrary::numSlots>& sharedFactoryPointers()
+    {
+        static const auto built = []
+        {
+            std::array<std::shared_ptr<const VolumePattern>, PatternLibrary::numSlots> pointers;
+            for (size_t slot = 0; slot < pointers.size(); ++slot)
+                pointers[slot] = std::shared_ptr<const VolumePattern> (std::shared_ptr<void>(), &sharedFactoryPatterns()[slot]);
+            return pointers;
+        }();
+
+        return built;
+    }
+
     // Two flat snapshots so that latest and current never alias for out-of-range slots.
     const LaneSnapshot flatLatest;
     const LaneSnapshot flatCurrent;
 }
 
 PatternLibrary::PatternLibrary()
-    : factoryPatterns (sharedFactoryPatterns())
+    : workingPatterns (sharedFactoryPointers()),
+      factoryPatterns (sharedFactoryPatterns()),
+      savedPatterns (sharedFactoryPointers())
 {
     for (auto& mailbox : snapshots)
         mailbox.countWritesIn (snapshotWrites);
-    buildFactoryPatterns();
+    publishFactorySnapshots();
 }
 
 PatternLibrary::~PatternLibrary() = default;
@@ -139,6 +191,15 @@ VolumePattern PatternLibrary::getPattern (int slot) const
 {
     if (! inRange (slot))
         return errorPattern();
+
+    const juce::ScopedLock sl (lock);
+    return *workingPatterns[(size_t) slot];
+}
+
+std::shared_ptr<const VolumePattern> PatternLibrary::getSharedPattern (int slot) const
+{
+    if (! inRange (slot))
+        return {};
 
     const juce::ScopedLock sl (lock);
     return workingPatterns[(size_t) slot];
@@ -154,8 +215,8 @@ void PatternLibrary::getPatternWithSaved (int slot, VolumePattern& working, Volu
     }
 
     const juce::ScopedLock sl (lock);
-    working = workingPatterns[(size_t) slot];
-    saved = savedPatterns[(size_t) slot];
+    working = *workingPatterns[(size_t) slot];
+    saved = *savedPatterns[(size_t) slot];
 }
 
 void PatternLibrary::setPattern (int slot, const VolumePattern& pattern)
@@ -163,19 +224,29 @@ void PatternLibrary::setPattern (int slot, const VolumePattern& pattern)
     if (! inRange (slot))
         return;
 
-    VolumePattern stored (pattern);
-    stored.name = slotName (slot);
-    normalizeLibraryPattern (stored);
+    // A pattern in the library's form already, as a preset or state written
+    // from a library holds it, is compared as it comes; anything else once
+    // brought to that form.
+    auto shared = lastStoredPattern (slot, pattern);
+    if (shared == nullptr)
+    {
+        VolumePattern stored (pattern);
+        stored.name = slotName (slot);
+        normalizeLibraryPattern (stored);
+        shared = lastStoredPattern (slot, stored);
+        if (shared == nullptr)
+            shared = keepAsLastStored (slot, std::move (stored));
+    }
 
     const juce::ScopedLock sl (lock);
     // The pattern the slot holds already (a preset or state on the same
     // patterns) keeps its written node and the audio thread's snapshot.
-    if (writeAlike (workingPatterns[(size_t) slot], stored))
+    if (writeAlike (*workingPatterns[(size_t) slot], *shared))
         return;
 
-    workingPatterns[(size_t) slot] = std::move (stored);
+    workingPatterns[(size_t) slot] = std::move (shared);
     writtenNode = {};
-    snapshots[(size_t) slot].write (makeLaneSnapshot (workingPatterns[(size_t) slot]));
+    snapshots[(size_t) slot].write (makeLaneSnapshot (*workingPatterns[(size_t) slot]));
 }
 
 const VolumePattern& PatternLibrary::getFactoryPattern (int slot) const
@@ -218,10 +289,12 @@ void PatternLibrary::takeOrWriteNode() const
     auto& last = lastWrittenLibrary();
     const juce::ScopedLock sl (last.lock);
 
-    if (! last.node.isValid() || ! std::equal (workingPatterns.begin(), workingPatterns.end(), last.patterns.begin(), writeAlike))
+    const auto same = [] (const std::shared_ptr<const VolumePattern>& a, const VolumePattern& b) { return writeAlike (*a, b); };
+    if (! last.node.isValid() || ! std::equal (workingPatterns.begin(), workingPatterns.end(), last.patterns.begin(), same))
     {
-        last.patterns = workingPatterns;
-        last.node = PatternNodeFormat::writeLibrary (workingPatterns.data(), numSlots);
+        for (int slot = 0; slot < numSlots; ++slot)
+            last.patterns[(size_t) slot] = *workingPatterns[(size_t) slot];
+        last.node = PatternNodeFormat::writeLibrary (last.patterns.data(), numSlots);
         ++last.serial;
     }
 
@@ -254,11 +327,8 @@ void PatternLibrary::commitSnapshots() noexcept
         mailbox.commit();
 }
 
-void PatternLibrary::buildFactoryPatterns()
+void PatternLibrary::publishFactorySnapshots()
 {
-    workingPatterns = sharedFactoryPatterns();
-    savedPatterns = workingPatterns;
-
     // Nothing reads the mailboxes yet: two writes, a commit, a third write and a commit
     // leave the snapshot in all three buffers with both indices back at 0.
     for (int slot = 0; slot < numSlots; ++slot)

@@ -8,6 +8,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <memory>
 
 // The 32 editable pattern slots "PAT 1".."PAT 32" with their factory and last-saved
 // copies, and one mailbox per slot through which the audio thread hears each slot.
@@ -26,6 +27,10 @@ public:
 
     // A copy of the working pattern; the "Error" pattern for a slot outside 0..31.
     VolumePattern getPattern (int slot) const;
+
+    // The working pattern itself, shared and never changed: a store gives the
+    // slot a new one. Null for a slot outside 0..31.
+    std::shared_ptr<const VolumePattern> getSharedPattern (int slot) const;
 
     // Working and saved copies taken together; both "Error" for a slot outside 0..31.
     void getPatternWithSaved (int slot, VolumePattern& working, VolumePattern& saved) const;
@@ -66,16 +71,18 @@ public:
     void commitSnapshots() noexcept;
 
 private:
-    void buildFactoryPatterns();
+    void publishFactorySnapshots();
     void takeOrWriteNode() const;
 
-    std::array<VolumePattern, numSlots> workingPatterns;
+    // Shared and never changed once stored: a slot given a new pattern gets a
+    // new object, and saving or starting on the factory patterns copies none.
+    std::array<std::shared_ptr<const VolumePattern>, numSlots> workingPatterns;
     juce::CriticalSection lock; // guards working and saved patterns and the written node
     mutable juce::ValueTree writtenNode; // the working patterns' node, once written; invalid after a change
     mutable juce::uint64 writtenSerial = 0;
     // The process's factory patterns, the same for every instance.
     const std::array<VolumePattern, numSlots>& factoryPatterns;
-    std::array<VolumePattern, numSlots> savedPatterns;
+    std::array<std::shared_ptr<const VolumePattern>, numSlots> savedPatterns;
     std::array<SnapshotMailbox, numSlots> snapshots;
     MailboxWrites snapshotWrites;
 };

@@ -63,26 +63,40 @@ void PatternSlotBank::setLiveRandomActive (PatternSlot& slot, bool active) noexc
         liveSlots.fetch_and (~bit, std::memory_order_acq_rel);
 }
 
-void PatternSlotBank::replacePattern (int slot, const VolumePattern& pattern)
+PatternSlotBank::PatternSlotBank()
 {
-    if (! inRange (slot))
+    // A default pattern shared by every slot of every bank until one is stored.
+    static const VolumePattern initial;
+    const std::shared_ptr<const VolumePattern> shared (std::shared_ptr<void>(), &initial);
+    for (auto& s : slots)
+        s.pattern = shared;
+}
+
+void PatternSlotBank::replacePattern (int slot, VolumePattern pattern)
+{
+    if (inRange (slot))
+        replacePattern (slot, std::make_shared<const VolumePattern> (std::move (pattern)));
+}
+
+void PatternSlotBank::replacePattern (int slot, std::shared_ptr<const VolumePattern> pattern)
+{
+    if (! inRange (slot) || pattern == nullptr)
         return;
 
     const juce::ScopedLock sl (lock);
     auto& s = slots[(size_t) slot];
     s.lock();
 
-    s.pattern = pattern;
-    s.variation = pattern;
+    s.pattern = std::move (pattern);
     s.sequence.fetch_add (1, std::memory_order_acq_rel);
     s.targetBar.store (-1, std::memory_order_release);
     setLiveRandomActive (s, false);
     const int i = s.pickFreeBuffer();
-    s.buffers[i] = makeLaneSnapshot (pattern);
+    s.buffers[i] = makeLaneSnapshot (*s.pattern);
     s.readyIndex.store ((uint8_t) i, std::memory_order_release);
     s.publishedWord.store (nextPublishedWord (s.publishedWord.load (std::memory_order_acquire), i),
                            std::memory_order_release);
-    setLiveRandomActive (s, pattern.liveRandom.anyLaneEnabled());
+    setLiveRandomActive (s, s.pattern->liveRandom.anyLaneEnabled());
     s.lastGeneratedBar = -1;
     s.sequence.fetch_add (1, std::memory_order_acq_rel);
 
@@ -94,13 +108,14 @@ bool PatternSlotBank::setPattern (int slot, const VolumePattern& pattern)
     if (! inRange (slot))
         return false;
 
+    auto stored = std::make_shared<const VolumePattern> (pattern);
     const juce::ScopedLock sl (lock);
     auto& s = slots[(size_t) slot];
     s.lock();
 
     const bool wasActive = s.liveRandomActive.load (std::memory_order_acquire);
-    const LiveRandomConfig previousConfig = s.pattern.liveRandom;
-    s.pattern = pattern;
+    const LiveRandomConfig previousConfig = s.pattern->liveRandom;
+    s.pattern = std::move (stored);
     bool turnedOn = false;
 
     if (! pattern.liveRandom.anyLaneEnabled())
@@ -109,10 +124,9 @@ bool PatternSlotBank::setPattern (int slot, const VolumePattern& pattern)
     }
     else if (! wasActive)
     {
-        s.variation = s.pattern;
         s.sequence.fetch_add (1, std::memory_order_acq_rel);
         const int d = s.pickFreeBuffer();
-        s.buffers[d] = makeLaneSnapshot (s.pattern);
+        s.buffers[d] = makeLaneSnapshot (*s.pattern);
         s.targetBar.store (-1, std::memory_order_release);
         s.readyIndex.store ((uint8_t) d, std::memory_order_release);
         s.publishedWord.store (nextPublishedWord (s.publishedWord.load (std::memory_order_acquire), d),
@@ -145,7 +159,7 @@ VolumePattern PatternSlotBank::getLivePattern (int slot) const
 
     const juce::ScopedLock sl (lock);
     const auto& s = slots[(size_t) slot];
-    VolumePattern result (s.pattern);
+    VolumePattern result (*s.pattern);
 
     if (s.liveRandomActive.load (std::memory_order_acquire))
     {
@@ -180,7 +194,7 @@ bool PatternSlotBank::advanceLiveRandom (int currentBar, bool playing)
     {
         auto& s = slots[(size_t) index];
 
-        if (! s.liveRandomActive.load (std::memory_order_acquire) || ! s.pattern.liveRandom.anyLaneEnabled())
+        if (! s.liveRandomActive.load (std::memory_order_acquire) || ! s.pattern->liveRandom.anyLaneEnabled())
             continue;
         if (s.lastGeneratedBar == next)
             continue;
@@ -193,18 +207,18 @@ bool PatternSlotBank::advanceLiveRandom (int currentBar, bool playing)
 
         if (alreadyScheduled())
             continue;
-        if (next % clampInterval (s.pattern.liveRandom.intervalBars) != 0)
+        if (next % clampInterval (s.pattern->liveRandom.intervalBars) != 0)
             continue;
 
         // Generation allocates: done with the spin word free so the audio thread is never held up by it.
-        s.variation = generateLiveRandomPattern (s.pattern, next, (uint32_t) instanceSeed, index);
+        const auto variation = generateLiveRandomPattern (*s.pattern, next, (uint32_t) instanceSeed, index);
 
         s.lock();
         if (! alreadyScheduled())
         {
             s.sequence.fetch_add (1, std::memory_order_acq_rel);
             const int k = s.pickFreeBuffer();
-            s.buffers[k] = makeLaneSnapshot (s.variation);
+            s.buffers[k] = makeLaneSnapshot (variation);
             s.targetBar.store (next, std::memory_order_release);
             s.readyIndex.store ((uint8_t) k, std::memory_order_release);
             s.lastGeneratedBar = next;
@@ -276,7 +290,7 @@ int PatternSlotBank::getIntervalBars (int slot) const
         return 1;
 
     const juce::ScopedLock sl (lock);
-    return clampInterval (slots[(size_t) slot].pattern.liveRandom.intervalBars);
+    return clampInterval (slots[(size_t) slot].pattern->liveRandom.intervalBars);
 }
 
 void PatternSlotBank::setInstanceSeed (int seed)

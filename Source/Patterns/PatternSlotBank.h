@@ -7,17 +7,18 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <cstdint>
 
-// The live form of one library slot: the pattern as stored, the live-random
-// variation generated last, and three snapshot buffers of which one is
-// published (played) and one may be scheduled for the start of a coming bar.
-// pattern, variation and lastGeneratedBar belong to the message thread (under
-// the bank's lock); buffers and indices change only while the spin word is held.
+// The live form of one library slot: the pattern as stored and three snapshot
+// buffers of which one is published (played) and one may be scheduled for the
+// start of a coming bar (a live-random variation). pattern and
+// lastGeneratedBar belong to the message thread (under the bank's lock);
+// buffers and indices change only while the spin word is held.
 struct PatternSlot
 {
-    VolumePattern pattern;
-    VolumePattern variation;
+    // Never null, never changed once stored: it may be the library's own.
+    std::shared_ptr<const VolumePattern> pattern;
     int32_t lastGeneratedBar = -1;
     LaneSnapshot buffers[3];
     // Low 8 bits: the published buffer; upper 24 bits: count of publications.
@@ -49,12 +50,15 @@ class PatternSlotBank
 public:
     static constexpr int numSlots = 32;
 
-    PatternSlotBank() = default;
+    PatternSlotBank();
     PatternSlotBank (const PatternSlotBank&) = delete;
     PatternSlotBank& operator= (const PatternSlotBank&) = delete;
 
     // Stores the pattern and publishes it at once, dropping any scheduled variation.
-    void replacePattern (int slot, const VolumePattern& pattern);
+    void replacePattern (int slot, VolumePattern pattern);
+    // The same for a pattern that is shared and never changed (the library's):
+    // the slot keeps the pointer, copying nothing. Ignored for null.
+    void replacePattern (int slot, std::shared_ptr<const VolumePattern> pattern);
 
     // The editor's store of a pattern whose live-random settings may have changed.
     // True when this call has just turned live random on for the slot.

@@ -18,6 +18,7 @@ namespace
         if (lane.size() > size)
             lane.removeRange (size, lane.size() - size);
 
+        lane.ensureStorageAllocated (size);
         while (lane.size() < size)
             lane.add (fill);
     }
@@ -69,6 +70,13 @@ namespace
         return copy;
     }
 
+    // Shared, so that a default pattern costs no allocation for its name.
+    const juce::String& untitledName()
+    {
+        static const juce::String untitled ("Untitled");
+        return untitled;
+    }
+
     bool laneSizesMatch (const VolumePattern& a, const VolumePattern& b) noexcept
     {
         for (int lane = 0; lane < PatternLanes::count; ++lane)
@@ -79,13 +87,13 @@ namespace
     }
 }
 
-VolumePattern::VolumePattern() : VolumePattern (8, "Untitled")
+VolumePattern::VolumePattern() : VolumePattern (8, {})
 {
 }
 
 VolumePattern::VolumePattern (int stepCount, const juce::String& patternName)
     : length (std::clamp (stepCount, 1, 32)),
-      name (patternName.isEmpty() ? juce::String ("Untitled") : patternName)
+      name (patternName.isEmpty() ? untitledName() : patternName)
 {
     for (int lane = 0; lane < PatternLanes::count; ++lane)
         resizeLane (getLane (lane), length, PatternLanes::neutral[lane]);

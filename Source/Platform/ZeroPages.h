@@ -8,6 +8,8 @@ namespace Platform
     // as zeros and holds no resident page until a page is first written, so a
     // large buffer costs neither a fill nor memory before it is used. The
     // first write to each page then costs a page fault, wherever it happens.
+    // Memory given up is emptied and may serve a later request of the same
+    // size in the process, reading as zeros and holding no page again.
     class ZeroPages
     {
     public:

@@ -113,9 +113,7 @@ void TrellumAudioProcessor::setPendingEdit (int slot, const VolumePattern& patte
         return;
 
     const juce::ScopedLock sl (pendingEditsLock);
-    auto& edit = pendingEdits[(size_t) slot];
-    edit.pattern = pattern;
-    edit.pending = true;
+    pendingEdits[(size_t) slot] = pattern;
 }
 
 void TrellumAudioProcessor::clearPendingEdit (int slot)
@@ -124,7 +122,7 @@ void TrellumAudioProcessor::clearPendingEdit (int slot)
         return;
 
     const juce::ScopedLock sl (pendingEditsLock);
-    pendingEdits[(size_t) slot] = PendingPatternEdit {};
+    pendingEdits[(size_t) slot].reset();
 }
 
 VolumePattern TrellumAudioProcessor::getPendingEdit (int slot) const
@@ -140,9 +138,9 @@ bool TrellumAudioProcessor::copyPendingEdit (int slot, VolumePattern& pattern) c
 
     const juce::ScopedLock sl (pendingEditsLock);
     const auto& edit = pendingEdits[(size_t) slot];
-    if (edit.pending)
-        pattern = edit.pattern;
-    return edit.pending;
+    if (edit.has_value())
+        pattern = *edit;
+    return edit.has_value();
 }
 
 bool TrellumAudioProcessor::hasPendingEdit (int slot) const
@@ -151,7 +149,7 @@ bool TrellumAudioProcessor::hasPendingEdit (int slot) const
         return false;
 
     const juce::ScopedLock sl (pendingEditsLock);
-    return pendingEdits[(size_t) slot].pending;
+    return pendingEdits[(size_t) slot].has_value();
 }
 
 juce::ValueTree TrellumAudioProcessor::writePendingEdits() const
@@ -161,11 +159,11 @@ juce::ValueTree TrellumAudioProcessor::writePendingEdits() const
     for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
     {
         const auto& edit = pendingEdits[(size_t) slot];
-        if (! edit.pending)
+        if (! edit.has_value())
             continue;
         if (! node.isValid())
             node = juce::ValueTree (StateKeys::pendingPatternEdits);
-        auto child = edit.pattern.toValueTree();
+        auto child = edit->toValueTree();
         child.setProperty (PatternNodeKeys::index, slot, nullptr);
         node.appendChild (child, nullptr);
     }

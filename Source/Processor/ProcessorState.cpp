@@ -353,7 +353,7 @@ void TrellumAudioProcessor::resetPendingEdits()
 {
     const juce::ScopedLock sl (pendingEditsLock);
     for (auto& edit : pendingEdits)
-        edit = PendingPatternEdit {};
+        edit.reset();
 }
 
 void TrellumAudioProcessor::adoptLoadedPatterns (const PatternNodeFormat::LibraryPatterns& patterns)

@@ -95,9 +95,16 @@ void TrellumAudioProcessor::syncSlotBankFromLibrary()
     // A slot whose unsaved edit plays keeps playing that edit.
     for (int slot = 0; slot < PatternLibrary::numSlots; ++slot)
     {
-        const bool previewing = pendingEditMailboxes[(size_t) slot].previewActive.load (std::memory_order_acquire);
-        VolumePattern edit;
-        slotBank.replacePattern (slot, previewing && copyPendingEdit (slot, edit) ? edit : library.getPattern (slot));
+        if (pendingEditMailboxes[(size_t) slot].previewActive.load (std::memory_order_acquire))
+        {
+            VolumePattern edit;
+            if (copyPendingEdit (slot, edit))
+            {
+                slotBank.replacePattern (slot, std::move (edit));
+                continue;
+            }
+        }
+        slotBank.replacePattern (slot, library.getSharedPattern (slot));
     }
 }
 

@@ -16,8 +16,10 @@ namespace
     };
 
     constexpr const char* initialPresetId = "factory.hybrid_max.opening";
-    constexpr int favouritesTimerMs = 15000;
-    constexpr int liveRandomPollMs = 100;
+    // One timer serves both: the live-random poll, and favourites read again
+    // every 15 s for stars set in other instances.
+    constexpr int timerMs = 100;
+    constexpr int ticksPerFavouritesRead = 150;
 
     bool messageLoopExists()
     {
@@ -57,10 +59,7 @@ TrellumAudioProcessor::TrellumAudioProcessor()
     suspendUndo();
 
     if (messageLoopExists())
-    {
-        startTimer (favouritesTimerMs);
-        liveRandomPollTimer.startTimer (liveRandomPollMs);
-    }
+        startTimer (timerMs);
 
     slotBank.setInstanceSeed (drawInstanceSeed());
     // A load off the message thread leaves the slots to the live-random poll;
@@ -79,7 +78,6 @@ TrellumAudioProcessor::~TrellumAudioProcessor()
     undoClearCountdown = 0;
     cancelPendingUpdate();
     stopTimer();
-    liveRandomPollTimer.stopTimer();
     removeListener (&historySettler);
     for (auto* id : listenedParameters)
         parameters.removeParameterListener (id, this);
@@ -176,8 +174,8 @@ void TrellumAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     cachedOutputChannels = getTotalNumOutputChannels();
     cachedSampleRate = sampleRate;
 
-    if (messageLoopExists())
-        liveRandomPollTimer.startTimer (liveRandomPollMs);
+    if (! isTimerRunning() && messageLoopExists())
+        startTimer (timerMs);
 
     applyStepPatternParameters();
 }
@@ -191,7 +189,7 @@ void TrellumAudioProcessor::releaseResources()
 juce::AudioProcessorEditor* TrellumAudioProcessor::createEditor()
 {
     if (! isTimerRunning() && messageLoopExists())
-        startTimer (favouritesTimerMs);
+        startTimer (timerMs);
     return createTrellumEditor (*this);
 }
 
@@ -219,6 +217,10 @@ void TrellumAudioProcessor::parameterChanged (const juce::String& parameterID, f
 
 void TrellumAudioProcessor::timerCallback()
 {
+    pollLiveRandom();
+    if (++ticksSinceFavouritesRead < ticksPerFavouritesRead)
+        return;
+    ticksSinceFavouritesRead = 0;
     presetManager.reloadFavorites (false);
 }
 

@@ -23,10 +23,10 @@
 #include "Shared/ParameterIds.h"
 #include "Processor/LibraryXmlCache.h"
 #include "Processor/ParameterHistorySettler.h"
-#include "Processor/PendingPatternEdit.h"
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 // The plug-in object the host drives: owns everything that must outlive the
 // editor and implements the processor callbacks. The audio callback and its
@@ -191,16 +191,6 @@ private:
     // Lifts the suspension of undo after a load at the user's first step.
     void startFreshHistoryAfterLoad();
 
-    class LiveRandomPollTimer : public juce::Timer
-    {
-    public:
-        explicit LiveRandomPollTimer (TrellumAudioProcessor& p) : owner (p) {}
-        void timerCallback() override { owner.pollLiveRandom(); }
-
-    private:
-        TrellumAudioProcessor& owner;
-    };
-
     struct RawParameters
     {
         std::atomic<float>* activePattern = nullptr;
@@ -339,9 +329,10 @@ private:
     // 18: pattern-edit previews and unsaved edits.
     std::array<PendingEditMailbox, 32> pendingEditMailboxes;
     MailboxWrites pendingEditWrites;
-    // The editor writes these on the message thread while a host may save or
-    // restore its state on another.
-    std::array<PendingPatternEdit, 32> pendingEdits;
+    // The editor's unsaved copy of each slot, kept so the editor can close and
+    // reopen without losing it. The editor writes these on the message thread
+    // while a host may save or restore its state on another.
+    std::array<std::optional<VolumePattern>, 32> pendingEdits;
     juce::CriticalSection pendingEditsLock;
 
     // 19: step hand-over between the message and the audio thread.
@@ -381,8 +372,8 @@ private:
     // Message thread: the millisecond seed of the last live shuffle.
     juce::int64 lastShuffleSeedMs = -1;
 
-    // 22: the 100 ms live-random poll.
-    LiveRandomPollTimer liveRandomPollTimer { *this };
+    // 22: the timer's ticks since favourites were last read again.
+    int ticksSinceFavouritesRead = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrellumAudioProcessor)
 };

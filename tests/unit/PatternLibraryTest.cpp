@@ -1,5 +1,7 @@
 #include "Patterns/FactoryPatterns.h"
+#include "Patterns/MakeLaneSnapshot.h"
 #include "Patterns/PatternLibrary.h"
+#include "Patterns/PatternSlotBank.h"
 #include "Shared/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +408,39 @@ TEST (PatternLibrary, StoringThePatternASlotHoldsKeepsItsNodeAndSnapshot)
     EXPECT_NE (library.getWrittenNode (changed), serial);
     EXPECT_NE (&library.getSnapshot (5), snapshot);
     EXPECT_TRUE (VolumePattern::fromValueTree (changed.getChild (5)).equals (nudged));
+}
+
+// Instances on the same preset share its patterns: a store in one must never
+// reach another library, nor a slot bank that plays the shared pattern.
+TEST (PatternLibrary, LibrariesStoringOnePatternShareItAndAStoreChangesOnlyItsOwnSlot)
+{
+    auto mine = VolumePattern (16, "mine");
+    mine.widthSteps.set (2, 5.0f); // out of range: stored clamped
+    mine.pitchSteps.set (1, 3.4f);
+
+    PatternLibrary first, second;
+    first.setPattern (4, mine);
+    second.setPattern (4, mine);
+    const auto shared = first.getSharedPattern (4);
+    ASSERT_NE (shared, nullptr);
+    EXPECT_EQ (second.getSharedPattern (4), shared);
+    EXPECT_EQ (shared->name, "PAT 5");
+    EXPECT_EQ (shared->widthSteps[2], 2.0f);
+    EXPECT_EQ (shared->pitchSteps[1], 3.0f);
+    EXPECT_EQ (first.getSharedPattern (32), nullptr);
+
+    PatternSlotBank bank;
+    bank.replacePattern (4, second.getSharedPattern (4));
+
+    auto other = first.getPattern (4);
+    other.steps.set (0, 0.25f);
+    first.setPattern (4, other);
+
+    EXPECT_EQ (first.getPattern (4).steps[0], 0.25f);
+    EXPECT_TRUE (second.getPattern (4).equals (*shared)) << "the other library keeps what it stored";
+    EXPECT_EQ (second.getPattern (4).steps[0], mine.steps[0]);
+    EXPECT_TRUE (bank.getLivePattern (4).equals (*shared)) << "the bank keeps what it was given";
+    EXPECT_EQ (makeLaneSnapshot (second.getPattern (4)).gate[0], second.getSnapshot (4).gate[0]);
 }
 
 TEST (NormalizeLibraryPattern, CountsFollowSnapping)
