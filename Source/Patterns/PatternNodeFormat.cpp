@@ -225,15 +225,14 @@ namespace
     {
         const auto& property = node.getProperty (arrayKey);
         const int arraySize = property.isArray() ? property.size() : 0;
-        const auto tokens = splitPlain (node.getProperty (textKey).toString());
+        for (int lane = 0; lane < juce::jmin (arraySize, PatternLanes::count); ++lane)
+            target[(size_t) lane] = fromVar (property[lane]);
+        if (arraySize >= PatternLanes::count)
+            return;
 
-        for (int lane = 0; lane < PatternLanes::count; ++lane)
-        {
-            if (arraySize > lane)
-                target[(size_t) lane] = fromVar (property[lane]);
-            else if (tokens.size() > lane)
-                target[(size_t) lane] = fromToken (tokens[lane]);
-        }
+        const auto tokens = splitPlain (node.getProperty (textKey).toString());
+        for (int lane = arraySize; lane < juce::jmin (tokens.size(), PatternLanes::count); ++lane)
+            target[(size_t) lane] = fromToken (tokens[lane]);
     }
 
     float readSmoothing (const juce::var& value)
@@ -315,25 +314,21 @@ juce::ValueTree VolumePattern::toValueTree() const
     return node;
 }
 
-VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
+bool PatternNodeFormat::readLanes (const juce::ValueTree& node, LaneArrays& lanes)
 {
     if (! node.hasType (ids().patternType))
-        return invalidPattern();
-
-    VolumePattern pattern;
-    pattern.name = readName (node);
-    pattern.locked = (bool) node.getProperty (ids().locked, false);
+        return false;
 
     for (int lane : { PatternLanes::volume, PatternLanes::width, PatternLanes::pan, PatternLanes::pitch })
     {
-        auto values = readLane (node, lane, false);
-        clampLane (lane, values);
-        pattern.getLane (lane) = values;
+        lanes[(size_t) lane] = readLane (node, lane, false);
+        clampLane (lane, lanes[(size_t) lane]);
     }
 
     const int version = (int) node.getProperty (ids().version, 0);
 
-    auto time = readLane (node, PatternLanes::time, true);
+    auto& time = lanes[PatternLanes::time];
+    time = readLane (node, PatternLanes::time, true);
     clampLane (PatternLanes::time, time);
 
     // Before version 9 the time lane ran the other way from a neutral 0.
@@ -341,11 +336,41 @@ VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
         for (auto& v : time)
             v = v <= 0.0f ? 0.5f : 0.5f - v * 0.5f;
 
-    pattern.timeSteps = time;
-
-    auto grain = readLane (node, PatternLanes::grain, true);
+    auto& grain = lanes[PatternLanes::grain];
+    grain = readLane (node, PatternLanes::grain, true);
     clampLane (PatternLanes::grain, grain);
-    pattern.grainSteps = grain;
+
+    auto& volume = lanes[PatternLanes::volume];
+    if (volume.isEmpty())
+        return false;
+
+    const int count = juce::jmin (volume.size(), 32);
+    volume.removeRange (count, volume.size() - count);
+
+    for (int lane = 1; lane < PatternLanes::count; ++lane)
+    {
+        auto& values = lanes[(size_t) lane];
+        values.removeRange (count, values.size() - count);
+        while (values.size() < count)
+            values.add (PatternLanes::neutral[lane]);
+        clampLane (lane, values);
+    }
+
+    return true;
+}
+
+VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
+{
+    PatternNodeFormat::LaneArrays lanes;
+    if (! PatternNodeFormat::readLanes (node, lanes))
+        return invalidPattern();
+
+    VolumePattern pattern;
+    pattern.name = readName (node);
+    pattern.locked = (bool) node.getProperty (ids().locked, false);
+    for (int lane = 0; lane < PatternLanes::count; ++lane)
+        pattern.getLane (lane) = std::move (lanes[(size_t) lane]);
+    pattern.length = pattern.steps.size();
 
     auto& lr = pattern.liveRandom;
     readLiveRandomLane (node, ids().liveRandomEnabled, ids().liveRandomEnabledCsv,
@@ -371,22 +396,6 @@ VolumePattern VolumePattern::fromValueTree (const juce::ValueTree& node)
         lr.timeSmoothing = readSmoothing (node.getProperty (ids().liveRandomTimeSmoothing));
     if (node.hasProperty (ids().liveRandomSeed))
         lr.seed = (uint32_t) (uint64_t) (juce::int64) node.getProperty (ids().liveRandomSeed);
-
-    if (pattern.steps.isEmpty())
-        return invalidPattern();
-
-    const int count = juce::jmin (pattern.steps.size(), 32);
-    pattern.length = count;
-    pattern.steps.removeRange (count, pattern.steps.size() - count);
-
-    for (int lane = 1; lane < PatternLanes::count; ++lane)
-    {
-        auto& values = pattern.getLane (lane);
-        values.removeRange (count, values.size() - count);
-        while (values.size() < count)
-            values.add (PatternLanes::neutral[lane]);
-        clampLane (lane, values);
-    }
 
     lr.sanitise (pattern.length);
     return pattern;

@@ -20,6 +20,13 @@ namespace PatternNodeFormat
     // position slot; an invalid tree when there is neither.
     juce::ValueTree chooseLibraryChild (const juce::ValueTree& libraryNode, int slot);
 
+    // The six lanes of a "Pattern" node (PatternLanes order) as
+    // VolumePattern::fromValueTree reads them, without the rest of the
+    // pattern: each as long as the volume lane (at most 32 steps), clamped.
+    // False, the lanes unspecified, when that would give an invalid pattern.
+    using LaneArrays = std::array<juce::Array<float>, PatternLanes::count>;
+    bool readLanes (const juce::ValueTree& patternNode, LaneArrays& lanes);
+
     // By slot, the valid pattern that the slot's chosen "Pattern" child gives;
     // none where there is no such child or pattern.
     using LibraryPatterns = std::array<std::optional<VolumePattern>, 32>;

@@ -1,7 +1,10 @@
 #include "Presets/PlainXmlTree.h"
 
+#include "Presets/SafeXml.h"
+
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -99,13 +102,15 @@ namespace PlainXmlTree
                 skipSpace();
                 if (startsWith (p, end, "<?xml"))
                 {
-                    if (! skipPast ("?>"))
+                    const auto* start = p;
+                    if (! skipPast ("?>") || std::memchr (start + 1, '<', (size_t) (p - start - 1)) != nullptr)
                         return false;
                     skipSpace();
                 }
 
-                // What follows the document element is never read, as by JUCE.
-                return element (result, 0, {});
+                // What follows the document element is never read, as by
+                // JUCE, but markup there is refused, as by SafeXml's check.
+                return element (result, 0, {}) && std::memchr (p, '<', (size_t) (end - p)) == nullptr;
             }
 
         private:
@@ -133,15 +138,27 @@ namespace PlainXmlTree
                 return { start, (size_t) (p - start) };
             }
 
-            // Each distinct name of the document is looked up once. The
-            // reference stays valid while the reader lives, and saves the
-            // shared count of the name's text a raise and a drop.
-            const juce::Identifier& identifierFor (std::string_view text)
+            // Each distinct name of the document, with the last element that
+            // carried it as an attribute.
+            struct Name
             {
-                auto found = identifiers.find (text);
-                if (found == identifiers.end())
-                    found = identifiers.emplace (text, NameTable::get().identifierFor (text)).first;
-                return found->second;
+                std::optional<juce::Identifier> identifier;
+                int lastElement = -1;
+            };
+
+            Name& nameEntry (std::string_view text)
+            {
+                return names.try_emplace (text).first->second;
+            }
+
+            // Each distinct name is looked up once. The reference stays valid
+            // while the reader lives, and saves the shared count of the
+            // name's text a raise and a drop.
+            const juce::Identifier& identifierFor (Name& entry, std::string_view text)
+            {
+                if (! entry.identifier.has_value())
+                    entry.identifier = NameTable::get().identifierFor (text);
+                return *entry.identifier;
             }
 
             // A character reference as JUCE reads it, for the code points that
@@ -204,6 +221,10 @@ namespace PlainXmlTree
                 if (quote == nullptr)
                     return false;
 
+                // JUCE's writer escapes every '<'; one left raw could hide a declaration.
+                if (std::memchr (p, '<', (size_t) (quote - p)) != nullptr)
+                    return false;
+
                 const auto* ampersand = static_cast<const char*> (std::memchr (p, '&', (size_t) (quote - p)));
                 p = ampersand != nullptr ? ampersand : quote;
 
@@ -239,17 +260,22 @@ namespace PlainXmlTree
                 return true;
             }
 
+            // Within the limits SafeXml's markup check sets (depth, attributes
+            // per element, names in all, no attribute twice, each element
+            // closed by its own name), so that a document built here passes it.
             bool element (juce::ValueTree& result, int depth, std::string_view parent)
             {
-                if (p >= end || *p != '<')
+                if (p >= end || *p != '<' || depth >= SafeXml::maxElementDepth)
                     return false;
                 ++p;
 
                 const auto type = name();
-                if (type.empty())
+                if (type.empty() || ++namesRead > SafeXml::maxNamesPerDocument)
                     return false;
 
-                juce::ValueTree node (identifierFor (type));
+                juce::ValueTree node (identifierFor (nameEntry (type), type));
+                const int serial = ++elementsRead;
+                int attributes = 0;
 
                 for (;;)
                 {
@@ -268,8 +294,14 @@ namespace PlainXmlTree
                     }
 
                     const auto attribute = name();
-                    if (attribute.empty())
+                    if (attribute.empty() || ++attributes > SafeXml::maxAttributesPerElement
+                        || ++namesRead > SafeXml::maxNamesPerDocument)
                         return false;
+
+                    auto& entry = nameEntry (attribute);
+                    if (entry.lastElement == serial)
+                        return false;
+                    entry.lastElement = serial;
 
                     skipSpace();
                     if (p >= end || *p != '=')
@@ -290,7 +322,7 @@ namespace PlainXmlTree
                     juce::String value;
                     if (! quotedValue (&value))
                         return false;
-                    node.setProperty (identifierFor (attribute), value, nullptr);
+                    node.setProperty (identifierFor (entry, attribute), value, nullptr);
                 }
 
                 for (;;)
@@ -298,9 +330,13 @@ namespace PlainXmlTree
                     skipSpace();
                     if (startsWith (p, end, "</"))
                     {
-                        // SafeXml has checked that the closing tag is this element's.
-                        if (! skipPast (">"))
+                        p += 2;
+                        if (name() != type)
                             return false;
+                        skipSpace();
+                        if (p >= end || *p != '>')
+                            return false;
+                        ++p;
                         result = node;
                         return true;
                     }
@@ -318,7 +354,8 @@ namespace PlainXmlTree
             const char* p;
             const char* const end;
             const KeepAttribute keep;
-            std::unordered_map<std::string_view, juce::Identifier> identifiers;
+            std::unordered_map<std::string_view, Name> names;
+            int namesRead = 0, elementsRead = 0;
         };
     }
 

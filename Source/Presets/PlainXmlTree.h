@@ -15,9 +15,12 @@
 // time, which makes parsing on several threads slower than on one; here each
 // thread looks a name up once.
 //
-// For text already accepted by SafeXml's checks (valid UTF-8, no zero byte,
-// bounded nesting, balanced and matching tags). Any other form gives false,
-// and the document is then for JUCE's parser.
+// For text already checked to be valid UTF-8 without a zero byte. What it
+// builds also passes SafeXml's check of the markup: it keeps within the same
+// limits (nesting, attributes per element, names in all), refuses an
+// attribute given twice, a closing tag of another name, a raw '<' in a value
+// or the header and markup after the document element. Any other form gives
+// false, and the document is then for that check and JUCE's parser.
 namespace PlainXmlTree
 {
     // Which attributes go into the tree, by the element's depth (the root is

@@ -1,7 +1,7 @@
 #include "Presets/PresetTags.h"
 
 #include "Patterns/PatternLanes.h"
-#include "Patterns/VolumePattern.h"
+#include "Patterns/PatternNodeFormat.h"
 #include "Presets/FactoryPresetCatalogue.h"
 #include "Presets/PresetParameters.h"
 #include "Shared/ParameterIds.h"
@@ -22,18 +22,6 @@ namespace
         return false;
     }
 
-    bool isWellFormed (const VolumePattern& pattern)
-    {
-        if (pattern.length < 1 || pattern.length > 32 || pattern.steps.isEmpty())
-            return false;
-
-        for (int lane = 0; lane < PatternLanes::count; ++lane)
-            if (pattern.getLane (lane).size() != pattern.length)
-                return false;
-
-        return true;
-    }
-
     struct LaneUse
     {
         bool wellFormed = false;
@@ -46,13 +34,14 @@ namespace
         if (! patternNode.isValid())
             return result;
 
-        const auto pattern = VolumePattern::fromValueTree (patternNode);
-        if (! isWellFormed (pattern))
+        // Only the lanes: the tags need nothing else of the pattern.
+        PatternNodeFormat::LaneArrays lanes;
+        if (! PatternNodeFormat::readLanes (patternNode, lanes))
             return result;
 
         result.wellFormed = true;
         for (int lane = 0; lane < PatternLanes::count; ++lane)
-            result.used[lane] = laneDiffersFromNeutral (pattern.getLane (lane), PatternLanes::neutral[lane]);
+            result.used[lane] = laneDiffersFromNeutral (lanes[(size_t) lane], PatternLanes::neutral[lane]);
 
         return result;
     }

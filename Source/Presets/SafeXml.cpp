@@ -225,8 +225,9 @@ namespace SafeXml
     namespace
     {
         // The document's text between an optional byte-order mark and any
-        // trailing zero bytes, when it passes every check before parsing.
-        bool checkedText (const void* utf8, size_t numBytes, const char*& begin, const char*& end)
+        // trailing zero bytes, when it is of a size to read, valid UTF-8 and
+        // free of other zero bytes.
+        bool checkedBytes (const void* utf8, size_t numBytes, const char*& begin, const char*& end)
         {
             if (utf8 == nullptr || numBytes == 0 || numBytes > (size_t) maxDocumentBytes)
                 return false;
@@ -255,7 +256,13 @@ namespace SafeXml
                     break;
             }
 
-            return juce::CharPointer_UTF8::isValidString (rest, (int) (end - rest)) && markupIsAcceptable (begin, end);
+            return juce::CharPointer_UTF8::isValidString (rest, (int) (end - rest));
+        }
+
+        // The same, when it also passes every check of the markup before parsing.
+        bool checkedText (const void* utf8, size_t numBytes, const char*& begin, const char*& end)
+        {
+            return checkedBytes (utf8, numBytes, begin, end) && markupIsAcceptable (begin, end);
         }
 
         std::unique_ptr<juce::XmlElement> parseCheckedText (const char* begin, const char* end)
@@ -312,13 +319,17 @@ namespace SafeXml
         juce::MemoryBlock data;
         const char* begin = nullptr;
         const char* end = nullptr;
-        if (! readBytes (file, data) || ! checkedText (data.getData(), data.getSize(), begin, end))
+        if (! readBytes (file, data) || ! checkedBytes (data.getData(), data.getSize(), begin, end))
             return {};
 
         // The files this plug-in writes are read without JUCE's parser; the
-        // same tree either way.
+        // same tree either way. The plain reader keeps within the markup
+        // check's limits itself, so only other forms need the check.
         if (juce::ValueTree tree; PlainXmlTree::build (begin, end, tree, keep))
             return tree;
+
+        if (! markupIsAcceptable (begin, end))
+            return {};
 
         if (auto element = parseCheckedText (begin, end))
         {

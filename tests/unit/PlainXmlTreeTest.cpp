@@ -99,7 +99,7 @@ TEST_F (PlainXmlTreeTest, SmallDocumentsReadAsJuceReadsThem)
         "<A/>",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<A b=\"1\" c=\"two words\"/>\n",
         "<A\n   b=\"1\"\r\n\tc = \"2\"><B/>  <C d=\"&amp;&lt;&gt;&quot;&apos;\"></C>\n</A>",
-        "<A b=\"&#10;&#x1F600;&#233;&#9;\" c=\"raw < and > and '\"/>",
+        "<A b=\"&#10;&#x1F600;&#233;&#9;\" c=\"raw > and '\"/>",
         "<A b=\"\"/>trailing text after the document",
         "<A.b_c-d e.f=\"1\"/>",
         "<A b=\"1\"c=\"2\"/>",
@@ -134,11 +134,67 @@ TEST_F (PlainXmlTreeTest, SmallDocumentsReadAsJuceReadsThem)
         "<A b=\"1\"/ >",
         "< A/>",
         "<A b=\"unterminated/>",
+        "<A b=\"raw < in a value\"/>",
     };
     for (const auto* text : others)
     {
         EXPECT_FALSE (buildsPlainly (text)) << text;
         expectSameAsJuce (text, text);
+    }
+}
+
+// The plain reader stands in for the markup check for what it builds: every
+// document the check refuses, the plain reader refuses too.
+TEST_F (PlainXmlTreeTest, DocumentsTheMarkupCheckRefusesAreNeverBuiltPlainly)
+{
+    const auto nested = [] (int depth)
+    {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<E>";
+        for (int i = 0; i < depth; ++i)
+            text += "</E>";
+        return text;
+    };
+    const auto attributes = [] (int count)
+    {
+        std::string text = "<A";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"1\"";
+        return text + "/>";
+    };
+    const auto elements = [] (int count)
+    {
+        std::string text = "<A>";
+        for (int i = 0; i < count; ++i)
+            text += "<B/>";
+        return text + "</A>";
+    };
+
+    const std::pair<std::string, bool> cases[] = {
+        { nested (SafeXml::maxElementDepth), true },
+        { nested (SafeXml::maxElementDepth + 1), false },
+        { attributes (SafeXml::maxAttributesPerElement), true },
+        { attributes (SafeXml::maxAttributesPerElement + 1), false },
+        { elements (SafeXml::maxNamesPerDocument - 1), true },
+        { elements (SafeXml::maxNamesPerDocument), false },
+        { "<A b=\"1\" c=\"2\" b=\"3\"/>", false },
+        { "<A b=\"1\"><B b=\"2\"/></A>", true },
+        { "<A><B></C></A>", false },
+        { "<A></A >", true },
+        { "<A></AB>", false },
+        { "<A b=\"<!DOCTYPE x>\"/>", false },
+        { "<A b=\"<!entity x>\"/>", false },
+        { "<?xml version=\"1.0\" <!DOCTYPE x>?><A/>", false },
+        { "<A/><!DOCTYPE x>", false },
+        { "<A/>\n<B/>", false },
+        { "<A/>\n", true },
+    };
+    for (const auto& [text, plain] : cases)
+    {
+        const auto what = text.substr (0, 80);
+        EXPECT_EQ (buildsPlainly (text), plain) << what;
+        expectSameAsJuce (text, what);
     }
 }
 
