@@ -11,6 +11,8 @@
 #include "Shared/ParameterIds.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 namespace
 {
@@ -67,12 +69,13 @@ juce::Array<PresetInfo> PresetManager::getAllPresets()
     }
 
     // The folders are walked without the lock: a host's state restore on
-    // another thread must not wait for a scan.
-    list.addArray (scanPackPresets());
-    list.addArray (scanUserPresets());
+    // another thread must not wait for a scan. The two are scanned at once,
+    // so that one's walk and listing, which run on one thread, overlap the
+    // other's.
+    list.addArray (scanBothPresetFolders());
 
     // A scan cut short by its thread's stop is incomplete: it is not kept.
-    if (juce::Thread::currentThreadShouldExit())
+    if (PresetScanCache::stopRequested())
         return list;
 
     const juce::ScopedLock sl (lock);
@@ -424,6 +427,31 @@ bool PresetManager::readPackPresetFile (const juce::File& file, juce::ValueTree&
     canonicalisePresetParameters (tree);
     tree.setProperty (PresetKeys::presetPack, pack, nullptr);
     return true;
+}
+
+juce::Array<PresetInfo> PresetManager::scanBothPresetFolders() const
+{
+    auto* const owner = PresetScanCache::scanOwner();
+    std::future<juce::Array<PresetInfo>> packs;
+    try
+    {
+        packs = std::async (std::launch::async, [this, owner]
+        {
+            const PresetScanCache::ScanOnBehalf onBehalf (owner);
+            return scanPackPresets();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        auto list = scanPackPresets();
+        list.addArray (scanUserPresets());
+        return list;
+    }
+
+    const auto user = scanUserPresets();
+    auto list = packs.get();
+    list.addArray (user);
+    return list;
 }
 
 juce::Array<PresetInfo> PresetManager::scanPackPresets() const

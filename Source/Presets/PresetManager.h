@@ -135,6 +135,8 @@ public:
     juce::StringArray getFavorites() const;
 
 private:
+    // The pack folder and then the user folder, listed together.
+    juce::Array<PresetInfo> scanBothPresetFolders() const;
     bool isFactoryIndex (int index) const;
     bool writeFavoritesLocked();
     void favoritesChanged();

@@ -14,8 +14,10 @@
 
 namespace
 {
+    thread_local juce::Thread* scanningOnBehalfOf = nullptr;
+
     // Calls work for each index below count, sharing a large count among the
-    // cores: the caller's thread and up to seven more. When the calling
+    // cores: the caller's thread and up to seven more. When the scan's
     // juce::Thread is asked to stop, the indices not started yet are skipped.
     template <typename Work>
     void eachInParallel (size_t count, Work&& work)
@@ -24,7 +26,7 @@ namespace
         const auto cores = (size_t) juce::jmax (1, juce::SystemStats::getNumCpus());
         const auto threads = juce::jmin (cores, maxThreads, juce::jmax ((size_t) 1, count / perThread));
 
-        auto* const caller = juce::Thread::getCurrentThread();
+        auto* const caller = PresetScanCache::scanOwner();
         std::atomic<size_t> next { 0 };
         const auto share = [&]
         {
@@ -95,6 +97,28 @@ struct PresetScanCache::Impl
     std::unordered_map<juce::String, CachedFile, PathHash> files;
     std::unordered_map<juce::String, Listing, PathHash> listings;
 };
+
+PresetScanCache::ScanOnBehalf::ScanOnBehalf (juce::Thread* owner) noexcept
+    : previous (scanningOnBehalfOf)
+{
+    scanningOnBehalfOf = owner;
+}
+
+PresetScanCache::ScanOnBehalf::~ScanOnBehalf()
+{
+    scanningOnBehalfOf = previous;
+}
+
+juce::Thread* PresetScanCache::scanOwner() noexcept
+{
+    return scanningOnBehalfOf != nullptr ? scanningOnBehalfOf : juce::Thread::getCurrentThread();
+}
+
+bool PresetScanCache::stopRequested() noexcept
+{
+    const auto* owner = scanOwner();
+    return owner != nullptr && owner->threadShouldExit();
+}
 
 PresetScanCache& PresetScanCache::getInstance()
 {

@@ -35,8 +35,8 @@ public:
     // The facts of each file, in order. Files that are new or changed are read;
     // the rest come from the cache.
     // Facts of files that are no longer below `within` are dropped. When the
-    // calling juce::Thread is asked to stop, files not read yet are left
-    // unread (and unlisted): the caller is to discard the result.
+    // scan's thread (see ScanOnBehalf) is asked to stop, files not read yet
+    // are left unread (and unlisted): the caller is to discard the result.
     std::vector<PresetFileFacts> factsOf (const juce::Array<juce::File>& files, const juce::File& within);
 
     // The last listing of a folder, as the scan of that folder built it.
@@ -52,6 +52,27 @@ public:
 
     // Forgets everything (tests and benchmarks that need a first scan).
     void clear();
+
+    // Makes the calling thread scan on behalf of another for its lifetime: the
+    // other's stop request stops this thread's scans too.
+    class ScanOnBehalf
+    {
+    public:
+        explicit ScanOnBehalf (juce::Thread* owner) noexcept;
+        ~ScanOnBehalf();
+
+        ScanOnBehalf (const ScanOnBehalf&) = delete;
+        ScanOnBehalf& operator= (const ScanOnBehalf&) = delete;
+
+    private:
+        juce::Thread* const previous;
+    };
+
+    // The juce::Thread a scan on this thread answers to: the one it scans on
+    // behalf of, else this thread (null off any juce::Thread).
+    static juce::Thread* scanOwner() noexcept;
+    // True when that thread has been asked to stop.
+    static bool stopRequested() noexcept;
 
 private:
     PresetScanCache() = default;

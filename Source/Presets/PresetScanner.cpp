@@ -46,7 +46,7 @@ namespace
                 result.add (makeEntry (file, fileFacts, pack, PresetSource::pack, result.size()));
         }
 
-        if (! juce::Thread::currentThreadShouldExit())
+        if (! PresetScanCache::stopRequested())
             cache.storeListing (packsFolder, result);
         return result;
     }
@@ -65,7 +65,7 @@ namespace
                 result.add (makeEntry (files.getReference (i), fileFacts, userPackName, PresetSource::user, result.size()));
         }
 
-        if (! juce::Thread::currentThreadShouldExit())
+        if (! PresetScanCache::stopRequested())
             cache.storeListing (userFolder, result);
         return result;
     }

@@ -1,5 +1,6 @@
 #include "Presets/PresetFile.h"
 #include "Presets/PresetFolders.h"
+#include "Presets/PresetManager.h"
 #include "Presets/PresetScanCache.h"
 #include "Presets/PresetScanner.h"
 #include "Processor/TrellumAudioProcessor.h"
@@ -103,4 +104,50 @@ TEST (PresetScanStress, AScanStoppedHalfWayIsCompletedByTheNext)
 
     const auto list = scanPackPresetFolder (getPacksFolder());
     EXPECT_EQ ((size_t) list.size(), expected.size());
+}
+
+// The pack folder is scanned on a helper thread beside the user folder: a stop
+// asked of the thread that lists both must stop the helper's scan too, and
+// what either scan learned by then is not kept as a listing.
+TEST (PresetScanStress, AStopReachesTheFolderScannedBesideTheCaller)
+{
+    TemporaryDataRoot data;
+    const auto pack = getPacksFolder().getChildFile ("Mixed");
+    ASSERT_TRUE (pack.createDirectory().wasOk());
+    const auto expected = writeMixedPack (pack, 150);
+    ASSERT_TRUE (getUserPresetsFolder().createDirectory().wasOk());
+    TrellumAudioProcessor processor;
+    const auto user = preparePresetTree (processor.createStateTree(), "Mine", "User", "user");
+    ASSERT_TRUE (writePresetFile (getUserPresetsFolder().getChildFile ("Mine.preset"), user));
+    PresetScanCache::getInstance().clear();
+
+    PresetManager manager;
+    const auto factoryCount = manager.getAllPresets().size() - (int) expected.size() - 1;
+    PresetScanCache::getInstance().clear();
+    manager.invalidatePresetList();
+
+    struct StoppedScan : juce::Thread
+    {
+        explicit StoppedScan (PresetManager& m) : juce::Thread ("stopped scan"), manager (m) {}
+        void run() override
+        {
+            signalThreadShouldExit();
+            listed = manager.getAllPresets().size();
+        }
+        PresetManager& manager;
+        int listed = -1;
+    } scan (manager);
+
+    ASSERT_TRUE (scan.startThread());
+    EXPECT_TRUE (scan.stopThread (10000));
+    EXPECT_EQ (scan.listed, factoryCount) << "neither folder's files were read";
+    juce::Array<PresetInfo> entries;
+    EXPECT_FALSE (findKnownPresetListing (getPacksFolder(), entries));
+    EXPECT_FALSE (findKnownPresetListing (getUserPresetsFolder(), entries));
+
+    const auto all = manager.getAllPresets();
+    EXPECT_EQ (all.size(), factoryCount + (int) expected.size() + 1);
+    EXPECT_TRUE (findKnownPresetListing (getPacksFolder(), entries));
+    EXPECT_EQ ((size_t) entries.size(), expected.size());
+    EXPECT_EQ (all.getLast().name, "Mine") << "the user's presets follow the packs'";
 }
