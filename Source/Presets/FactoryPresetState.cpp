@@ -152,43 +152,49 @@ juce::ValueTree createFactoryPresetState (const FactoryPreset& preset, const juc
 
 namespace
 {
+    bool isFilled (const juce::ValueTree& entry) { return entry.isValid(); }
+    template <typename Pointer>
+    bool isFilled (const Pointer& entry) { return entry != nullptr; }
+
+    // Entry `index` of one of the catalogue's caches (guarded by its lock),
+    // made by `make` on first request. Made without the lock, so that a slow
+    // one never holds up readers of other entries; the first made is kept.
+    template <typename Entry, typename Make>
+    Entry cachedEntry (FactoryPresetCatalogue& catalogue, std::vector<Entry>& cache, int index, Make&& make)
+    {
+        const auto count = catalogue.presets.size();
+        {
+            const std::lock_guard<std::mutex> lock (*catalogue.cacheLock);
+            if (cache.size() == count && isFilled (cache[(size_t) index]))
+                return cache[(size_t) index];
+        }
+
+        auto made = make();
+
+        const std::lock_guard<std::mutex> lock (*catalogue.cacheLock);
+        if (cache.size() != count)
+            cache.resize (count);
+
+        auto& entry = cache[(size_t) index];
+        if (! isFilled (entry))
+            entry = std::move (made);
+        return entry;
+    }
+
     // The catalogue's own state tree of entry `index`, built on first request:
     // read here, never handed out.
     juce::ValueTree cachedPresetState (FactoryPresetCatalogue& catalogue, int index)
     {
-        const int count = static_cast<int> (catalogue.presets.size());
-
-        if (index < 0 || index >= count)
+        if (index < 0 || index >= static_cast<int> (catalogue.presets.size()))
             return {};
 
+        return cachedEntry (catalogue, catalogue.stateCache, index, [&catalogue, index]
         {
-            const std::lock_guard<std::mutex> lock (*catalogue.cacheLock);
-
-            if (static_cast<int> (catalogue.stateCache.size()) == count && catalogue.stateCache[(size_t) index].isValid())
-                return catalogue.stateCache[(size_t) index];
-        }
-
-        // Built without the lock so a slow build never blocks readers of other entries.
-        const auto& preset = catalogue.presets[(size_t) index];
-        const auto pack = preset.pack.isEmpty() ? juce::String ("Factory") : preset.pack;
-        juce::ValueTree built;
-
-        {
+            const auto& preset = catalogue.presets[(size_t) index];
+            const auto pack = preset.pack.isEmpty() ? juce::String ("Factory") : preset.pack;
             const PatternLibrary library;
-            built = createFactoryPresetState (preset, pack, library, catalogue.displayOrders[index], catalogue.displayIds[index]);
-        }
-
-        const std::lock_guard<std::mutex> lock (*catalogue.cacheLock);
-
-        if (static_cast<int> (catalogue.stateCache.size()) != count)
-            catalogue.stateCache.resize ((size_t) count);
-
-        auto& entry = catalogue.stateCache[(size_t) index];
-
-        if (! entry.isValid())
-            entry = built;
-
-        return entry;
+            return createFactoryPresetState (preset, pack, library, catalogue.displayOrders[index], catalogue.displayIds[index]);
+        });
     }
 }
 
@@ -208,22 +214,9 @@ std::shared_ptr<const PatternNodeFormat::LibraryPatterns> FactoryPresetCatalogue
     if (! state.isValid())
         return nullptr;
 
+    return cachedEntry (*this, patternsCache, index, [&state]
     {
-        const std::lock_guard<std::mutex> lock (*cacheLock);
-        if (patternsCache.size() == presets.size() && patternsCache[(size_t) index] != nullptr)
-            return patternsCache[(size_t) index];
-    }
-
-    auto read = std::make_shared<const PatternNodeFormat::LibraryPatterns> (
-        PatternNodeFormat::readLibraryPatterns (state.getChildWithName (PatternNodeKeys::libraryType)));
-
-    const std::lock_guard<std::mutex> lock (*cacheLock);
-    if (patternsCache.size() != presets.size())
-        patternsCache.resize (presets.size());
-
-    auto& entry = patternsCache[(size_t) index];
-    if (entry == nullptr)
-        entry = std::move (read);
-
-    return entry;
+        return std::make_shared<const PatternNodeFormat::LibraryPatterns> (
+            PatternNodeFormat::readLibraryPatterns (state.getChildWithName (PatternNodeKeys::libraryType)));
+    });
 }
