@@ -348,9 +348,14 @@ void PolylineCoverage::extendChord (juce::Point<float> point) noexcept
     const auto chord = point - chordStart;
     const float lengthSquared = chord.x * chord.x + chord.y * chord.y;
     constexpr float toleranceSquared = chordTolerance * chordTolerance;
+    // A point off the chord's line is off the chord: on noise nearly every
+    // point is, and that one test decides without the branches about the ends.
     const auto nearChord = [&] (juce::Point<float> p)
     {
         const auto q = p - chordStart;
+        const float cross = q.x * chord.y - q.y * chord.x;
+        if (cross * cross > toleranceSquared * lengthSquared)
+            return false;
         const float along = q.x * chord.x + q.y * chord.y;
         if (along <= 0.0f)
             return q.x * q.x + q.y * q.y <= toleranceSquared;
@@ -359,8 +364,7 @@ void PolylineCoverage::extendChord (juce::Point<float> point) noexcept
             const auto r = p - point;
             return r.x * r.x + r.y * r.y <= toleranceSquared;
         }
-        const float cross = q.x * chord.y - q.y * chord.x;
-        return cross * cross <= toleranceSquared * lengthSquared;
+        return true;
     };
 
     bool joins = chordPoints < (int) chordBetween.size();
@@ -405,7 +409,10 @@ void PolylineCoverage::addSegment (juce::Point<float> a, juce::Point<float> b) n
 
     // Beyond a few pixels outside the grid nothing shows: the rest of the
     // segment is the same line.
-    if (longer <= 0.0f || ! clip (a, b, juce::Rectangle<float> ((float) width, (float) height).expanded (tables->reach + 2.0f)))
+    if (longer <= 0.0f)
+        return;
+    const auto box = juce::Rectangle<float> ((float) width, (float) height).expanded (tables->reach + 2.0f);
+    if (! (box.contains (a) && box.contains (b)) && ! clip (a, b, box))
         return;
     // Steep segments run down the picture's rows; shallow ones down the
     // transposed grid's, their coordinates swapped.
@@ -443,75 +450,71 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     const float reach = t.reach;
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float k = dx / dy;
+    const float lengthSquared = dx * dx + dy * dy;
 
-    const int firstRow = juce::jmax (ceilAbove (a.y - reach - 0.5f), 0);
-    const int lastRow = juce::jmin (floorAbove (b.y + reach - 0.5f), grid.rows - 1);
+    // Rows whose reach projects wholly onto the segment are its body; those
+    // about its ends take only the lanes that do, and rows whose reach
+    // projects wholly beyond an end are left to its disc. Along the segment,
+    // a row's reach spans `spread` rows either side of its crossing.
+    const float spread = reach * std::abs (dx) / std::sqrt (lengthSquared);
+    const int firstRow = juce::jmax (ceilAbove (a.y - 0.5f - spread), 0);
+    const int lastRow = juce::jmin (floorAbove (b.y - 0.5f + spread), grid.rows - 1);
     if (firstRow > lastRow)
         return;
     grid.touch (firstRow, lastRow + 1);
+    const int firstWhole = juce::jlimit (firstRow, lastRow + 1, ceilAbove (a.y - 0.5f + spread));
+    const int lastWhole = juce::jlimit (firstRow - 1, lastRow, floorAbove (b.y - 0.5f - spread));
 
-    // How far along the segment (0 at a, 1 at b) a pixel's centre projects
-    // moves by `columnT` per column; across the pixels a row reaches, by
-    // `spread`. Rows whose reach projects wholly onto the segment are its
-    // body; those about its ends take only the lanes that do.
-    const float columnT = dx / (dx * dx + dy * dy);
-    const float spread = reach * std::sqrt (1.0f + k * k) * std::abs (columnT);
-    const int firstWhole = juce::jlimit (firstRow, lastRow + 1, ceilAbove (a.y - 0.5f + spread * dy));
-    const int lastWhole = juce::jlimit (firstRow - 1, lastRow, floorAbove (a.y - 0.5f + (1.0f - spread) * dy));
-
-    // Where the line crosses a row's centre, in 1/16384 pixel: 1/64 pixel
-    // picks the table entry, and the rest keeps the steps along exact.
+    // Where the line crosses a row's centre, in 1/16384 pixel and stepped
+    // from row to row: its top bits are the row's first column (biased by
+    // the lanes either side of the crossing) and the next six pick the table
+    // entry.
     constexpr float fixedScale = (float) (crossingSteps * 256);
-    const auto crossingAt = [&] (int y) { return a.x + ((float) y + 0.5f - a.y) * k; };
+    const int bias = 128 - half * crossingSteps * 256;
     const int step = nearestInt (k * fixedScale);
+    const int firstFixed = nearestInt ((a.x + ((float) firstRow + 0.5f - a.y) * k) * fixedScale) + bias;
     const auto* entries = t.row (slope, 0);
     constexpr int entryStride = 2 * lanes;
+    const auto entryAt = [entries] (int fixed) { return entries + (fixed >> 8 & (crossingSteps - 1)) * entryStride; };
 
     // A row about an end takes the lanes whose centres project onto the
-    // segment: the lane at `first` projects onto a, and each lane further
-    // moves by 1 / columnT. Rows beyond the reach of the ends are the discs'.
-    const float perRow = 1.0f / dy, perLane = 1.0f / columnT;
+    // segment. Lane l of row y projects onto a where l + column = `startBound`
+    // - (y - firstRow) dy / dx, and each lane further moves along by dx /
+    // (dx^2 + dy^2). A vertical segment has no such rows.
+    const float perLane = dx != 0.0f ? lengthSquared / dx : 0.0f, perRow = dx != 0.0f ? dy / dx : 0.0f;
+    const float startBound = a.x - 0.5f - ((float) firstRow + 0.5f - a.y) * perRow;
+    const float lowOffset = std::min (perLane, 0.0f), highOffset = std::max (perLane, 0.0f);
     const auto coverEndRow = [&] (int y)
     {
-        const float centreT = ((float) y + 0.5f - a.y) * perRow;
-        if (centreT + spread < 0.0f || centreT - spread > 1.0f)
-            return;
-        const float crossing = crossingAt (y);
-        const int rounded = (nearestInt (crossing * fixedScale) + 128) >> 8;
-        const int column = (rounded >> 6) - half;
+        const int fixed = firstFixed + step * (y - firstRow);
+        const int column = fixed >> 14;
         if (column < lowestColumn || column >= columns)
             return;
-        const auto* entry = entries + (rounded & (crossingSteps - 1)) * entryStride;
-        auto* out = grid.at (column, y);
-        const float first = crossing - (float) column - 0.5f - centreT * perLane, last = first + perLane;
-        const float low = juce::jlimit (-1.0f, (float) lanes, std::min (first, last));
-        const float high = juce::jlimit (-1.0f, (float) lanes, std::max (first, last));
-        const int firstLane = ceilAbove (low), lastLane = floorAbove (high);
-        raiseLanes<lanes> (out, entry, firstLane, lastLane);
+        const float bound = startBound - (float) (y - firstRow) * perRow - (float) column;
+        const float low = juce::jlimit (-1.0f, (float) lanes, bound + lowOffset);
+        const float high = juce::jlimit (-1.0f, (float) lanes, bound + highOffset);
+        raiseLanes<lanes> (grid.at (column, y), entryAt (fixed), ceilAbove (low), floorAbove (high));
     };
 
     for (int y = firstRow; y < firstWhole; ++y)
         coverEndRow (y);
     if (firstWhole <= lastWhole)
     {
-        // Biased so that a row's column is the crossing's top bits and its
-        // entry the next six. The column moves one way along the body, so
-        // when both ends lie in the grid no row needs the check.
-        const int bias = 128 - half * crossingSteps * 256;
-        const int firstFixed = nearestInt (crossingAt (firstWhole) * fixedScale) + bias;
-        const int lastFixed = firstFixed + step * (lastWhole - firstWhole);
-        const bool inside = std::min (firstFixed, lastFixed) >> 14 >= lowestColumn && std::max (firstFixed, lastFixed) >> 14 < columns;
+        // The column moves one way along the body, so when both ends lie in
+        // the grid no row needs the check.
+        const int bodyFixed = firstFixed + step * (firstWhole - firstRow);
+        const int lastFixed = bodyFixed + step * (lastWhole - firstWhole);
+        const bool inside = std::min (bodyFixed, lastFixed) >> 14 >= lowestColumn && std::max (bodyFixed, lastFixed) >> 14 < columns;
         const auto coverBody = [&] (auto checked)
         {
             auto* row = grid.at (0, firstWhole);
-            int fixed = firstFixed;
+            int fixed = bodyFixed;
             for (int y = firstWhole; y <= lastWhole; ++y, fixed += step, row += pitch)
             {
                 const int column = fixed >> 14;
                 if (decltype (checked)::value && (column < lowestColumn || column >= columns))
                     continue;
-                const auto* entry = entries + (fixed >> 8 & (crossingSteps - 1)) * entryStride;
-                raise<lanes> (row + 2 * column, entry);
+                raise<lanes> (row + 2 * column, entryAt (fixed));
             }
         };
         if (inside)
@@ -540,6 +543,32 @@ void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int othe
     const auto* otherLevels = t.disc (otherSlope);
     auto* row = across.at (0, firstRow);
 #if TRELLUM_POLYLINE_COVERAGE_SSE
+    // A disc of a stroke narrower than about 2.5 pixels lies within four rows
+    // of four pixels: one step of each, without loops that end at random.
+    // What lies beyond the disc, in the rows below or the row's padding,
+    // takes the last step, which covers nothing.
+    if (reach < 2.0f && firstRow + 4 <= height)
+    {
+        const __m128 scale = _mm_set1_ps ((float) distanceSteps), rounding = _mm_set1_ps (0.5f);
+        const __m128 lastStepAt = _mm_set1_ps ((float) lastStep);
+        const __m128 dx = _mm_add_ps (_mm_set1_ps ((float) firstColumn + 0.5f - centre.x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+        const __m128 dxSquared = _mm_mul_ps (dx, dx);
+        for (int r = 0; r < 4; ++r, row += pitch)
+        {
+            const float dy = (float) (firstRow + r) + 0.5f - centre.y;
+            const __m128 distance = _mm_sqrt_ps (_mm_add_ps (dxSquared, _mm_set1_ps (dy * dy)));
+            const __m128 step = _mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt);
+            alignas (16) std::int32_t steps[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (steps), _mm_cvttps_epi32 (step));
+            const __m128i pairs = _mm_max_epu8 (
+                _mm_setr_epi16 ((short) levels[steps[0]], (short) levels[steps[1]], (short) levels[steps[2]], (short) levels[steps[3]], 0, 0, 0, 0),
+                _mm_setr_epi16 ((short) otherLevels[steps[0]], (short) otherLevels[steps[1]], (short) otherLevels[steps[2]],
+                                (short) otherLevels[steps[3]], 0, 0, 0, 0));
+            auto* out = reinterpret_cast<__m128i*> (row + 2 * firstColumn);
+            _mm_storel_epi64 (out, _mm_max_epu8 (_mm_loadl_epi64 (out), pairs));
+        }
+        return;
+    }
     // Four pixels of a row at a time; those past the last column (in the
     // row's padding at most) are sent to the last step, which covers nothing.
     const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
