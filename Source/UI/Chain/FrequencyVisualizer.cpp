@@ -9,6 +9,11 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TRELLUM_STEREO_DISPLAY_SSE 1
+#endif
+
 namespace
 {
 constexpr float margin = 16.0f;
@@ -460,10 +465,37 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectang
         const auto* olderRow = older.getPairs (row) + 2 * region.getX();
         const auto* oldRow = old.getPairs (row) + 2 * region.getX();
         const auto* newestRow = newest.getPairs (row) + 2 * region.getX();
-        for (int x = 0; x < region.getWidth(); ++x)
+        const auto passesAt = [&] (int x)
         {
-            const float passes = olderThrough[olderRow[2 * x + narrow]] * oldThrough[oldRow[2 * x + narrow]]
-                               * newestThrough[newestRow[2 * x + narrow]] * glowThrough[newestRow[2 * x + wide]];
+            return olderThrough[olderRow[2 * x + narrow]] * oldThrough[oldRow[2 * x + narrow]]
+                 * newestThrough[newestRow[2 * x + narrow]] * glowThrough[newestRow[2 * x + wide]];
+        };
+        int x = 0;
+#if TRELLUM_STEREO_DISPLAY_SSE
+        // Four pixels at a time, each channel by the same sums as below; a
+        // pixel lies in memory as blue, green, red and alpha on these targets.
+        const __m128 accentLanes = _mm_setr_ps (blue, green, red, 255.0f), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
+        const __m128i zero = _mm_setzero_si128();
+        const auto blend = [&] (__m128i channels, float passes)
+        {
+            const __m128 through = _mm_set1_ps (passes);
+            const __m128 sum = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, through), accentLanes), _mm_mul_ps (_mm_cvtepi32_ps (channels), through));
+            return _mm_cvttps_epi32 (_mm_add_ps (sum, half));
+        };
+        for (; x + 4 <= region.getWidth(); x += 4)
+        {
+            const __m128i below = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (gridRow + x));
+            const __m128i low = _mm_unpacklo_epi8 (below, zero), high = _mm_unpackhi_epi8 (below, zero);
+            const __m128i first = _mm_packs_epi32 (blend (_mm_unpacklo_epi16 (low, zero), passesAt (x)),
+                                                   blend (_mm_unpackhi_epi16 (low, zero), passesAt (x + 1)));
+            const __m128i second = _mm_packs_epi32 (blend (_mm_unpacklo_epi16 (high, zero), passesAt (x + 2)),
+                                                    blend (_mm_unpackhi_epi16 (high, zero), passesAt (x + 3)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (outRow + x), _mm_packus_epi16 (first, second));
+        }
+#endif
+        for (; x < region.getWidth(); ++x)
+        {
+            const float passes = passesAt (x);
             const float covered = 1.0f - passes;
             const auto below = gridRow[x];
             outRow[x].setARGB ((juce::uint8) (covered * 255.0f + below.getAlpha() * passes + 0.5f),
