@@ -90,7 +90,7 @@ int nearestInt (float v) noexcept
 }
 
 // Raises the level pairs of `lanes` pixels (a multiple of 8) to an entry's,
-// all of them or only lanes first..last.
+// all of them or only the lanes from low to high.
 #if TRELLUM_POLYLINE_COVERAGE_SSE
 template <int lanes>
 void raise (juce::uint8* out, const juce::uint8* entry) noexcept
@@ -103,15 +103,18 @@ void raise (juce::uint8* out, const juce::uint8* entry) noexcept
 }
 
 template <int lanes>
-void raiseLanes (juce::uint8* out, const juce::uint8* entry, int first, int last) noexcept
+void raiseLanes (juce::uint8* out, const juce::uint8* entry, float low, float high) noexcept
 {
-    // Lanes are below 128: signed byte comparisons hold.
-    const __m128i index = _mm_setr_epi8 (0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-    const __m128i low = _mm_set1_epi8 ((char) (first - 1)), high = _mm_set1_epi8 ((char) (last + 1));
+    // Each lane's pair is kept where low <= lane <= high; four lanes' tests,
+    // packed two and two, give the masks of eight pairs.
+    const __m128 lowAt = _mm_set1_ps (low), highAt = _mm_set1_ps (high);
     for (int block = 0; block < 2 * lanes; block += 16)
     {
-        const __m128i lane = _mm_add_epi8 (index, _mm_set1_epi8 ((char) (block / 2)));
-        const __m128i keep = _mm_and_si128 (_mm_cmpgt_epi8 (lane, low), _mm_cmplt_epi8 (lane, high));
+        const __m128 first = _mm_add_ps (_mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps ((float) (block / 2)));
+        const __m128 second = _mm_add_ps (first, _mm_set1_ps (4.0f));
+        const __m128 keepFirst = _mm_and_ps (_mm_cmpge_ps (first, lowAt), _mm_cmple_ps (first, highAt));
+        const __m128 keepSecond = _mm_and_ps (_mm_cmpge_ps (second, lowAt), _mm_cmple_ps (second, highAt));
+        const __m128i keep = _mm_packs_epi32 (_mm_castps_si128 (keepFirst), _mm_castps_si128 (keepSecond));
         const __m128i levels = _mm_and_si128 (keep, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (entry + block)));
         auto* at = reinterpret_cast<__m128i*> (out + block);
         _mm_storeu_si128 (at, _mm_max_epu8 (_mm_loadu_si128 (at), levels));
@@ -127,10 +130,12 @@ void raise (juce::uint8* out, const juce::uint8* entry) noexcept
 }
 
 template <int lanes>
-void raiseLanes (juce::uint8* out, const juce::uint8* entry, int first, int last) noexcept
+void raiseLanes (juce::uint8* out, const juce::uint8* entry, float low, float high) noexcept
 {
-    for (int i = 2 * std::max (first, 0); i <= 2 * std::min (last, lanes - 1) + 1; ++i)
-        out[i] = std::max (out[i], entry[i]);
+    for (int lane = 0; lane < lanes; ++lane)
+        if ((float) lane >= low && (float) lane <= high)
+            for (int i = 2 * lane; i < 2 * lane + 2; ++i)
+                out[i] = std::max (out[i], entry[i]);
 }
 
 #endif
@@ -491,9 +496,7 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
         if (column < lowestColumn || column >= columns)
             return;
         const float bound = startBound - (float) (y - firstRow) * perRow - (float) column;
-        const float low = juce::jlimit (-1.0f, (float) lanes, bound + lowOffset);
-        const float high = juce::jlimit (-1.0f, (float) lanes, bound + highOffset);
-        raiseLanes<lanes> (grid.at (column, y), entryAt (fixed), ceilAbove (low), floorAbove (high));
+        raiseLanes<lanes> (grid.at (column, y), entryAt (fixed), bound + lowOffset, bound + highOffset);
     };
 
     for (int y = firstRow; y < firstWhole; ++y)
@@ -616,15 +619,50 @@ void PolylineCoverage::mergeDown() noexcept
     if (down.firstTouchedRow == down.endTouchedRow)
         return;
     across.touch (0, height);
-    for (int column = down.firstTouchedRow; column < down.endTouchedRow; ++column)
+    const auto mergePairs = [this] (int column, int firstY, int endY)
     {
-        const auto* from = down.at (0, column);
-        auto* to = across.at (column, 0);
-        for (int y = 0; y < height; ++y, to += across.pitch)
+        const auto* from = down.at (firstY, column);
+        auto* to = across.at (column, firstY);
+        for (int y = firstY; y < endY; ++y, from += 2, to += across.pitch)
         {
-            to[0] = std::max (to[0], from[2 * y]);
-            to[1] = std::max (to[1], from[2 * y + 1]);
+            to[0] = std::max (to[0], from[0]);
+            to[1] = std::max (to[1], from[1]);
         }
+    };
+    int column = down.firstTouchedRow;
+#if TRELLUM_POLYLINE_COVERAGE_SSE
+    // Blocks of eight columns by eight rows, a pair being 16 bits: each block
+    // transposed in registers and raised into the picture's rows at once.
+    const int blockRows = height / 8 * 8;
+    for (; column + 8 <= down.endTouchedRow; column += 8)
+    {
+        for (int y = 0; y < blockRows; y += 8)
+        {
+            __m128i r[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (down.at (y, column + i)));
+            const __m128i a0 = _mm_unpacklo_epi16 (r[0], r[1]), a1 = _mm_unpackhi_epi16 (r[0], r[1]);
+            const __m128i a2 = _mm_unpacklo_epi16 (r[2], r[3]), a3 = _mm_unpackhi_epi16 (r[2], r[3]);
+            const __m128i a4 = _mm_unpacklo_epi16 (r[4], r[5]), a5 = _mm_unpackhi_epi16 (r[4], r[5]);
+            const __m128i a6 = _mm_unpacklo_epi16 (r[6], r[7]), a7 = _mm_unpackhi_epi16 (r[6], r[7]);
+            const __m128i b0 = _mm_unpacklo_epi32 (a0, a2), b1 = _mm_unpackhi_epi32 (a0, a2);
+            const __m128i b2 = _mm_unpacklo_epi32 (a1, a3), b3 = _mm_unpackhi_epi32 (a1, a3);
+            const __m128i b4 = _mm_unpacklo_epi32 (a4, a6), b5 = _mm_unpackhi_epi32 (a4, a6);
+            const __m128i b6 = _mm_unpacklo_epi32 (a5, a7), b7 = _mm_unpackhi_epi32 (a5, a7);
+            const __m128i columns[8] = { _mm_unpacklo_epi64 (b0, b4), _mm_unpackhi_epi64 (b0, b4), _mm_unpacklo_epi64 (b1, b5),
+                                         _mm_unpackhi_epi64 (b1, b5), _mm_unpacklo_epi64 (b2, b6), _mm_unpackhi_epi64 (b2, b6),
+                                         _mm_unpacklo_epi64 (b3, b7), _mm_unpackhi_epi64 (b3, b7) };
+            for (int i = 0; i < 8; ++i)
+            {
+                auto* at = reinterpret_cast<__m128i*> (across.at (column, y + i));
+                _mm_storeu_si128 (at, _mm_max_epu8 (_mm_loadu_si128 (at), columns[i]));
+            }
+        }
+        for (int i = 0; i < 8; ++i)
+            mergePairs (column + i, blockRows, height);
     }
+#endif
+    for (; column < down.endTouchedRow; ++column)
+        mergePairs (column, 0, height);
     down.clear();
 }
