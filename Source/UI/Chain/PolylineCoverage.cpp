@@ -546,37 +546,41 @@ void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int othe
     const auto* otherLevels = t.disc (otherSlope);
     auto* row = across.at (0, firstRow);
 #if TRELLUM_POLYLINE_COVERAGE_SSE
+    // Four pixels of a row at a time, each at its distance's step; those
+    // marked beyond the disc's last column (in the row's padding at most)
+    // take the last step, which covers nothing.
+    const __m128 scale = _mm_set1_ps ((float) distanceSteps), rounding = _mm_set1_ps (0.5f);
+    const __m128 lastStepAt = _mm_set1_ps ((float) lastStep);
+    const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+    const auto raiseFour = [&] (juce::uint8* at, __m128 distance, __m128 beyond)
+    {
+        const __m128 step = _mm_max_ps (_mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt),
+                                        _mm_and_ps (beyond, lastStepAt));
+        alignas (16) std::int32_t steps[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (steps), _mm_cvttps_epi32 (step));
+        const __m128i pairs = _mm_max_epu8 (
+            _mm_setr_epi16 ((short) levels[steps[0]], (short) levels[steps[1]], (short) levels[steps[2]], (short) levels[steps[3]], 0, 0, 0, 0),
+            _mm_setr_epi16 ((short) otherLevels[steps[0]], (short) otherLevels[steps[1]], (short) otherLevels[steps[2]],
+                            (short) otherLevels[steps[3]], 0, 0, 0, 0));
+        auto* out = reinterpret_cast<__m128i*> (at);
+        _mm_storel_epi64 (out, _mm_max_epu8 (_mm_loadl_epi64 (out), pairs));
+    };
+
     // A disc of a stroke narrower than about 2.5 pixels lies within four rows
     // of four pixels: one step of each, without loops that end at random.
     // What lies beyond the disc, in the rows below or the row's padding,
-    // takes the last step, which covers nothing.
+    // takes the last step too.
     if (reach < 2.0f && firstRow + 4 <= height)
     {
-        const __m128 scale = _mm_set1_ps ((float) distanceSteps), rounding = _mm_set1_ps (0.5f);
-        const __m128 lastStepAt = _mm_set1_ps ((float) lastStep);
-        const __m128 dx = _mm_add_ps (_mm_set1_ps ((float) firstColumn + 0.5f - centre.x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+        const __m128 dx = _mm_add_ps (_mm_set1_ps ((float) firstColumn + 0.5f - centre.x), lanes);
         const __m128 dxSquared = _mm_mul_ps (dx, dx);
         for (int r = 0; r < 4; ++r, row += pitch)
         {
             const float dy = (float) (firstRow + r) + 0.5f - centre.y;
-            const __m128 distance = _mm_sqrt_ps (_mm_add_ps (dxSquared, _mm_set1_ps (dy * dy)));
-            const __m128 step = _mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt);
-            alignas (16) std::int32_t steps[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (steps), _mm_cvttps_epi32 (step));
-            const __m128i pairs = _mm_max_epu8 (
-                _mm_setr_epi16 ((short) levels[steps[0]], (short) levels[steps[1]], (short) levels[steps[2]], (short) levels[steps[3]], 0, 0, 0, 0),
-                _mm_setr_epi16 ((short) otherLevels[steps[0]], (short) otherLevels[steps[1]], (short) otherLevels[steps[2]],
-                                (short) otherLevels[steps[3]], 0, 0, 0, 0));
-            auto* out = reinterpret_cast<__m128i*> (row + 2 * firstColumn);
-            _mm_storel_epi64 (out, _mm_max_epu8 (_mm_loadl_epi64 (out), pairs));
+            raiseFour (row + 2 * firstColumn, _mm_sqrt_ps (_mm_add_ps (dxSquared, _mm_set1_ps (dy * dy))), _mm_setzero_ps());
         }
         return;
     }
-    // Four pixels of a row at a time; those past the last column (in the
-    // row's padding at most) are sent to the last step, which covers nothing.
-    const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
-    const __m128 scale = _mm_set1_ps ((float) distanceSteps), rounding = _mm_set1_ps (0.5f);
-    const __m128 lastStepAt = _mm_set1_ps ((float) lastStep);
     for (int y = firstRow; y <= lastRow; ++y, row += pitch)
     {
         const float dy = (float) y + 0.5f - centre.y;
@@ -584,18 +588,8 @@ void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int othe
         for (int x = firstColumn; x <= lastColumn; x += 4)
         {
             const __m128 dx = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - centre.x), lanes);
-            const __m128 beyond = _mm_cmpgt_ps (lanes, _mm_set1_ps ((float) (lastColumn - x)));
-            const __m128 distance = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (dx, dx), dySquared));
-            const __m128 step = _mm_max_ps (_mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt),
-                                            _mm_and_ps (beyond, lastStepAt));
-            alignas (16) std::int32_t steps[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (steps), _mm_cvttps_epi32 (step));
-            const __m128i pairs = _mm_max_epu8 (
-                _mm_setr_epi16 ((short) levels[steps[0]], (short) levels[steps[1]], (short) levels[steps[2]], (short) levels[steps[3]], 0, 0, 0, 0),
-                _mm_setr_epi16 ((short) otherLevels[steps[0]], (short) otherLevels[steps[1]], (short) otherLevels[steps[2]],
-                                (short) otherLevels[steps[3]], 0, 0, 0, 0));
-            auto* out = reinterpret_cast<__m128i*> (row + 2 * x);
-            _mm_storel_epi64 (out, _mm_max_epu8 (_mm_loadl_epi64 (out), pairs));
+            raiseFour (row + 2 * x, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (dx, dx), dySquared)),
+                       _mm_cmpgt_ps (lanes, _mm_set1_ps ((float) (lastColumn - x))));
         }
     }
 #else
