@@ -20,7 +20,7 @@ juce_add_plugin(Trellum
     NEEDS_WEB_BROWSER FALSE)
 
 include(${CMAKE_CURRENT_LIST_DIR}/TrellumResources.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Wrapper.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuce.cmake)
 
 file(GLOB_RECURSE TRELLUM_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp"

@@ -1,0 +1,71 @@
+# Two of JUCE 7.0.5's sources are compiled from patched copies made in the build
+# folder; JUCE's installed files stay as they are. Each copy takes the place of
+# the module source that includes it in the module target's interface sources,
+# so every target that links the module (the plug-in's library, the test host,
+# the benchmarks' reference plug-in) compiles the patched one.
+#
+# The VST3 wrapper. On Linux it unregisters the editor's event handler from the
+# run loop it finds through the view's current IPlugFrame. A host that calls
+# setFrame (nullptr) before removed() (the VST3 SDK's own editorhost does) leaves
+# the handler registered, and crashes when it releases it after unloading the
+# module. The patch remembers the run loop the handler was registered with and
+# unregisters from that one.
+#
+# The message manager's lock. A thread that gains it can return, release it and
+# destroy it while the message thread is still signalling its event, and a lock
+# built later in the same place then waits forever (a host thread destroying an
+# instance takes this lock in the VST3 wrapper). The patch has the gaining thread
+# wait until the message thread is done with the lock.
+
+set(patched_juce_dir "${CMAKE_CURRENT_BINARY_DIR}/patched-juce")
+
+# Writes a patched copy of a file under JUCE's modules to OUTPUT.
+function(trellum_patch_juce_file modules_path relative_path patch output)
+    add_custom_command(
+        OUTPUT "${output}"
+        COMMAND ${CMAKE_COMMAND} -DSOURCE=${modules_path}/${relative_path} -DPATCH=${patch}
+                -DOUTPUT=${output} -P "${PROJECT_SOURCE_DIR}/cmake/ApplySourcePatch.cmake"
+        DEPENDS "${modules_path}/${relative_path}" "${patch}" "${PROJECT_SOURCE_DIR}/cmake/ApplySourcePatch.cmake"
+        COMMENT "Patching JUCE's ${relative_path}"
+        VERBATIM)
+endfunction()
+
+# Puts REPLACEMENT in place of the module source ORIGINAL among TARGET's interface sources.
+function(trellum_replace_juce_source target original replacement)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(FIND sources "${original}" index)
+    if(index EQUAL -1)
+        message(FATAL_ERROR "JUCE's ${original} was not found among ${target}'s sources")
+    endif()
+    list(REMOVE_AT sources ${index})
+    list(APPEND sources "${replacement}")
+    set_target_properties(${target} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
+
+# The wrapper is an interface source of juce_audio_plugin_client_VST3, which only
+# VST3 targets link. It includes its neighbours by relative path ("../utility/..."),
+# so the wrapper's own folder goes on their include path.
+get_target_property(juce_client_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set(patched_vst3_wrapper "${patched_juce_dir}/juce_VST3_Wrapper.cpp")
+trellum_patch_juce_file("${juce_client_path}" juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-wrapper-run-loop.patch" "${patched_vst3_wrapper}")
+trellum_replace_juce_source(juce_audio_plugin_client_VST3
+    "${juce_client_path}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp" "${patched_vst3_wrapper}")
+target_include_directories(juce_audio_plugin_client_VST3 INTERFACE "${juce_client_path}/juce_audio_plugin_client/VST3")
+
+# The lock is in messages/juce_MessageManager.cpp, which the module's one source
+# juce_events.cpp includes. An unchanged copy of juce_events.cpp beside the patched
+# file includes the patched one first; the module's folder on the include path
+# finds the rest of its sources.
+get_target_property(juce_events_path juce::juce_events INTERFACE_JUCE_MODULE_PATH)
+set(patched_events_dir "${patched_juce_dir}/juce_events")
+trellum_patch_juce_file("${juce_events_path}" juce_events/messages/juce_MessageManager.cpp
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-message-manager-lock.patch"
+    "${patched_events_dir}/messages/juce_MessageManager.cpp")
+add_custom_command(
+    OUTPUT "${patched_events_dir}/juce_events.cpp"
+    COMMAND ${CMAKE_COMMAND} -E copy "${juce_events_path}/juce_events/juce_events.cpp" "${patched_events_dir}/juce_events.cpp"
+    DEPENDS "${juce_events_path}/juce_events/juce_events.cpp" "${patched_events_dir}/messages/juce_MessageManager.cpp"
+    VERBATIM)
+trellum_replace_juce_source(juce_events "${juce_events_path}/juce_events/juce_events.cpp" "${patched_events_dir}/juce_events.cpp")
+target_include_directories(juce_events INTERFACE "${juce_events_path}/juce_events")
