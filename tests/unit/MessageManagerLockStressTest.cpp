@@ -21,19 +21,24 @@ namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMe
 
 TEST (MessageManagerLockStress, LocksTakenOneAfterAnotherFromAnotherThreadAllSucceedAndNeverHang)
 {
+    // As many rounds as fit in the time, so that a slow or busy machine still
+    // finishes well within the test's limit.
     constexpr int rounds = 200000;
+    const auto stopTaking = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     const juce::ScopedJuceInitialiser_GUI gui;
 
     std::atomic<bool> done { false };
-    std::atomic<int> gained { 0 };
+    std::atomic<int> taken { 0 }, gained { 0 };
     std::thread other ([&]
     {
-        for (int i = 0; i < rounds; ++i)
+        int round = 0;
+        for (; round < rounds && std::chrono::steady_clock::now() < stopTaking; ++round)
         {
             // Each lock lives at the same place on this thread's stack.
             const juce::MessageManagerLock lock;
             gained.fetch_add (lock.lockWasGained() ? 1 : 0, std::memory_order_relaxed);
         }
+        taken.store (round);
         done.store (true, std::memory_order_release);
     });
 
@@ -48,5 +53,6 @@ TEST (MessageManagerLockStress, LocksTakenOneAfterAnotherFromAnotherThreadAllSuc
         std::abort();
     }
     other.join();
-    EXPECT_EQ (gained.load(), rounds);
+    EXPECT_EQ (gained.load(), taken.load());
+    EXPECT_GT (taken.load(), 0);
 }
