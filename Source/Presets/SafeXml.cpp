@@ -139,6 +139,11 @@ namespace SafeXml
 
                 if (startsWith (p, end, "<?"))
                 {
+                    // JUCE's parser loops for ever on a processing instruction
+                    // followed by text inside an element; a document of ours has
+                    // one only before its root.
+                    if (! open.empty())
+                        return false;
                     const auto* close = findLiteral (p + 2, end, "?>");
                     if (close == nullptr)
                         return false;
@@ -177,6 +182,12 @@ namespace SafeXml
                     else if (*q == '>')
                     {
                         break;
+                    }
+                    else if (*q == '<')
+                    {
+                        // Not XML; JUCE would end the tag before it and read on
+                        // from there as the element's content.
+                        return false;
                     }
                 }
 

@@ -32,7 +32,8 @@ namespace SafeXml
     // Null unless the bytes are valid UTF-8 (an optional byte-order mark is
     // skipped) without zero bytes (trailing ones are ignored), at most
     // maxDocumentBytes long, free of any DOCTYPE, ENTITY or other "<!"
-    // declaration, nested at most maxElementDepth levels, within the attribute
+    // declaration and of "<?" processing instructions within the root element,
+    // nested at most maxElementDepth levels, within the attribute
     // and name counts above, free of repeated attributes, and parsed by JUCE
     // without any error.
     std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);

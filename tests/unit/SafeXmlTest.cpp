@@ -76,12 +76,17 @@ TEST (SafeXml, RefusesHostileOrBrokenText)
         "   ",
         "plain text",
         "<a><b><c><d><e><f><g><h><i/></h></g></f></e></d></c></b></a>",
+        // JUCE's parser never returns from a processing instruction followed
+        // by text inside an element; the second came from the fuzzer.
+        "<PARAMETERS><?p?>x</PARAMETERS>",
+        "<??><PARAMETERS p=\"\"d=\"\"><PatternLibrary \"\"<?\"\"?>0</PatternLibrary></PARAMETERS>",
     };
 
     for (const auto& text : cases)
         expectQuickRefusal ([&] { return SafeXml::parse (text); }, text.substring (0, 60).toRawUTF8());
 
     EXPECT_NE (SafeXml::parse ("<a><b><c><d><e><f><g><h/></g></f></e></d></c></b></a>"), nullptr);
+    EXPECT_NE (SafeXml::parse ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS>x</PARAMETERS>"), nullptr);
 }
 
 // A pipe named like a preset would block a plain open until some writer came;
