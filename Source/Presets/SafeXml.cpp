@@ -70,31 +70,67 @@ namespace SafeXml
             return false;
         }
 
-        bool isNameEnd (char c) noexcept
-        {
-            return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        }
-
         bool isSpace (char c) noexcept
         {
             return c == ' ' || c == '\t' || c == '\r' || c == '\n';
         }
 
-        // The name before an attribute's "=", found by walking back from it.
-        std::string_view attributeNameBefore (const char* tagNameEnd, const char* equals) noexcept
+        const char* skipSpace (const char* p, const char* end) noexcept
         {
-            const char* to = equals;
-            while (to > tagNameEnd && isSpace (to[-1]))
-                --to;
+            while (p < end && isSpace (*p))
+                ++p;
+            return p;
+        }
 
-            const char* from = to;
-            while (from > tagNameEnd && ! isSpace (from[-1]) && from[-1] != '"' && from[-1] != '\'' && from[-1] != '=')
-                --from;
+        // The end of a name of ASCII letters, digits and "_-:.", which JUCE
+        // reads as one name whatever the locale.
+        const char* skipName (const char* p, const char* end) noexcept
+        {
+            const auto isNameChar = [] (char c)
+            {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+                       || c == ':' || c == '.';
+            };
+            while (p < end && isNameChar (*p))
+                ++p;
+            return p;
+        }
 
-            return { from, (size_t) (to - from) };
+        // Whether every "&" from p to end starts one of XML's five named
+        // references or a numeric one. JUCE's reader steps over the character
+        // after a malformed reference, and looks for the ";" of an unknown
+        // one as far as the document goes, quotes and tags included: either
+        // would make it read the rest differently from this walk.
+        bool referencesAreKnown (const char* p, const char* end) noexcept
+        {
+            const auto digitsThenSemicolon = [end] (const char* q, int maxDigits, bool hex)
+            {
+                const auto isDigit = [hex] (char c)
+                {
+                    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+                };
+                int digits = 0;
+                for (; q < end && isDigit (*q) && digits < maxDigits; ++q)
+                    ++digits;
+                return digits > 0 && q < end && *q == ';';
+            };
+
+            while ((p = static_cast<const char*> (std::memchr (p, '&', (size_t) (end - p)))) != nullptr)
+            {
+                ++p;
+                const bool known = startsWith (p, end, "amp;") || startsWith (p, end, "lt;") || startsWith (p, end, "gt;")
+                                   || startsWith (p, end, "quot;") || startsWith (p, end, "apos;")
+                                   || ((startsWith (p, end, "#x") || startsWith (p, end, "#X")) && digitsThenSemicolon (p + 2, 6, true))
+                                   || (startsWith (p, end, "#") && digitsThenSemicolon (p + 1, 7, false));
+                if (! known)
+                    return false;
+            }
+            return true;
         }
 
         // Walks the markup without building anything: refuses declarations,
+        // tags and references outside the plain form JUCE's reader reads the
+        // way this walk does (its way round malformed ones can loop for ever),
         // counts the element depth (so that JUCE's recursive parser never sees a
         // document that could exhaust the stack), the attributes of each element
         // and the names in all (so that no tree built from it is slow to handle),
@@ -114,9 +150,12 @@ namespace SafeXml
             {
                 if (*p != '<')
                 {
-                    p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
-                    if (p == nullptr)
+                    const auto* next = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+                    if (! referencesAreKnown (p, next != nullptr ? next : end))
+                        return false;
+                    if (next == nullptr)
                         break;
+                    p = next;
                 }
 
                 if (startsWith (p, end, "<!--"))
@@ -154,53 +193,58 @@ namespace SafeXml
                 if (startsWith (p, end, "<!"))
                     return false;
 
+                // A tag as JUCE reads it: the name, then name="value" pairs (the
+                // first after white space), then ">" or "/>". At anything else JUCE would end
+                // the tag early and read the rest as the element's content,
+                // which this walk would not have seen.
                 const bool closing = startsWith (p, end, "</");
                 const char* nameStart = p + (closing ? 2 : 1);
-                const char* nameEnd = nameStart;
-                while (nameEnd < end && ! isNameEnd (*nameEnd))
-                    ++nameEnd;
-
-                const char* q = nameEnd;
+                const char* q = skipName (nameStart, end);
+                if (q == nameStart)
+                    return false;
+                const Name name { nameStart, (size_t) (q - nameStart) };
                 attributeNames.clear();
+                bool empty = false;
 
-                for (; q < end; ++q)
+                for (;;)
                 {
-                    if (*q == '"' || *q == '\'')
+                    const char* next = skipSpace (q, end);
+                    if (next < end && *next == '>')
                     {
-                        // A value is skipped whole; an unclosed one leaves the tag unclosed.
-                        const auto* close = static_cast<const char*> (std::memchr (q + 1, *q, (size_t) (end - q - 1)));
-                        if (close == nullptr)
-                            return false;
-                        q = close;
-                    }
-                    else if (*q == '=')
-                    {
-                        if ((int) attributeNames.size() >= maxAttributesPerElement)
-                            return false;
-                        attributeNames.push_back (attributeNameBefore (nameEnd, q));
-                    }
-                    else if (*q == '>')
-                    {
+                        q = next;
                         break;
                     }
-                    else if (*q == '<')
+                    if (! closing && end - next >= 2 && next[0] == '/' && next[1] == '>')
                     {
-                        // Not XML; JUCE would end the tag before it and read on
-                        // from there as the element's content.
-                        return false;
+                        q = next + 1;
+                        empty = true;
+                        break;
                     }
-                }
+                    if (closing || next >= end || (next == q && attributeNames.empty()))
+                        return false;
 
-                if (q >= end || nameEnd == nameStart)
-                    return false;
+                    q = skipName (next, end);
+                    if (q == next || (int) attributeNames.size() >= maxAttributesPerElement)
+                        return false;
+                    attributeNames.emplace_back (next, (size_t) (q - next));
+
+                    q = skipSpace (q, end);
+                    if (q >= end || *q != '=')
+                        return false;
+                    q = skipSpace (q + 1, end);
+                    if (q >= end || (*q != '"' && *q != '\''))
+                        return false;
+                    const auto* close = static_cast<const char*> (std::memchr (q + 1, *q, (size_t) (end - q - 1)));
+                    if (close == nullptr || ! referencesAreKnown (q + 1, close))
+                        return false;
+                    q = close + 1;
+                }
 
                 // JUCE keeps both of two attributes with one name; every later
                 // step would then see a different one of them.
                 std::sort (attributeNames.begin(), attributeNames.end());
                 if (std::adjacent_find (attributeNames.begin(), attributeNames.end()) != attributeNames.end())
                     return false;
-
-                const Name name { nameStart, (size_t) (nameEnd - nameStart) };
 
                 if (closing)
                 {
@@ -220,7 +264,7 @@ namespace SafeXml
                     if ((int) open.size() >= maxElementDepth || names > maxNamesPerDocument)
                         return false;
 
-                    if (q[-1] != '/')
+                    if (! empty)
                         open.push_back (name);
                     else if (open.empty())
                         return findLiteral (q + 1, end, "<") == nullptr;

@@ -33,6 +33,8 @@ namespace SafeXml
     // skipped) without zero bytes (trailing ones are ignored), at most
     // maxDocumentBytes long, free of any DOCTYPE, ENTITY or other "<!"
     // declaration and of "<?" processing instructions within the root element,
+    // its tags of ASCII names and name="value" pairs, its
+    // "&" references XML's five named ones or numeric ones,
     // nested at most maxElementDepth levels, within the attribute
     // and name counts above, free of repeated attributes, and parsed by JUCE
     // without any error.

@@ -77,9 +77,23 @@ TEST (SafeXml, RefusesHostileOrBrokenText)
         "plain text",
         "<a><b><c><d><e><f><g><h><i/></h></g></f></e></d></c></b></a>",
         // JUCE's parser never returns from a processing instruction followed
-        // by text inside an element; the second came from the fuzzer.
+        // by text inside an element. The fuzzer reached one through tags that
+        // JUCE ends early, at a character no tag may hold.
         "<PARAMETERS><?p?>x</PARAMETERS>",
         "<??><PARAMETERS p=\"\"d=\"\"><PatternLibrary \"\"<?\"\"?>0</PatternLibrary></PARAMETERS>",
+        "<??><PARAMETERS e=\"\"><PatternLibrary><P \"<?\"\"?>\"\"\"/></PatternLibrary></PARAMETERS>",
+        "<PARAMETERS\"a\"/>",
+        "<PARAMETERS a=\"1\" <b/>",
+        "<PARAMETERS a/>",
+        "< PARAMETERS/>",
+        "<PARAMETERS></PARAMETERS x=\"1\">",
+        // References JUCE's reader reads past: malformed, or unknown, whose
+        // ";" it looks for as far as the document goes.
+        "<PARAMETERS a=\"&#x\" b=\"<?p?>x\"/>",
+        "<PARAMETERS a=\"&#12z;\"/>",
+        "<PARAMETERS a=\"&nbsp;\"/>",
+        "<PARAMETERS>&</PARAMETERS>",
+        "<PARAMETERS>&lt</PARAMETERS>",
     };
 
     for (const auto& text : cases)
@@ -87,6 +101,9 @@ TEST (SafeXml, RefusesHostileOrBrokenText)
 
     EXPECT_NE (SafeXml::parse ("<a><b><c><d><e><f><g><h/></g></f></e></d></c></b></a>"), nullptr);
     EXPECT_NE (SafeXml::parse ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS>x</PARAMETERS>"), nullptr);
+    const auto escaped = SafeXml::parse ("<PARAMETERS a=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\"\n\tb = 'x' >&amp;<c/></PARAMETERS >");
+    ASSERT_NE (escaped, nullptr);
+    EXPECT_EQ (escaped->getStringAttribute ("a"), "&<>\"'AB");
 }
 
 // A pipe named like a preset would block a plain open until some writer came;
