@@ -7,7 +7,9 @@
 // passed. TRELLUM_FUZZ_SEED repeats a run; TRELLUM_FUZZ_ARTIFACTS names the
 // folder for reproducers (default: the current folder). A fault ends the
 // process through the sanitizers or abort(); before that, the input that
-// caused it is written to crash-<hash> and printed in hex.
+// caused it is written to crash-<hash> and printed in hex. So is an input that
+// runs longer than TRELLUM_FUZZ_INPUT_SECONDS (default 60), as slow-<hash>: a
+// reader that never returns would otherwise show only as the test's time-out.
 
 #include "FuzzMutator.h"
 
@@ -23,6 +25,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
  #include <sanitizer/common_interface_defs.h>
@@ -51,6 +55,7 @@ namespace
     std::string currentOrigin;
     fs::path artifactFolder;
     volatile std::sig_atomic_t reported = 0;
+    unsigned inputSeconds = 60;
 
     uint64_t fnv1a (const Bytes& bytes)
     {
@@ -60,14 +65,14 @@ namespace
         return hash;
     }
 
-    void reportCurrentInput()
+    void reportInput (const char* kind, const char* description)
     {
         if (reported)
             return;
         reported = 1;
 
         char name[40];
-        std::snprintf (name, sizeof (name), "crash-%016llx", (unsigned long long) fnv1a (current));
+        std::snprintf (name, sizeof (name), "%s-%016llx", kind, (unsigned long long) fnv1a (current));
         const auto path = artifactFolder / name;
 
         if (auto* file = std::fopen (path.c_str(), "wb"))
@@ -76,12 +81,17 @@ namespace
             std::fclose (file);
         }
 
-        std::fprintf (stderr, "\n==fuzz== faulting input (%s, %zu bytes) saved as %s\n==fuzz== hex:", currentOrigin.c_str(),
-                      current.size(), path.c_str());
+        std::fprintf (stderr, "\n==fuzz== %s input (%s, %zu bytes) saved as %s\n==fuzz== hex:",
+                      description, currentOrigin.c_str(), current.size(), path.c_str());
         for (size_t i = 0; i < current.size() && i < maxPrintedBytes; ++i)
             std::fprintf (stderr, "%s%02x", i % 32 == 0 ? "\n" : " ", current[i]);
         std::fprintf (stderr, "%s\n", current.size() > maxPrintedBytes ? "\n..." : "");
         std::fflush (stderr);
+    }
+
+    void reportCurrentInput()
+    {
+        reportInput ("crash", "faulting");
     }
 
     // abort() from a failed check or a JUCE assertion; the sanitizers report
@@ -93,6 +103,13 @@ namespace
         std::raise (signalNumber);
     }
 
+    // The input's time ran out while the reader was still in it.
+    void onSlowInput (int)
+    {
+        reportInput ("slow", "slow");
+        std::abort();
+    }
+
     void run (const Bytes& input, std::string origin)
     {
         current = input;
@@ -101,7 +118,9 @@ namespace
         // caught; never a null pointer, as with libFuzzer.
         const std::unique_ptr<uint8_t[]> exact (new uint8_t[input.size()]);
         std::copy (input.begin(), input.end(), exact.get());
+        alarm (inputSeconds);
         LLVMFuzzerTestOneInput (exact.get(), input.size());
+        alarm (0);
     }
 
     Bytes readFile (const fs::path& path)
@@ -170,6 +189,8 @@ int main (int argc, char** argv)
     __sanitizer_set_death_callback (reportCurrentInput);
 #endif
     std::signal (SIGABRT, onAbort);
+    inputSeconds = (unsigned) std::max (1, std::stoi (environment ("TRELLUM_FUZZ_INPUT_SECONDS", "60")));
+    std::signal (SIGALRM, onSlowInput);
 
     std::vector<Bytes> seeds;
     for (const auto& path : corpusFiles (arguments))
