@@ -194,9 +194,9 @@ namespace SafeXml
                     return false;
 
                 // A tag as JUCE reads it: the name, then name="value" pairs (the
-                // first after white space), then ">" or "/>". At anything else JUCE would end
-                // the tag early and read the rest as the element's content,
-                // which this walk would not have seen.
+                // first after white space), then ">" or "/>". At anything else
+                // JUCE would end the tag early and read the rest as the
+                // element's content, which this walk would not have seen.
                 const bool closing = startsWith (p, end, "</");
                 const char* nameStart = p + (closing ? 2 : 1);
                 const char* q = skipName (nameStart, end);

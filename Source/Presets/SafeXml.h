@@ -33,11 +33,10 @@ namespace SafeXml
     // skipped) without zero bytes (trailing ones are ignored), at most
     // maxDocumentBytes long, free of any DOCTYPE, ENTITY or other "<!"
     // declaration and of "<?" processing instructions within the root element,
-    // its tags of ASCII names and name="value" pairs, its
-    // "&" references XML's five named ones or numeric ones,
-    // nested at most maxElementDepth levels, within the attribute
-    // and name counts above, free of repeated attributes, and parsed by JUCE
-    // without any error.
+    // its tags of ASCII names and name="value" pairs, its "&" references XML's
+    // five named ones or numeric ones, nested at most maxElementDepth levels,
+    // within the attribute and name counts above, free of repeated attributes,
+    // and parsed by JUCE without any error.
     std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
