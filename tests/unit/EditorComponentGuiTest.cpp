@@ -703,7 +703,7 @@ TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
 // moved at about 17 frames a second.
 TEST_F (EditorTest, APollThirtyMillisecondsAfterTheLastRefreshesTheStereoDisplay)
 {
-    const auto& path = editor->getStereoDisplay().getCurrentPath();
+    const auto path = [this]() -> const juce::Path& { return editor->getStereoDisplay().getCurrentPath(); };
     const auto feed = [this] (float left, float right)
     {
         juce::AudioBuffer<float> buffer (2, maxBlock);
@@ -719,13 +719,13 @@ TEST_F (EditorTest, APollThirtyMillisecondsAfterTheLastRefreshesTheStereoDisplay
     feed (0.5f, 0.1f);
     juce::Thread::sleep (40);
     tick();
-    const auto first = path.getBounds();
-    ASSERT_FALSE (path.isEmpty());
+    const auto first = path().getBounds();
+    ASSERT_FALSE (path().isEmpty());
 
     feed (0.1f, 0.5f);
     juce::Thread::sleep (30);
     tick();
-    EXPECT_NE (path.getBounds(), first);
+    EXPECT_NE (path().getBounds(), first);
 }
 
 TEST_F (EditorTest, InactiveEditorFollowsOnlyTheDisplayAndThePlayingStep)

@@ -99,7 +99,6 @@ void FrequencyVisualizer::reset()
     lastPublication = 0;
     lastDataTime = 0.0;
     hasData = false;
-    currentPath.clear();
     for (auto& path : trail)
         path.clear();
     gain = 1.0f;
@@ -154,18 +153,20 @@ float FrequencyVisualizer::frontLevel (int count) const
     return (float) std::sqrt (sum / (double) taken);
 }
 
-void FrequencyVisualizer::buildPath (const Geometry& geo)
+bool FrequencyVisualizer::buildPath (const Geometry& geo)
 {
-    currentPath.clear();
+    // The oldest window's path gives way to the new one, keeping its storage.
+    auto& path = trail[(size_t) ((trailIndex + 1) % 3)];
+    path.clear();
     const int m = juce::jmin (AnalysisEngine::displayWindow (processor.getSampleRate()), juce::jmin (sampleCount, bufferSize));
     if (! geo.valid || geo.rx <= 0.0f || geo.ry <= 0.0f || ! hasData || m < 4)
-        return;
+        return false;
 
     const float level = frontLevel (m);
     if (level < silenceLevel)
     {
         gain += (1.0f - gain) * 0.12f;
-        return;
+        return false;
     }
 
     const float target = juce::jlimit (0.8f, 5.5f, 0.63f / juce::jmax (level, 1.0e-4f));
@@ -174,7 +175,7 @@ void FrequencyVisualizer::buildPath (const Geometry& geo)
     const auto& left = leftBuffers[(size_t) front];
     const auto& right = rightBuffers[(size_t) front];
     const int stride = juce::jmax (m / 2000, 1);
-    currentPath.preallocateSpace (3 * (m / stride + 1));
+    path.preallocateSpace (3 * (m / stride + 1));
     for (int i = 0; i < m; i += stride)
     {
         float mid = softClip ((left[(size_t) i] + right[(size_t) i]) * 0.5f * gain);
@@ -187,17 +188,18 @@ void FrequencyVisualizer::buildPath (const Geometry& geo)
         }
         const juce::Point<float> point (geo.cx + side * geo.rx, geo.cy - mid * geo.ry);
         if (i == 0)
-            currentPath.startNewSubPath (point);
+            path.startNewSubPath (point);
         else
-            currentPath.lineTo (point);
+            path.lineTo (point);
     }
+    return true;
 }
 
 juce::Rectangle<int> FrequencyVisualizer::traceArea (const Geometry& geo) const
 {
-    if (! geo.valid || geo.rx <= 0.0f || geo.ry <= 0.0f || currentPath.isEmpty())
+    if (! geo.valid || geo.rx <= 0.0f || geo.ry <= 0.0f || getCurrentPath().isEmpty())
         return {};
-    auto bounds = currentPath.getBounds();
+    auto bounds = getCurrentPath().getBounds();
     for (const auto& path : trail)
         if (! path.isEmpty())
             bounds = bounds.getUnion (path.getBounds());
@@ -207,8 +209,6 @@ juce::Rectangle<int> FrequencyVisualizer::traceArea (const Geometry& geo) const
 
 bool FrequencyVisualizer::hasPicture() const
 {
-    if (! currentPath.isEmpty())
-        return true;
     for (const auto& path : trail)
         if (! path.isEmpty())
             return true;
@@ -217,7 +217,6 @@ bool FrequencyVisualizer::hasPicture() const
 
 void FrequencyVisualizer::clearPicture()
 {
-    currentPath.clear();
     for (auto& path : trail)
         path.clear();
     trailIndex = 2;
@@ -275,17 +274,15 @@ void FrequencyVisualizer::updateFromProcessor (double nowMs)
         lastDataTime = nowMs;
         if (playing || frontLevel (sampleCount) >= silenceLevel)
         {
-            buildPath (geo);
-            if (currentPath.isEmpty())
+            if (buildPath (geo))
             {
-                clearPicture();
+                trailIndex = (trailIndex + 1) % 3;
+                trailCoverage[(size_t) trailIndex].valid = false;
+                pictureValid = false;
             }
             else
             {
-                trailIndex = (trailIndex + 1) % 3;
-                trail[(size_t) trailIndex] = currentPath;
-                trailCoverage[(size_t) trailIndex].valid = false;
-                pictureValid = false;
+                clearPicture();
             }
             changed = true;
         }
@@ -305,7 +302,7 @@ void FrequencyVisualizer::updateFromProcessor (double nowMs)
         changed = true;
     }
 
-    if (currentPath.isEmpty())
+    if (getCurrentPath().isEmpty())
         gain += (1.0f - gain) * 0.1f;
 
     // A new window repaints only where the old and new traces lie.
@@ -321,31 +318,42 @@ void FrequencyVisualizer::paint (juce::Graphics& g)
     const auto& palette = Theme::getPalette();
     using P = Theme::Palette;
 
-    g.fillAll (palette[P::background].overlaidWith (juce::Colour (0x38141414)));
-    g.setColour (palette[P::border].withAlpha ((juce::uint8) 0xff));
-    g.drawRect (getLocalBounds().toFloat(), 1.0f);
-
+    const auto panel = palette[P::background].overlaidWith (juce::Colour (0x38141414));
+    const auto border = palette[P::border].withAlpha ((juce::uint8) 0xff);
     const auto geo = geometry();
-    if (! geo.valid)
-        return;
-
-    const auto gridColour = palette[P::grid].withAlpha ((juce::uint8) 0x59);
-    const auto accent = palette[P::accent];
-    const float e = strokeWidth (geo);
-
     // Coverage levels are pixels: on a scaled display everything is stroked at its scale instead.
-    if (! coverageRendering || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    if (! geo.valid || ! coverageRendering || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
     {
-        g.setColour (gridColour);
-        drawGrid (g, geo);
-        if (geo.rx > 0.0f && geo.ry > 0.0f && ! currentPath.isEmpty())
-            drawStrokesDirectly (g, e, accent);
+        g.fillAll (panel);
+        g.setColour (border);
+        g.drawRect (getLocalBounds().toFloat(), 1.0f);
+        if (geo.valid)
+            drawDirectly (g, geo);
         return;
     }
 
-    composePicture (geo, e, accent, gridColour);
+    // The picture is opaque, the panel's colour beneath its grid: the panel
+    // is filled only around it.
     const auto area = geo.plot.getSmallestIntegerContainer();
+    composePicture (geo, strokeWidth (geo), palette[P::accent], palette[P::grid].withAlpha ((juce::uint8) 0x59), panel);
+    {
+        juce::Graphics::ScopedSaveState around (g);
+        g.excludeClipRegion (area);
+        g.fillAll (panel);
+        g.setColour (border);
+        g.drawRect (getLocalBounds().toFloat(), 1.0f);
+    }
     g.drawImageAt (picture, area.getX(), area.getY());
+}
+
+void FrequencyVisualizer::drawDirectly (juce::Graphics& g, const Geometry& geo) const
+{
+    const auto& palette = Theme::getPalette();
+    using P = Theme::Palette;
+    g.setColour (palette[P::grid].withAlpha ((juce::uint8) 0x59));
+    drawGrid (g, geo);
+    if (geo.rx > 0.0f && geo.ry > 0.0f && ! getCurrentPath().isEmpty())
+        drawStrokesDirectly (g, strokeWidth (geo), palette[P::accent]);
 }
 
 void FrequencyVisualizer::drawGrid (juce::Graphics& g, const Geometry& geo) const
@@ -376,8 +384,8 @@ void FrequencyVisualizer::drawStrokesDirectly (juce::Graphics& g, float width, j
     stroke (trail[(size_t) ((trailIndex + 1) % 3)], accent.withAlpha (trailAlphas[0]), width);
     stroke (trail[(size_t) ((trailIndex + 2) % 3)], accent.withAlpha (trailAlphas[1]), width);
     stroke (trail[(size_t) trailIndex], accent.withAlpha (trailAlphas[2]), width);
-    stroke (currentPath, accent.withAlpha (glowAlpha), glowScale * width);
-    stroke (currentPath, accent.withAlpha (coreAlpha), width);
+    stroke (getCurrentPath(), accent.withAlpha (glowAlpha), glowScale * width);
+    stroke (getCurrentPath(), accent.withAlpha (coreAlpha), width);
 }
 
 void FrequencyVisualizer::coverIfNeeded (TraceCoverage& trace, const juce::Path& path, float width)
@@ -392,18 +400,22 @@ void FrequencyVisualizer::coverIfNeeded (TraceCoverage& trace, const juce::Path&
     trace.valid = true;
 }
 
-void FrequencyVisualizer::composePicture (const Geometry& geo, float width, juce::Colour accent, juce::Colour gridColour)
+void FrequencyVisualizer::composePicture (const Geometry& geo, float width, juce::Colour accent, juce::Colour gridColour,
+                                          juce::Colour panel)
 {
     const auto area = geo.plot.getSmallestIntegerContainer();
-    if (! gridPicture.isValid() || gridPicture.getBounds() != area.withZeroOrigin() || pictureGrid != gridColour)
+    if (! gridPicture.isValid() || gridPicture.getBounds() != area.withZeroOrigin() || pictureGrid != gridColour
+        || picturePanel != panel)
     {
-        gridPicture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        gridPicture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
         picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
         juce::Graphics grid (gridPicture);
+        grid.fillAll (panel);
         grid.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
         grid.setColour (gridColour);
         drawGrid (grid, geo);
         pictureGrid = gridColour;
+        picturePanel = panel;
         pictureValid = false;
         pictureWhole = false;
     }
@@ -417,7 +429,7 @@ void FrequencyVisualizer::composePicture (const Geometry& geo, float width, juce
     pictureWidth = width;
     pictureValid = true;
 
-    const bool traced = geo.rx > 0.0f && geo.ry > 0.0f && ! currentPath.isEmpty();
+    const bool traced = geo.rx > 0.0f && geo.ry > 0.0f && ! getCurrentPath().isEmpty();
     const auto traceNow = traced ? traceArea (geo).getIntersection (area) : juce::Rectangle<int>();
     const auto region = pictureWhole ? pictureTrace.getUnion (traceNow).getIntersection (area) : area;
     pictureTrace = traceNow;

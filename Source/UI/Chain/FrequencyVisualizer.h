@@ -42,7 +42,8 @@ public:
     float getGain() const noexcept { return gain; }
     bool hasWindow() const noexcept { return hasData; }
     int getSampleCount() const noexcept { return sampleCount; }
-    const juce::Path& getCurrentPath() const noexcept { return currentPath; }
+    // The newest window's path, the last of the trail; empty when nothing is drawn.
+    const juce::Path& getCurrentPath() const noexcept { return trail[(size_t) trailIndex]; }
     bool hasPicture() const;
 
     // Off, every frame strokes its paths through the graphics context, as it
@@ -56,7 +57,8 @@ private:
     void reset();
     bool copyFromCapture();
     float frontLevel (int count) const;
-    void buildPath (const Geometry& geo);
+    // Builds the next window's path in the oldest trail slot; false when there is none to draw.
+    bool buildPath (const Geometry& geo);
     void clearPicture();
     // Where the trace is drawn, as far as its strokes reach; empty when nothing is.
     juce::Rectangle<int> traceArea (const Geometry& geo) const;
@@ -71,7 +73,9 @@ private:
     void drawGrid (juce::Graphics& g, const Geometry& geo) const;
     void drawStrokesDirectly (juce::Graphics& g, float width, juce::Colour accent) const;
     void coverIfNeeded (TraceCoverage& trace, const juce::Path& path, float width);
-    void composePicture (const Geometry& geo, float width, juce::Colour accent, juce::Colour gridColour);
+    // Strokes the grid and the paths through the graphics context.
+    void drawDirectly (juce::Graphics& g, const Geometry& geo) const;
+    void composePicture (const Geometry& geo, float width, juce::Colour accent, juce::Colour gridColour, juce::Colour panel);
     // Composes the picture of the plot `area` within `region`, both in the component's pixels.
     void composeTrace (juce::Rectangle<int> area, juce::Rectangle<int> region, float width, juce::Colour accent);
     void copyGrid (juce::Rectangle<int> area, juce::Rectangle<int> region);
@@ -86,15 +90,16 @@ private:
     bool hasData = false;
     bool wasPlaying = false;
     float gain = 1.0f;
-    juce::Path currentPath;
+    // The last three windows' paths, the newest at `trailIndex`. Whenever the
+    // newest is empty so are the others.
     std::array<juce::Path, 3> trail;
     int trailIndex = 2;
     // The coverage of the trail's paths; the newest is the current path's.
     std::array<TraceCoverage, 3> trailCoverage;
-    // The grid's lines in their colour on a clear picture of the plot area, and
-    // the trace composed over it: what a frame draws, kept until either changes.
+    // The grid's lines in their colour on the panel's, over the plot area, and
+    // the trace composed over them: what a frame draws, kept until either changes.
     juce::Image gridPicture, picture;
-    juce::Colour pictureAccent, pictureGrid;
+    juce::Colour pictureAccent, pictureGrid, picturePanel;
     float pictureWidth = 0.0f;
     bool pictureValid = false;
     // Once the picture holds a whole frame, it differs from the grid only

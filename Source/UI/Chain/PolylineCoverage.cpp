@@ -512,6 +512,9 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
         {
             auto* row = grid.at (0, firstWhole);
             int fixed = bodyFixed;
+            // A body row is a dozen instructions, its loop's own a third of
+            // them: unrolled, the rows of a long segment take about an eighth less.
+#pragma GCC unroll 4
             for (int y = firstWhole; y <= lastWhole; ++y, fixed += step, row += pitch)
             {
                 const int column = fixed >> 14;
