@@ -3,6 +3,9 @@
 #include "UI/Theme/LaneColours.h"
 #include "UI/Theme/PaletteColour.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
     struct Square
@@ -42,14 +45,45 @@ namespace
         return path;
     }
 
-    juce::PathStrokeType strokeOf (float width)
+    template <typename YOf>
+    std::vector<float> levelsOf (int count, YOf&& yOf)
     {
-        return juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+        std::vector<float> levels ((size_t) count);
+        for (int i = 0; i < count; ++i)
+            levels[(size_t) i] = yOf (i);
+        return levels;
     }
 }
 
 namespace PatternPreview
 {
+void fillSteppedLine (juce::Graphics& g, const std::vector<float>& levels, float left, float cell, float width)
+{
+    // A corner's upright takes both its mitred corners whole and the runs
+    // across stop at its sides, so that no two rectangles overlap: JUCE adds
+    // the coverage of the rectangles of one shape, which is the union's only
+    // where they merely meet. The ends stop square.
+    const auto count = (int) levels.size();
+    const float half = width * 0.5f;
+    juce::RectangleList<float> runs;
+    runs.ensureStorageAllocated (2 * count);
+    const auto turnsAt = [&] (int boundary) { return levels[(size_t) boundary - 1] != levels[(size_t) boundary]; };
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = levels[(size_t) i];
+        const float start = left + (float) i * cell + (i > 0 && turnsAt (i) ? half : 0.0f);
+        const float end = left + (float) (i + 1) * cell - (i + 1 < count && turnsAt (i + 1) ? half : 0.0f);
+        if (end > start)
+            runs.addWithoutMerging ({ start, y - half, end - start, width });
+        if (i + 1 < count && turnsAt (i + 1))
+        {
+            const float next = levels[(size_t) i + 1];
+            runs.addWithoutMerging ({ left + (float) (i + 1) * cell - half, std::min (y, next) - half, width, std::abs (next - y) + width });
+        }
+    }
+    g.fillRectList (runs);
+}
+
 void draw (juce::Graphics& g, const VolumePattern& pattern, const std::array<bool, 6>& activeLanes,
            juce::Rectangle<int> area)
 {
@@ -83,19 +117,19 @@ void draw (juce::Graphics& g, const VolumePattern& pattern, const std::array<boo
         }
 
         const auto& values = pattern.getLane (shape.lane);
-        const auto path = steppedLine (s, count, [&] (int i)
+        const auto levels = levelsOf (count, [&] (int i)
         {
             const float v = i < values.size() ? values.getUnchecked (i) : shape.fallback;
             return s.bottom - shape.height (v) * s.side;
         });
         g.setColour (colour.withAlpha ((juce::uint8) 107));
-        g.strokePath (path, strokeOf (1.0f));
+        fillSteppedLine (g, levels, s.left, s.cell, 1.0f);
     }
 
     const auto volumeColour = getLaneColour (PatternLanes::volume);
-    const auto outline = steppedLine (s, count, [&] (int i) { return s.bottom - pattern.steps.getUnchecked (i) * s.side; });
+    const auto volumeAt = [&] (int i) { return s.bottom - pattern.steps.getUnchecked (i) * s.side; };
 
-    auto filled = outline;
+    auto filled = steppedLine (s, count, volumeAt);
     filled.lineTo (s.left + s.side, s.bottom);
     filled.lineTo (s.left, s.bottom);
     filled.closeSubPath();
@@ -105,6 +139,6 @@ void draw (juce::Graphics& g, const VolumePattern& pattern, const std::array<boo
                                              volumeColour.withAlpha ((juce::uint8) 13), centreX, s.bottom, false));
     g.fillPath (filled);
     g.setColour (volumeColour);
-    g.strokePath (outline, strokeOf (1.25f));
+    fillSteppedLine (g, levelsOf (count, volumeAt), s.left, s.cell, 1.25f);
 }
 }
