@@ -1,4 +1,4 @@
-# Two of JUCE 7.0.5's sources are compiled from patched copies made in the build
+# Three of JUCE 7.0.5's sources are compiled from patched copies made in the build
 # folder; JUCE's installed files stay as they are. Each copy takes the place of
 # the module source that includes it in the module target's interface sources,
 # so every target that links the module (the plug-in's library, the test host,
@@ -16,6 +16,12 @@
 # built later in the same place then waits forever (a host thread destroying an
 # instance takes this lock in the VST3 wrapper). The patch has the gaining thread
 # wait until the message thread is done with the lock.
+#
+# The Linux window's repaint. It clears its image under every region before
+# painting it, though an opaque component (a plug-in's editor window is one)
+# paints over every pixel: at 30 frames a second that clear cost about as much
+# as painting the editor's widgets. The patch clears only under a component that
+# is not opaque, as JUCE's Windows window does.
 
 set(patched_juce_dir "${CMAKE_CURRENT_BINARY_DIR}/patched-juce")
 
@@ -53,19 +59,26 @@ trellum_replace_juce_source(juce_audio_plugin_client_VST3
     "${juce_client_path}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp" "${patched_vst3_wrapper}")
 target_include_directories(juce_audio_plugin_client_VST3 INTERFACE "${juce_client_path}/juce_audio_plugin_client/VST3")
 
-# The lock is in messages/juce_MessageManager.cpp, which the module's one source
-# juce_events.cpp includes. An unchanged copy of juce_events.cpp beside the patched
-# file includes the patched one first; the module's folder on the include path
-# finds the rest of its sources.
-get_target_property(juce_events_path juce::juce_events INTERFACE_JUCE_MODULE_PATH)
-set(patched_events_dir "${patched_juce_dir}/juce_events")
-trellum_patch_juce_file("${juce_events_path}" juce_events/messages/juce_MessageManager.cpp
-    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-message-manager-lock.patch"
-    "${patched_events_dir}/messages/juce_MessageManager.cpp")
-add_custom_command(
-    OUTPUT "${patched_events_dir}/juce_events.cpp"
-    COMMAND ${CMAKE_COMMAND} -E copy "${juce_events_path}/juce_events/juce_events.cpp" "${patched_events_dir}/juce_events.cpp"
-    DEPENDS "${juce_events_path}/juce_events/juce_events.cpp" "${patched_events_dir}/messages/juce_MessageManager.cpp"
-    VERBATIM)
-trellum_replace_juce_source(juce_events "${juce_events_path}/juce_events/juce_events.cpp" "${patched_events_dir}/juce_events.cpp")
-target_include_directories(juce_events INTERFACE "${juce_events_path}/juce_events")
+# Patches RELATIVE_PATH, a file that MODULE's one source includes. An unchanged
+# copy of the module's source beside the patched file includes the patched one
+# first; the module's folder on the include path finds the rest of its sources.
+function(trellum_patch_juce_module_file module relative_path patch)
+    get_target_property(module_path juce::${module} INTERFACE_JUCE_MODULE_PATH)
+    set(patched_module_dir "${patched_juce_dir}/${module}")
+    trellum_patch_juce_file("${module_path}" ${module}/${relative_path} "${patch}" "${patched_module_dir}/${relative_path}")
+    add_custom_command(
+        OUTPUT "${patched_module_dir}/${module}.cpp"
+        COMMAND ${CMAKE_COMMAND} -E copy "${module_path}/${module}/${module}.cpp" "${patched_module_dir}/${module}.cpp"
+        DEPENDS "${module_path}/${module}/${module}.cpp" "${patched_module_dir}/${relative_path}"
+        VERBATIM)
+    trellum_replace_juce_source(${module} "${module_path}/${module}/${module}.cpp" "${patched_module_dir}/${module}.cpp")
+    target_include_directories(${module} INTERFACE "${module_path}/${module}")
+endfunction()
+
+# The message manager's lock, in messages/juce_MessageManager.cpp.
+trellum_patch_juce_module_file(juce_events messages/juce_MessageManager.cpp
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-message-manager-lock.patch")
+
+# The Linux window's repaint, in native/juce_linux_Windowing.cpp.
+trellum_patch_juce_module_file(juce_gui_basics native/juce_linux_Windowing.cpp
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-linux-opaque-repaint.patch")
