@@ -122,6 +122,43 @@ TEST_F (EditorTest, EveryPartAtItsRectangle)
     GuiTest::snapshotAndWrite (*editor, "editor-browser-open");
 }
 
+// The editor tells the window it is opaque, so the window paints nothing
+// beneath it: every pixel of every view must be painted opaquely, or the
+// window would show what it held before.
+TEST_F (EditorTest, EveryViewPaintsEveryPixelOpaquely)
+{
+    ASSERT_TRUE (editor->isOpaque());
+    const auto transparentPixels = [this]
+    {
+        // A snapshot of an opaque component is taken without alpha, so the
+        // editor paints into a cleared image with it.
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, true);
+        }
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        int count = 0;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                count += pixels.getPixelColour (x, y).getAlpha() != 0xff ? 1 : 0;
+        return count;
+    };
+
+    EXPECT_EQ (transparentPixels(), 0) << "at rest";
+    openSlot (4);
+    EXPECT_EQ (transparentPixels(), 0) << "the lane editor";
+    patterns().discardEdits();
+    clickButton (toolbar().getBrowserButton());
+    EXPECT_EQ (transparentPixels(), 0) << "the browser";
+    setParameter (ParameterIds::globalBypass, 1.0f);
+    settle();
+    editor->getHeader().onMenu();
+    ASSERT_TRUE (editor->getModal().isVisible());
+    EXPECT_EQ (transparentPixels(), 0) << "bypassed, with a dialog";
+    editor->getModal().dismiss();
+}
+
 // ---- Prompts
 
 namespace

@@ -41,6 +41,9 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
 {
     ++instanceCount;
     mostRecentlyActive.store (this);
+    // The background covers the whole editor, so the window need not paint
+    // beneath it at every frame.
+    setOpaque (true);
 
     wireCallbacks();
 
