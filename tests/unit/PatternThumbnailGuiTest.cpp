@@ -210,14 +210,14 @@ TEST_F (Thumbnail, PictureIsRenderedAgainOnlyWhenDirtyOrScaled)
     GuiTest::snapshot (*thumbnail);
     EXPECT_TRUE (thumbnail->getPreviewImage() == first) << "lock, badge and playhead leave the picture";
 
+    // The selection moves at every step while the sequencer plays.
+    const auto unselected = GuiTest::snapshot (*thumbnail);
+    thumbnail->setSelected (true);
     thumbnail->setEdited (true);
-    GuiTest::snapshot (*thumbnail);
-    const auto edited = thumbnail->getPreviewImage();
-    EXPECT_FALSE (edited == first);
-
-    thumbnail->setEdited (true);
-    GuiTest::snapshot (*thumbnail);
-    EXPECT_TRUE (thumbnail->getPreviewImage() == edited) << "an unchanged value marks nothing";
+    thumbnail->setLaneEdited (PatternLanes::pan, true);
+    const auto selected = GuiTest::snapshot (*thumbnail);
+    EXPECT_TRUE (thumbnail->getPreviewImage() == first) << "selection and edited marks leave the picture";
+    EXPECT_NE (selected.getPixelAt (0, 40), unselected.getPixelAt (0, 40)) << "the selected border shows";
 
     GuiTest::snapshot (*thumbnail, 2.0f);
     EXPECT_EQ (thumbnail->getPreviewImage().getWidth(), 88);

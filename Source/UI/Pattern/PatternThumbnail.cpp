@@ -73,20 +73,23 @@ void PatternThumbnail::markPreviewDirty()
 
 void PatternThumbnail::setSelected (bool isSelected)
 {
+    // The selection, the edited mark and the edited lanes show around the
+    // picture, not in it: while the sequencer plays, the selection moves at
+    // every step, and drawing the two pictures again each time was wasted.
     if (std::exchange (selected, isSelected) != isSelected)
-        markPreviewDirty();
+        repaint();
 }
 
 void PatternThumbnail::setEdited (bool isEdited)
 {
     if (std::exchange (edited, isEdited) != isEdited)
-        markPreviewDirty();
+        repaint();
 }
 
 void PatternThumbnail::setLaneEdited (int lane, bool isEdited)
 {
     if (lane >= 0 && lane < PatternLanes::count && std::exchange (laneEdited[(size_t) lane], isEdited) != isEdited)
-        markPreviewDirty();
+        repaint();
 }
 
 void PatternThumbnail::setLaneEdits (const PatternLaneDiff& diff)
