@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "UI/Theme/ThemePalette.h"
 
 #include <cstdlib>
@@ -206,9 +208,28 @@ bool RepaintProbe::waitForPaint (int timeoutMs)
     return pumpUntil ([this] { return painted; }, timeoutMs);
 }
 
+void RepaintProbe::reset()
+{
+    area = {};
+    painted = false;
+    for (auto& w : watched)
+        w.second = false;
+}
+
+bool RepaintProbe::wasPainted (juce::Rectangle<int> watchedArea) const
+{
+    for (const auto& w : watched)
+        if (w.first == watchedArea)
+            return w.second;
+    ADD_FAILURE() << "the probe does not watch " << watchedArea.toString();
+    return false;
+}
+
 void RepaintProbe::paint (juce::Graphics& g)
 {
     area = painted ? area.getUnion (g.getClipBounds()) : g.getClipBounds();
     painted = true;
+    for (auto& w : watched)
+        w.second = w.second || g.clipRegionIntersects (w.first);
 }
 }

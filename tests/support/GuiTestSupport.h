@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // Helpers shared by the widget tests: render a component without a display,
 // write what a test drew as PNG for people to look at, pump the message loop
@@ -106,11 +108,16 @@ namespace GuiTest
         explicit RepaintProbe (juce::Component& target);
         ~RepaintProbe() override;
 
-        void reset() { area = {}; painted = false; }
+        void reset();
         // Pumps until a paint reached the probe; false when none came.
         bool waitForPaint (int timeoutMs = 2000);
         // The bounds of every area painted since the reset, in the target's coordinates.
         juce::Rectangle<int> getArea() const noexcept { return area; }
+        // Areas to look out for: the bounds above cannot tell a frame repainted
+        // from its inside. wasPainted answers whether a paint since the reset
+        // touched a watched area.
+        void watch (juce::Rectangle<int> watchedArea) { watched.push_back ({ watchedArea, false }); }
+        bool wasPainted (juce::Rectangle<int> watchedArea) const;
 
         void paint (juce::Graphics& g) override;
         void parentSizeChanged() override { setBounds (target.getLocalBounds()); }
@@ -119,6 +126,7 @@ namespace GuiTest
         juce::Component& target;
         juce::Rectangle<int> area;
         bool painted = false;
+        std::vector<std::pair<juce::Rectangle<int>, bool>> watched;
     };
 
     // Moves the X pointer to a point of a component shown with showOnDesktop and

@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 
 #include "Processor/TrellumAudioProcessor.h"
-#include "UI/Layout/FramePacer.h"
+#include "UI/Theme/FramePacer.h"
 #include "UI/Pattern/LiveRandomPanel.h"
 #include "UI/Pattern/SequencerShufflePanel.h"
 

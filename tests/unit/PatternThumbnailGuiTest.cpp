@@ -268,6 +268,54 @@ TEST_F (Thumbnail, ANewVariationRepaintsOnlyThePictureUnlessTheMarksChange)
     }
 }
 
+// While the sequencer plays, the selection and the step badges change at every
+// step: each repaints only where it shows, never the picture or the icon.
+TEST_F (Thumbnail, SelectionAndBadgeRepaintOnlyWhereTheyShow)
+{
+    GuiTest::allowDesktopWindows();
+    thumbnail->addToDesktop (0);
+    thumbnail->setVisible (true);
+    GuiTest::RepaintProbe probe { *thumbnail };
+    const auto whole = thumbnail->getLocalBounds();
+    const juce::Rectangle<int> frame[] = { whole.withHeight (1), whole.withTop (83), whole.withWidth (1), whole.withLeft (83) };
+    const juce::Rectangle<int> kept[] = { thumbnail->getPreviewArea(), thumbnail->getIconArea(), thumbnail->getStepCountAndLiveMarksArea() };
+    for (const auto& area : frame)
+        probe.watch (area);
+    for (const auto& area : kept)
+        probe.watch (area);
+    probe.watch (thumbnail->getBadgeArea());
+
+    struct Case
+    {
+        const char* what;
+        void (*change) (PatternThumbnail&);
+        bool frameShows;
+    };
+    const Case cases[] = {
+        { "selected", [] (PatternThumbnail& t) { t.setSelected (true); }, true },
+        { "deselected", [] (PatternThumbnail& t) { t.setSelected (false); }, true },
+        { "a badge", [] (PatternThumbnail& t) { t.setStepBadge (3); }, false },
+        { "another badge", [] (PatternThumbnail& t) { t.setStepBadge (5); }, false },
+        { "no badge", [] (PatternThumbnail& t) { t.setStepBadge (-1); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        do
+            probe.reset();
+        while (probe.waitForPaint (100));
+
+        c.change (*thumbnail);
+        ASSERT_TRUE (probe.waitForPaint()) << c.what;
+        for (const auto& area : frame)
+            EXPECT_EQ (probe.wasPainted (area), c.frameShows) << c.what << ": the frame's edge " << area.toString();
+        EXPECT_EQ (probe.wasPainted (thumbnail->getBadgeArea()), ! c.frameShows) << c.what;
+        if (! c.frameShows)
+            EXPECT_TRUE (thumbnail->getBadgeArea().expanded (1).contains (probe.getArea())) << c.what;
+        for (const auto& area : kept)
+            EXPECT_FALSE (probe.wasPainted (area)) << c.what << ": " << area.toString();
+    }
+}
+
 TEST_F (Thumbnail, SettersReportOnlyRealChanges)
 {
     thumbnail->setStepBadge (9);

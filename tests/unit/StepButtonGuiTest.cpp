@@ -239,8 +239,10 @@ TEST_F (StepWidgets, DisabledSelectorDrawsNoFills)
 }
 
 //==============================================================================
-TEST_F (StepWidgets, LiveShuffleTimerRunsOnlyWhileLiveAndSequencerAreOn)
+// The countdown is polled on the blanks of the button's window.
+TEST_F (StepWidgets, LiveShuffleCountdownRunsOnlyWhileLiveAndSequencerAreOn)
 {
+    GuiTest::allowDesktopWindows();
     LiveShuffleButton button;
     button.setSize (28, 28);
     int rightClicks = 0, clicks = 0;
@@ -254,8 +256,14 @@ TEST_F (StepWidgets, LiveShuffleTimerRunsOnlyWhileLiveAndSequencerAreOn)
     EXPECT_FALSE (button.isCountdownRunning());
     button.setLiveActive (true);
     EXPECT_TRUE (button.isCountdownRunning());
+    GuiTest::pumpFor (100);
+    EXPECT_TRUE (counts.empty()) << "without a window there are no blanks to poll on";
+    ASSERT_TRUE (GuiTest::showOnDesktop (button));
     ASSERT_TRUE (GuiTest::pumpUntil ([&] { return ! counts.empty(); }));
     EXPECT_EQ (button.getLastCount(), 3);
+    bars = 2;
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return counts.back() == 2; }));
+    EXPECT_EQ (button.getLastCount(), 2);
 
     button.setSequencerOn (false);
     EXPECT_FALSE (button.isCountdownRunning());
@@ -276,6 +284,9 @@ TEST_F (StepWidgets, LiveShuffleTimerRunsOnlyWhileLiveAndSequencerAreOn)
 
     button.setLiveActive (false);
     EXPECT_FALSE (button.isCountdownRunning());
+    const auto polled = counts.size();
+    GuiTest::pumpFor (150);
+    EXPECT_EQ (counts.size(), polled) << "the countdown stops with live shuffle";
 }
 
 TEST_F (StepWidgets, LiveShuffleCaptionOnlyWhileBothAreOn)

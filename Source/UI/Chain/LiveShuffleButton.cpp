@@ -5,30 +5,31 @@
 #include "UI/Theme/ThemeFonts.h"
 #include "UI/Theme/ThemePalette.h"
 
+#include <utility>
+
 namespace
 {
-    constexpr int countdownIntervalMs = 50;
+    constexpr int countdownHz = 20;
 }
 
 LiveShuffleButton::LiveShuffleButton() = default;
 
-void LiveShuffleButton::updateTimer()
+void LiveShuffleButton::updateCountdown()
 {
-    if (liveActive && sequencerOn)
-    {
-        if (! isTimerRunning())
-            startTimer (countdownIntervalMs);
-    }
-    else if (isTimerRunning())
-    {
-        stopTimer();
-    }
+    const auto run = liveActive && sequencerOn;
+    if (std::exchange (countdownRunning, run) == run)
+        return;
+
+    if (run)
+        countdown.start (*this, countdownHz);
+    else
+        countdown.stop();
 }
 
 void LiveShuffleButton::setLiveActive (bool on)
 {
     liveActive = on;
-    updateTimer();
+    updateCountdown();
     repaint();
 }
 
@@ -39,13 +40,13 @@ void LiveShuffleButton::setSequencerOn (bool on)
         sequencerOn = on;
         hovered = false;
         pressed = false;
-        updateTimer();
+        updateCountdown();
         repaint();
     }
     setMouseCursor (on ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
-void LiveShuffleButton::timerCallback()
+void LiveShuffleButton::pollCountdown()
 {
     if (! sequencerOn || ! getBarsUntilShuffle)
         return;

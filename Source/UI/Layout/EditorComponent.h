@@ -13,7 +13,7 @@
 #include "UI/Chain/SequencerController.h"
 #include "UI/Chain/SidechainBlock.h"
 #include "UI/Layout/EmbeddedModal.h"
-#include "UI/Layout/FramePacer.h"
+#include "UI/Theme/FramePacer.h"
 #include "UI/Layout/HoverInfoController.h"
 #include "UI/Layout/HoverInfoPanel.h"
 #include "UI/Layout/InfoModalController.h"

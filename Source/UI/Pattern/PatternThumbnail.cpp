@@ -73,11 +73,17 @@ void PatternThumbnail::markPreviewDirty()
 
 void PatternThumbnail::setSelected (bool isSelected)
 {
-    // The selection, the edited mark and the edited lanes show around the
-    // picture, not in it: while the sequencer plays, the selection moves at
-    // every step, and drawing the two pictures again each time was wasted.
+    // The selection is the frame's colour. While the sequencer plays it moves
+    // at every step: the two frames are all that change, not the picture
+    // and the marks within them, whose text and icons cost most to draw.
     if (std::exchange (selected, isSelected) != isSelected)
-        repaint();
+    {
+        const auto bounds = getLocalBounds();
+        repaint (bounds.withHeight (1));
+        repaint (bounds.withTop (bounds.getBottom() - 1));
+        repaint (bounds.withWidth (1));
+        repaint (bounds.withLeft (bounds.getRight() - 1));
+    }
 }
 
 void PatternThumbnail::setEdited (bool isEdited)
@@ -151,8 +157,9 @@ void PatternThumbnail::setUsedByStep (bool used)
 void PatternThumbnail::setStepBadge (int badge)
 {
     const int value = badge >= 1 && badge <= 8 ? badge : -1;
+    // The outline's stroke reaches half a pixel outside the badge.
     if (std::exchange (stepBadge, value) != value)
-        repaint();
+        repaint (getBadgeArea().expanded (1));
 }
 
 int PatternThumbnail::stepForPosition (float position) const noexcept

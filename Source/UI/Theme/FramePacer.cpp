@@ -1,4 +1,4 @@
-#include "UI/Layout/FramePacer.h"
+#include "UI/Theme/FramePacer.h"
 
 FramePacer::FramePacer (std::function<void()> callback) : onFrame (std::move (callback)) {}
 
