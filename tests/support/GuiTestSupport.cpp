@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include "UI/Theme/ThemePalette.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 

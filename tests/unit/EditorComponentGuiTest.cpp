@@ -1,9 +1,9 @@
 #include "EditorFixture.h"
 
 #include "Processor/TrellumAudioProcessor.h"
-#include "UI/Theme/FramePacer.h"
 #include "UI/Pattern/LiveRandomPanel.h"
 #include "UI/Pattern/SequencerShufflePanel.h"
+#include "UI/Theme/FramePacer.h"
 
 namespace
 {

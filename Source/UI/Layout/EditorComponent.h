@@ -13,7 +13,6 @@
 #include "UI/Chain/SequencerController.h"
 #include "UI/Chain/SidechainBlock.h"
 #include "UI/Layout/EmbeddedModal.h"
-#include "UI/Theme/FramePacer.h"
 #include "UI/Layout/HoverInfoController.h"
 #include "UI/Layout/HoverInfoPanel.h"
 #include "UI/Layout/InfoModalController.h"
@@ -22,6 +21,7 @@
 #include "UI/Pattern/PatternController.h"
 #include "UI/Theme/CustomLookAndFeel.h"
 #include "UI/Theme/DebugOverlay.h"
+#include "UI/Theme/FramePacer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
