@@ -66,7 +66,15 @@ namespace
         }
 
     private:
-        PoolRetirement() = default;
+        PoolRetirement()
+        {
+            // JUCE keeps its record of the current thread in a function static
+            // that every juce::Thread reads as it starts. Building it first makes
+            // it outlive this object, whose destructor at exit waits for pool
+            // threads that may still be starting; built later (by the first
+            // pool thread), it would be destroyed first and read after.
+            juce::Thread::getCurrentThread();
+        }
 
         void run()
         {
