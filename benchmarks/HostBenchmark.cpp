@@ -4,8 +4,8 @@
 // the cost of creating, preparing and destroying one, opening the editor
 // again, and the editor's CPU (process, message thread and X server) and
 // painted area in a real window while audio plays on another thread at
-// real-time pace, on a chord, pink noise and white noise. Prints TargetReport
-// lines.
+// real-time pace, on a chord, pink noise and white noise (and the reference's
+// generic editor on white noise). Prints TargetReport lines.
 
 #include "BackgroundPlayback.h"
 #include "EditorWindow.h"
@@ -38,7 +38,7 @@ namespace
         "  --boundary              the neutral patch through the VST3 boundary, times the reference\n"
         "  --memory                resident size of prepared instances, before and after playing, and of the reference\n"
         "  --lifecycle             creating, preparing and destroying an instance, times the reference\n"
-        "  --editor                the editor in a real window (needs an X display)\n"
+        "  --editor                the editor in a real window (needs an X display), and the reference's generic one on white noise\n"
         "  --editor-reopen         opening, painting and closing the editor, beside the reference's generic editor (X display)\n"
         "  --rounds N              paired rounds of the boundary, lifecycle and reopening measurements (default 15)\n"
         "  --seconds S             how long each editor case is measured with the editor, in 5 rounds (default 10)\n"
@@ -380,6 +380,9 @@ namespace
         std::string label;
         const juce::AudioBuffer<float>* signal = nullptr;
         bool playing = true, liveRandom = false;
+        // The do-nothing plug-in in place of the measured one: what any JUCE
+        // window costs in this host, reported beside the targets.
+        bool yardstick = false;
     };
 
     // Stopped, the host still calls the plug-in at real-time pace, with the
@@ -393,7 +396,7 @@ namespace
         const auto& signal = *c.signal;
         const auto playing = c.playing;
         const auto& label = c.label;
-        auto session = openSession (o.plugin, boundaryBlock, playing);
+        auto session = openSession (c.yardstick ? o.reference : o.plugin, boundaryBlock, playing);
         if (session == nullptr || (c.liveRandom && ! loadState (*session, o.liveState)))
             return 1;
 
@@ -447,7 +450,12 @@ namespace
         const auto processHow = "process CPU time with the editor minus the same loop without it, median of " + rounds
                                 + "; audio at real-time pace on another thread";
         // Stopped, the editor's target is its message thread; playing, the whole process's.
-        if (playing)
+        if (c.yardstick)
+        {
+            TargetReport::report ("editor, " + label + ": process, % of one core", TargetReport::median (processShares), "%", processHow);
+            TargetReport::report ("editor, " + label + ": message thread, % of one core", TargetReport::median (threadShares), "%", threadHow);
+        }
+        else if (playing)
         {
             TargetReport::target ("editor, " + label + ": process, % of one core", TargetReport::median (processShares), 3.0, "%", processHow);
             TargetReport::report ("editor, " + label + ": message thread, % of one core", TargetReport::median (threadShares), "%", threadHow);
@@ -612,6 +620,7 @@ int main (int argc, char* argv[])
         for (const auto& [name, input] : { std::pair { "chord", &signal }, std::pair { "pink noise", &pink }, std::pair { "white noise", &white } })
             for (const auto liveRandom : { false, true })
                 cases.push_back ({ std::string ("host playing ") + name + (liveRandom ? ", live random on" : ", opening preset"), input, true, liveRandom });
+        cases.push_back ({ "host playing white noise, do-nothing VST3's generic editor", &white, true, false, true });
         for (const auto& c : cases)
             if (o.editorFilter.isEmpty() || juce::String (c.label).containsIgnoreCase (o.editorFilter))
                 failures += measureEditorCase (o, c, xServer);
