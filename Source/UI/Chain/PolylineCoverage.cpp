@@ -140,6 +140,41 @@ void raiseLanes (juce::uint8* out, const juce::uint8* entry, float low, float hi
 
 #endif
 
+// The body rows of a segment that stays within the grid, `count` of them
+// from `row`. A row's crossing is `fixed` in 1/16384 pixel: its top bits are
+// the column, the next six pick the entry. Row and column are stepped in one
+// 64-bit position whose top bits count pixel pairs from `row` (a row's pitch
+// is a whole number of them), so a row takes one shift for its address and
+// the bits beneath still pick its entry. Raising is idempotent, so the rows
+// go in blocks of four, the last block overlapping the one before it.
+template <int lanes>
+void raiseBody (juce::uint8* row, int pitch, int fixed, int step, int count, const juce::uint8* entries) noexcept
+{
+    const std::int64_t advance = ((std::int64_t) (pitch / 2) << 14) + step;
+    const auto raiseRow = [row, entries] (std::int64_t position)
+    {
+        raise<lanes> (row + 2 * (position >> 14), entries + (position >> 8 & (crossingSteps - 1)) * 2 * lanes);
+    };
+    std::int64_t position = fixed;
+    if (count < 4)
+    {
+        for (int i = 0; i < count; ++i, position += advance)
+            raiseRow (position);
+        return;
+    }
+    const auto raiseFour = [&] (std::int64_t from)
+    {
+        raiseRow (from);
+        raiseRow (from + advance);
+        raiseRow (from + 2 * advance);
+        raiseRow (from + 3 * advance);
+    };
+    const std::int64_t last = position + (count - 4) * advance;
+    for (; position < last; position += 4 * advance)
+        raiseFour (position);
+    raiseFour (last);
+}
+
 // Clips a segment to a rectangle (Liang and Barsky); false when none of it lies inside.
 bool clip (juce::Point<float>& a, juce::Point<float>& b, juce::Rectangle<float> box) noexcept
 {
@@ -508,25 +543,19 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
         const int bodyFixed = firstFixed + step * (firstWhole - firstRow);
         const int lastFixed = bodyFixed + step * (lastWhole - firstWhole);
         const bool inside = std::min (bodyFixed, lastFixed) >> 14 >= lowestColumn && std::max (bodyFixed, lastFixed) >> 14 < columns;
-        const auto coverBody = [&] (auto checked)
+        if (inside)
+            raiseBody<lanes> (grid.at (0, firstWhole), pitch, bodyFixed, step, lastWhole - firstWhole + 1, entries);
+        else
         {
             auto* row = grid.at (0, firstWhole);
             int fixed = bodyFixed;
-            // A body row is a dozen instructions, its loop's own a third of
-            // them: unrolled, the rows of a long segment take about an eighth less.
-#pragma GCC unroll 4
             for (int y = firstWhole; y <= lastWhole; ++y, fixed += step, row += pitch)
             {
                 const int column = fixed >> 14;
-                if (decltype (checked)::value && (column < lowestColumn || column >= columns))
-                    continue;
-                raise<lanes> (row + 2 * column, entryAt (fixed));
+                if (column >= lowestColumn && column < columns)
+                    raise<lanes> (row + 2 * column, entryAt (fixed));
             }
-        };
-        if (inside)
-            coverBody (std::false_type());
-        else
-            coverBody (std::true_type());
+        }
     }
     for (int y = juce::jmax (lastWhole + 1, firstWhole); y <= lastRow; ++y)
         coverEndRow (y);
