@@ -140,22 +140,22 @@ void raiseLanes (juce::uint8* out, const juce::uint8* entry, float low, float hi
 
 #endif
 
-// The body rows of a segment that stays within the grid, `count` of them
-// from `row`. A row's crossing is `fixed` in 1/16384 pixel: its top bits are
-// the column, the next six pick the entry. Row and column are stepped in one
-// 64-bit position whose top bits count pixel pairs from `row` (a row's pitch
-// is a whole number of them), so a row takes one shift for its address and
-// the bits beneath still pick its entry. Raising is idempotent, so the rows
-// go in blocks of four, the last block overlapping the one before it.
+// The body rows of a segment that stays within the grid: `count` rows of
+// `pitch` bytes in the grid at `levels`, the first at `position`. A row's
+// crossing is in 1/16384 pixel, its top bits the column and the next six the
+// entry. The position holds row and column at once: its top bits count pixel
+// pairs from the grid's start (a row's pitch is a whole number of them), so a
+// row takes one shift for its address and the bits beneath still pick its
+// entry. Raising is idempotent, so the rows go in blocks of four, the last
+// block overlapping the one before it.
 template <int lanes>
-void raiseBody (juce::uint8* row, int pitch, int fixed, int step, int count, const juce::uint8* entries) noexcept
+void raiseBody (juce::uint8* levels, std::int64_t position, int pitch, int step, int count, const juce::uint8* entries) noexcept
 {
     const std::int64_t advance = ((std::int64_t) (pitch / 2) << 14) + step;
-    const auto raiseRow = [row, entries] (std::int64_t position)
+    const auto raiseRow = [levels, entries] (std::int64_t at)
     {
-        raise<lanes> (row + 2 * (position >> 14), entries + (position >> 8 & (crossingSteps - 1)) * 2 * lanes);
+        raise<lanes> (levels + 2 * (at >> 14), entries + (at >> 8 & (crossingSteps - 1)) * 2 * lanes);
     };
-    std::int64_t position = fixed;
     if (count < 4)
     {
         for (int i = 0; i < count; ++i, position += advance)
@@ -331,6 +331,9 @@ void PolylineCoverage::useTables (float narrowWidth, float wideWidth)
 void PolylineCoverage::add (const juce::Path& path, float narrowWidth, float wideWidth)
 {
     useTables (narrowWidth, wideWidth);
+    // Beyond a few pixels outside the grid nothing shows: the rest of a
+    // segment is the same line.
+    reached = juce::Rectangle<float> ((float) width, (float) height).expanded (tables->reach + 2.0f);
 
     // A point that is not finite breaks the line: it goes on from the next one.
     bool lineOpen = false;
@@ -447,12 +450,9 @@ void PolylineCoverage::addSegment (juce::Point<float> a, juce::Point<float> b) n
     endPoint = b;
     endSlope = slope;
 
-    // Beyond a few pixels outside the grid nothing shows: the rest of the
-    // segment is the same line.
     if (longer <= 0.0f)
         return;
-    const auto box = juce::Rectangle<float> ((float) width, (float) height).expanded (tables->reach + 2.0f);
-    if (! (box.contains (a) && box.contains (b)) && ! clip (a, b, box))
+    if (! (reached.contains (a) && reached.contains (b)) && ! clip (a, b, reached))
         return;
     // Steep segments run down the picture's rows; shallow ones down the
     // transposed grid's, their coordinates swapped.
@@ -544,7 +544,8 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
         const int lastFixed = bodyFixed + step * (lastWhole - firstWhole);
         const bool inside = std::min (bodyFixed, lastFixed) >> 14 >= lowestColumn && std::max (bodyFixed, lastFixed) >> 14 < columns;
         if (inside)
-            raiseBody<lanes> (grid.at (0, firstWhole), pitch, bodyFixed, step, lastWhole - firstWhole + 1, entries);
+            raiseBody<lanes> (grid.levels.data(), ((std::int64_t) (firstWhole * (pitch / 2) + grid.pad) << 14) + bodyFixed, pitch, step,
+                              lastWhole - firstWhole + 1, entries);
         else
         {
             auto* row = grid.at (0, firstWhole);

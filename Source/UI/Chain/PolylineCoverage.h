@@ -96,6 +96,8 @@ private:
     Grid across, down;
     int width = 0, height = 0;
     std::shared_ptr<const Tables> tables;
+    // Where a segment is clipped to, the grid and the stroke's reach about it.
+    juce::Rectangle<float> reached;
 
     // The chord being extended: its start and the points since, the last of
     // them its end so far.
