@@ -140,6 +140,14 @@ void raiseLanes (juce::uint8* out, const juce::uint8* entry, float low, float hi
 
 #endif
 
+// The row entry of a crossing in 1/16384 pixel, among a slope's `entries`:
+// the six bits beneath its column.
+template <int lanes, typename Crossing>
+const juce::uint8* entryAt (const juce::uint8* entries, Crossing crossing) noexcept
+{
+    return entries + (crossing >> 8 & (crossingSteps - 1)) * 2 * lanes;
+}
+
 // The body rows of a segment that stays within the grid: `count` rows of
 // `pitch` bytes in the grid at `levels`, the first at `position`. A row's
 // crossing is in 1/16384 pixel, its top bits the column and the next six the
@@ -154,7 +162,7 @@ void raiseBody (juce::uint8* levels, std::int64_t position, int pitch, int step,
     const std::int64_t advance = ((std::int64_t) (pitch / 2) << 14) + step;
     const auto raiseRow = [levels, entries] (std::int64_t at)
     {
-        raise<lanes> (levels + 2 * (at >> 14), entries + (at >> 8 & (crossingSteps - 1)) * 2 * lanes);
+        raise<lanes> (levels + 2 * (at >> 14), entryAt<lanes> (entries, at));
     };
     if (count < 4)
     {
@@ -514,8 +522,6 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     const int step = nearestInt (k * fixedScale);
     const int firstFixed = nearestInt ((a.x + ((float) firstRow + 0.5f - a.y) * k) * fixedScale) + bias;
     const auto* entries = t.row (slope, 0);
-    constexpr int entryStride = 2 * lanes;
-    const auto entryAt = [entries] (int fixed) { return entries + (fixed >> 8 & (crossingSteps - 1)) * entryStride; };
 
     // A row about an end takes the lanes whose centres project onto the
     // segment. Lane l of row y projects onto a where l + column = `startBound`
@@ -531,7 +537,7 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
         if (column < lowestColumn || column >= columns)
             return;
         const float bound = startBound - (float) (y - firstRow) * perRow - (float) column;
-        raiseLanes<lanes> (grid.at (column, y), entryAt (fixed), bound + lowOffset, bound + highOffset);
+        raiseLanes<lanes> (grid.at (column, y), entryAt<lanes> (entries, fixed), bound + lowOffset, bound + highOffset);
     };
 
     for (int y = firstRow; y < firstWhole; ++y)
@@ -554,7 +560,7 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
             {
                 const int column = fixed >> 14;
                 if (column >= lowestColumn && column < columns)
-                    raise<lanes> (row + 2 * column, entryAt (fixed));
+                    raise<lanes> (row + 2 * column, entryAt<lanes> (entries, fixed));
             }
         }
     }
