@@ -228,6 +228,10 @@ struct PolylineCoverage::Tables
     // The narrow level in the low byte and the wide one in the high byte, as
     // a pair lies in the grid.
     std::vector<std::uint16_t> discs;
+    // How many rows either side of its crossing a row's reach spans along a
+    // segment of each slope: at the steepest angle that rounds to the slope,
+    // so never less than at the segment's own.
+    std::array<float, slopeSteps + 1> spreads;
 
     Tables (float narrowHalfWidth, float wideHalfWidth)
         : narrowHalf (narrowHalfWidth), wideHalf (wideHalfWidth), reach (wideHalfWidth + fringe)
@@ -256,6 +260,8 @@ struct PolylineCoverage::Tables
                     entry[2 * lane + 1] = profile.level (distance, wideHalf);
                 }
             }
+            const float steepest = std::min ((float) (2 * slope + 1) / (float) (2 * slopeSteps), 1.0f);
+            spreads[(size_t) slope] = reach * steepest / std::sqrt (1.0f + steepest * steepest) * (1.0f + 1.0e-5f);
             auto* disc = discs.data() + (size_t) (slope * discSteps);
             for (int step = 0; step < discSteps; ++step)
             {
@@ -494,7 +500,6 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     // otherwise alias any member, which would be read again at every row.
     const auto& t = *tables;
     const int half = t.half, pitch = grid.pitch, lowestColumn = -grid.pad, columns = grid.columns;
-    const float reach = t.reach;
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float k = dx / dy;
     const float lengthSquared = dx * dx + dy * dy;
@@ -503,7 +508,7 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     // about its ends take only the lanes that do, and rows whose reach
     // projects wholly beyond an end are left to its disc. Along the segment,
     // a row's reach spans `spread` rows either side of its crossing.
-    const float spread = reach * std::abs (dx) / std::sqrt (lengthSquared);
+    const float spread = t.spreads[(size_t) slope];
     const int firstRow = juce::jmax (ceilAbove (a.y - 0.5f - spread), 0);
     const int lastRow = juce::jmin (floorAbove (b.y - 0.5f + spread), grid.rows - 1);
     if (firstRow > lastRow)
@@ -526,7 +531,8 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     // segment. Lane l of row y projects onto a where l + column = `startBound`
     // - (y - firstRow) dy / dx, and each lane further moves along by dx /
     // (dx^2 + dy^2). A vertical segment has no such rows.
-    const float perLane = dx != 0.0f ? lengthSquared / dx : 0.0f, perRow = dx != 0.0f ? dy / dx : 0.0f;
+    const float perDx = dx != 0.0f ? 1.0f / dx : 0.0f;
+    const float perLane = lengthSquared * perDx, perRow = dy * perDx;
     const float startBound = a.x - 0.5f - ((float) firstRow + 0.5f - a.y) * perRow;
     const float lowOffset = std::min (perLane, 0.0f), highOffset = std::max (perLane, 0.0f);
     const auto coverEndRow = [&] (int y)
