@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -408,7 +410,8 @@ void FrequencyVisualizer::composePicture (const Geometry& geo, float width, juce
         || picturePanel != panel)
     {
         gridPicture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
-        picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+        // Opaque, so that drawing it into the window copies its pixels rather than blending them.
+        picture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
         juce::Graphics grid (gridPicture);
         grid.fillAll (panel);
         grid.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
@@ -447,7 +450,12 @@ void FrequencyVisualizer::copyGrid (juce::Rectangle<int> area, juce::Rectangle<i
     const juce::Image::BitmapData out (picture, juce::Image::BitmapData::writeOnly);
     const auto x = region.getX() - area.getX();
     for (int y = region.getY() - area.getY(); y < region.getBottom() - area.getY(); ++y)
-        std::copy_n (grid.getPixelPointer (x, y), (size_t) (region.getWidth() * grid.pixelStride), out.getPixelPointer (x, y));
+    {
+        const auto* from = reinterpret_cast<const juce::PixelARGB*> (grid.getPixelPointer (x, y));
+        auto* to = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, y));
+        for (int i = 0; i < region.getWidth(); ++i)
+            to[i].set (from[i]);
+    }
 }
 
 // Every layer is the accent at its own alpha times its coverage, so the five
@@ -473,7 +481,7 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectang
     for (int row = region.getY(); row < region.getBottom(); ++row)
     {
         const auto* gridRow = reinterpret_cast<const juce::PixelARGB*> (grid.getPixelPointer (left, row - area.getY()));
-        auto* outRow = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (left, row - area.getY()));
+        auto* outRow = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (left, row - area.getY()));
         const auto* olderRow = older.getPairs (row) + 2 * region.getX();
         const auto* oldRow = old.getPairs (row) + 2 * region.getX();
         const auto* newestRow = newest.getPairs (row) + 2 * region.getX();
@@ -485,7 +493,8 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectang
         int x = 0;
 #if TRELLUM_STEREO_DISPLAY_SSE
         // Four pixels at a time, each channel by the same sums as below; a
-        // pixel lies in memory as blue, green, red and alpha on these targets.
+        // grid pixel lies in memory as blue, green, red and alpha on these
+        // targets, and a picture pixel as the first three.
         const __m128 accentLanes = _mm_setr_ps (blue, green, red, 255.0f), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
         const __m128i zero = _mm_setzero_si128();
         const auto blend = [&] (__m128i channels, float passes)
@@ -494,7 +503,9 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectang
             const __m128 sum = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, through), accentLanes), _mm_mul_ps (_mm_cvtepi32_ps (channels), through));
             return _mm_cvttps_epi32 (_mm_add_ps (sum, half));
         };
-        for (; x + 4 <= region.getWidth(); x += 4)
+        // Each pixel goes out as four bytes, the fourth landing on the next
+        // pixel, which is written after it: the loop stops short of the row's last.
+        for (; x + 4 < region.getWidth(); x += 4)
         {
             const __m128i below = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (gridRow + x));
             const __m128i low = _mm_unpacklo_epi8 (below, zero), high = _mm_unpackhi_epi8 (below, zero);
@@ -502,7 +513,10 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectang
                                                    blend (_mm_unpackhi_epi16 (low, zero), passesAt (x + 1)));
             const __m128i second = _mm_packs_epi32 (blend (_mm_unpacklo_epi16 (high, zero), passesAt (x + 2)),
                                                     blend (_mm_unpackhi_epi16 (high, zero), passesAt (x + 3)));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (outRow + x), _mm_packus_epi16 (first, second));
+            alignas (16) std::uint32_t pixels[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (pixels), _mm_packus_epi16 (first, second));
+            for (int i = 0; i < 4; ++i)
+                std::memcpy (static_cast<void*> (outRow + x + i), pixels + i, sizeof (std::uint32_t));
         }
 #endif
         for (; x < region.getWidth(); ++x)
@@ -510,8 +524,7 @@ void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectang
             const float passes = passesAt (x);
             const float covered = 1.0f - passes;
             const auto below = gridRow[x];
-            outRow[x].setARGB ((juce::uint8) (covered * 255.0f + below.getAlpha() * passes + 0.5f),
-                               (juce::uint8) (covered * red + below.getRed() * passes + 0.5f),
+            outRow[x].setARGB (0xff, (juce::uint8) (covered * red + below.getRed() * passes + 0.5f),
                                (juce::uint8) (covered * green + below.getGreen() * passes + 0.5f),
                                (juce::uint8) (covered * blue + below.getBlue() * passes + 0.5f));
         }
