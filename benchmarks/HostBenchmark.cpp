@@ -15,6 +15,7 @@
 #include "TargetReport.h"
 
 #include <unistd.h>
+#include <algorithm>
 
 #include <fstream>
 #include <iostream>
@@ -26,8 +27,11 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int boundaryBlock = 128;
     constexpr double mebibyte = 1024.0 * 1024.0;
-    // Rounds of the editor figures, each with and without the editor.
-    constexpr int editorRounds = 5;
+    // Rounds of the editor figures, each with and without the editor. A
+    // round's difference moves by about a percent of a core with the
+    // machine's load, even for a window that draws nothing: the median of
+    // nine holds still where that of five did not.
+    constexpr int editorRounds = 9;
 
     const char* const usage =
         "usage: trellum_host_benchmarks [options]\n"
@@ -41,7 +45,7 @@ namespace
         "  --editor                the editor in a real window (needs an X display), and the reference's generic one on white noise\n"
         "  --editor-reopen         opening, painting and closing the editor, beside the reference's generic editor (X display)\n"
         "  --rounds N              paired rounds of the boundary, lifecycle and reopening measurements (default 15)\n"
-        "  --seconds S             how long each editor case is measured with the editor, in 5 rounds (default 10)\n"
+        "  --seconds S             how long each editor case is measured with the editor, in 9 rounds (default 18)\n"
         "  --editor-cases TEXT     only the editor cases whose names contain TEXT (for example \"white\")\n";
 
     struct Options
@@ -52,7 +56,7 @@ namespace
         juce::String editorFilter;
         bool boundary = false, memory = false, lifecycle = false, editor = false, editorReopen = false;
         int rounds = 15;
-        double editorSeconds = 10.0;
+        double editorSeconds = 18.0;
     };
 
     double residentBytes()
@@ -447,7 +451,12 @@ namespace
         const auto rounds = std::to_string (editorRounds) + " paired rounds of " + juce::String (roundSeconds, 0).toStdString() + " s";
         const auto threadHow = "thread CPU time of the message thread with the editor minus the same loop without it, median of " + rounds
                                + "; audio at real-time pace on another thread";
-        const auto processHow = "process CPU time with the editor minus the same loop without it, median of " + rounds
+        const auto spread = [] (const std::vector<double>& shares)
+        {
+            const auto [low, high] = std::minmax_element (shares.begin(), shares.end());
+            return " (rounds from " + juce::String (*low, 2).toStdString() + " to " + juce::String (*high, 2).toStdString() + ")";
+        };
+        const auto processHow = "process CPU time with the editor minus the same loop without it, median of " + rounds + spread (processShares)
                                 + "; audio at real-time pace on another thread";
         // Stopped, the editor's target is its message thread; playing, the whole process's.
         if (c.yardstick)
