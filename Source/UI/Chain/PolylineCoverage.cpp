@@ -507,7 +507,9 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     // Rows whose reach projects wholly onto the segment are its body; those
     // about its ends take only the lanes that do, and rows whose reach
     // projects wholly beyond an end are left to its disc. Along the segment,
-    // a row's reach spans `spread` rows either side of its crossing.
+    // a row's reach spans at most `spread` rows either side of its crossing;
+    // where that is more than it needs, a body row is taken as an end row,
+    // which keeps every lane that reaches the stroke, so the levels are the same.
     const float spread = t.spreads[(size_t) slope];
     const int firstRow = juce::jmax (ceilAbove (a.y - 0.5f - spread), 0);
     const int lastRow = juce::jmin (floorAbove (b.y - 0.5f + spread), grid.rows - 1);
