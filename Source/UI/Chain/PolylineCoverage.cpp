@@ -89,7 +89,7 @@ int nearestInt (float v) noexcept
 }
 
 // Raises the level pairs of `lanes` pixels (a multiple of 8) to an entry's,
-// all of them or only the lanes from low to high.
+// all of them or only the lanes l where 0 <= along + l * perLane <= end.
 #if TRELLUM_POLYLINE_COVERAGE_SSE
 template <int lanes>
 void raise (juce::uint8* out, const juce::uint8* entry) noexcept
@@ -102,17 +102,17 @@ void raise (juce::uint8* out, const juce::uint8* entry) noexcept
 }
 
 template <int lanes>
-void raiseLanes (juce::uint8* out, const juce::uint8* entry, float low, float high) noexcept
+void raiseLanes (juce::uint8* out, const juce::uint8* entry, float along, float perLane, float end) noexcept
 {
-    // Each lane's pair is kept where low <= lane <= high; four lanes' tests,
-    // packed two and two, give the masks of eight pairs.
-    const __m128 lowAt = _mm_set1_ps (low), highAt = _mm_set1_ps (high);
+    // Four lanes' tests, packed two and two, give the masks of eight pairs.
+    const __m128 alongAt = _mm_set1_ps (along), perLaneAt = _mm_set1_ps (perLane), zero = _mm_setzero_ps(), endAt = _mm_set1_ps (end);
     for (int block = 0; block < 2 * lanes; block += 16)
     {
-        const __m128 first = _mm_add_ps (_mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps ((float) (block / 2)));
-        const __m128 second = _mm_add_ps (first, _mm_set1_ps (4.0f));
-        const __m128 keepFirst = _mm_and_ps (_mm_cmpge_ps (first, lowAt), _mm_cmple_ps (first, highAt));
-        const __m128 keepSecond = _mm_and_ps (_mm_cmpge_ps (second, lowAt), _mm_cmple_ps (second, highAt));
+        const __m128 lane = _mm_add_ps (_mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps ((float) (block / 2)));
+        const __m128 first = _mm_add_ps (alongAt, _mm_mul_ps (lane, perLaneAt));
+        const __m128 second = _mm_add_ps (alongAt, _mm_mul_ps (_mm_add_ps (lane, _mm_set1_ps (4.0f)), perLaneAt));
+        const __m128 keepFirst = _mm_and_ps (_mm_cmpge_ps (first, zero), _mm_cmple_ps (first, endAt));
+        const __m128 keepSecond = _mm_and_ps (_mm_cmpge_ps (second, zero), _mm_cmple_ps (second, endAt));
         const __m128i keep = _mm_packs_epi32 (_mm_castps_si128 (keepFirst), _mm_castps_si128 (keepSecond));
         const __m128i levels = _mm_and_si128 (keep, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (entry + block)));
         auto* at = reinterpret_cast<__m128i*> (out + block);
@@ -129,10 +129,10 @@ void raise (juce::uint8* out, const juce::uint8* entry) noexcept
 }
 
 template <int lanes>
-void raiseLanes (juce::uint8* out, const juce::uint8* entry, float low, float high) noexcept
+void raiseLanes (juce::uint8* out, const juce::uint8* entry, float along, float perLane, float end) noexcept
 {
     for (int lane = 0; lane < lanes; ++lane)
-        if ((float) lane >= low && (float) lane <= high)
+        if (const float position = along + (float) lane * perLane; position >= 0.0f && position <= end)
             for (int i = 2 * lane; i < 2 * lane + 2; ++i)
                 out[i] = std::max (out[i], entry[i]);
 }
@@ -232,6 +232,8 @@ struct PolylineCoverage::Tables
     // segment of each slope: at the steepest angle that rounds to the slope,
     // so never less than at the segment's own.
     std::array<float, slopeSteps + 1> spreads;
+    // Rows about an end whose reach can pass it, at any slope.
+    int endRows = 0;
 
     Tables (float narrowHalfWidth, float wideHalfWidth)
         : narrowHalf (narrowHalfWidth), wideHalf (wideHalfWidth), reach (wideHalfWidth + fringe)
@@ -271,6 +273,7 @@ struct PolylineCoverage::Tables
                                               : 0;
             }
         }
+        endRows = (int) std::ceil (2.0f * spreads[(size_t) slopeSteps]);
     }
 
     const juce::uint8* row (int slope, int crossing) const noexcept
@@ -468,12 +471,16 @@ void PolylineCoverage::addSegment (juce::Point<float> a, juce::Point<float> b) n
     if (! (reached.contains (a) && reached.contains (b)) && ! clip (a, b, reached))
         return;
     // Steep segments run down the picture's rows; shallow ones down the
-    // transposed grid's, their coordinates swapped.
-    if (dy >= dx)
-        coverAlong (across, a.y <= b.y ? a : b, a.y <= b.y ? b : a, slope);
-    else
-        coverAlong (down, a.x <= b.x ? juce::Point<float> (a.y, a.x) : juce::Point<float> (b.y, b.x),
-                    a.x <= b.x ? juce::Point<float> (b.y, b.x) : juce::Point<float> (a.y, a.x), slope);
+    // transposed grid's, their coordinates swapped. On noise which it is, and
+    // which end is the top, vary at random: they are picked by index, as a
+    // branch would be mispredicted half the time.
+    const int steep = dy >= dx ? 1 : 0;
+    Grid* const grids[] = { &down, &across };
+    const float coordinates[] = { a.x, a.y, b.x, b.y };
+    const juce::Point<float> swapped[] = { { coordinates[1 - steep], coordinates[steep] },
+                                           { coordinates[3 - steep], coordinates[2 + steep] } };
+    const int upwards = swapped[1].y < swapped[0].y ? 1 : 0;
+    coverAlong (*grids[steep], swapped[upwards], swapped[1 - upwards], slope);
 }
 
 void PolylineCoverage::finishEnd() noexcept
@@ -507,17 +514,17 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     // Rows whose reach projects wholly onto the segment are its body; those
     // about its ends take only the lanes that do, and rows whose reach
     // projects wholly beyond an end are left to its disc. Along the segment,
-    // a row's reach spans at most `spread` rows either side of its crossing;
-    // where that is more than it needs, a body row is taken as an end row,
-    // which keeps every lane that reaches the stroke, so the levels are the same.
+    // a row's reach spans at most `spread` rows either side of its crossing.
+    // The first and last `endRows` rows are taken as end rows at any slope,
+    // so that their count does not vary at random from segment to segment:
+    // an end row keeps every lane that reaches the stroke, so a body row
+    // taken as one has the same levels.
     const float spread = t.spreads[(size_t) slope];
     const int firstRow = juce::jmax (ceilAbove (a.y - 0.5f - spread), 0);
     const int lastRow = juce::jmin (floorAbove (b.y - 0.5f + spread), grid.rows - 1);
     if (firstRow > lastRow)
         return;
     grid.touch (firstRow, lastRow + 1);
-    const int firstWhole = juce::jlimit (firstRow, lastRow + 1, ceilAbove (a.y - 0.5f + spread));
-    const int lastWhole = juce::jlimit (firstRow - 1, lastRow, floorAbove (b.y - 0.5f - spread));
 
     // Where the line crosses a row's centre, in 1/16384 pixel and stepped
     // from row to row: its top bits are the row's first column (biased by
@@ -530,32 +537,32 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     const auto* entries = t.row (slope, 0);
 
     // A row about an end takes the lanes whose centres project onto the
-    // segment. Lane l of row y projects onto a where l + column = `startBound`
-    // - (y - firstRow) dy / dx, and each lane further moves along by dx /
-    // (dx^2 + dy^2). A vertical segment has no such rows.
-    const float perDx = dx != 0.0f ? 1.0f / dx : 0.0f;
-    const float perLane = lengthSquared * perDx, perRow = dy * perDx;
-    const float startBound = a.x - 0.5f - ((float) firstRow + 0.5f - a.y) * perRow;
-    const float lowOffset = std::min (perLane, 0.0f), highOffset = std::max (perLane, 0.0f);
+    // segment: lane l of row y, from `column`, where its centre less a, dotted
+    // with b - a, lies from 0 to the length squared. That is `along` for the
+    // row's first lane, and each lane further moves it by dx. A vertical
+    // segment's lanes all lie where the row crosses it: inside, all are kept.
     const auto coverEndRow = [&] (int y)
     {
         const int fixed = firstFixed + step * (y - firstRow);
         const int column = fixed >> 14;
         if (column < lowestColumn || column >= columns)
             return;
-        const float bound = startBound - (float) (y - firstRow) * perRow - (float) column;
-        raiseLanes<lanes> (grid.at (column, y), entryAt<lanes> (entries, fixed), bound + lowOffset, bound + highOffset);
+        const float along = ((float) column + 0.5f - a.x) * dx + ((float) y + 0.5f - a.y) * dy;
+        raiseLanes<lanes> (grid.at (column, y), entryAt<lanes> (entries, fixed), along, dx, lengthSquared);
     };
 
-    for (int y = firstRow; y < firstWhole; ++y)
-        coverEndRow (y);
+    const int ends = t.endRows;
+    for (int i = 0; i < ends; ++i)
+        coverEndRow (std::min (firstRow + i, lastRow));
+    const int firstWhole = firstRow + ends, lastWhole = lastRow - ends;
     if (firstWhole <= lastWhole)
     {
         // The column moves one way along the body, so when both ends lie in
         // the grid no row needs the check.
         const int bodyFixed = firstFixed + step * (firstWhole - firstRow);
         const int lastFixed = bodyFixed + step * (lastWhole - firstWhole);
-        const bool inside = std::min (bodyFixed, lastFixed) >> 14 >= lowestColumn && std::max (bodyFixed, lastFixed) >> 14 < columns;
+        const int bodyColumn = bodyFixed >> 14, lastColumn = lastFixed >> 14;
+        const bool inside = ((bodyColumn - lowestColumn) | (lastColumn - lowestColumn) | (columns - 1 - bodyColumn) | (columns - 1 - lastColumn)) >= 0;
         if (inside)
             raiseBody<lanes> (grid.levels.data(), ((std::int64_t) (firstWhole * (pitch / 2) + grid.pad) << 14) + bodyFixed, pitch, step,
                               lastWhole - firstWhole + 1, entries);
@@ -571,33 +578,23 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
             }
         }
     }
-    for (int y = juce::jmax (lastWhole + 1, firstWhole); y <= lastRow; ++y)
-        coverEndRow (y);
+    for (int i = 0; i < ends; ++i)
+        coverEndRow (std::max (lastRow - i, firstRow));
 }
 
 void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int otherSlope) noexcept
 {
     const auto& t = *tables;
     const float reach = t.reach;
-    const int firstColumn = juce::jmax (ceilAbove (centre.x - reach - 0.5f), 0);
-    const int lastColumn = juce::jmin (floorAbove (centre.x + reach - 0.5f), width - 1);
-    const int firstRow = juce::jmax (ceilAbove (centre.y - reach - 0.5f), 0);
-    const int lastRow = juce::jmin (floorAbove (centre.y + reach - 0.5f), height - 1);
-    if (firstColumn > lastColumn || firstRow > lastRow)
-        return;
-    across.touch (firstRow, lastRow + 1);
-
     const int lastStep = t.discSteps - 1, pitch = across.pitch;
     const auto* levels = t.disc (slope);
     const auto* otherLevels = t.disc (otherSlope);
-    auto* row = across.at (0, firstRow);
 #if TRELLUM_POLYLINE_COVERAGE_SSE
-    // Four pixels of a row at a time, each at its distance's step; those
-    // marked beyond the disc's last column (in the row's padding at most)
-    // take the last step, which covers nothing.
     const __m128 scale = _mm_set1_ps ((float) distanceSteps), rounding = _mm_set1_ps (0.5f);
     const __m128 lastStepAt = _mm_set1_ps ((float) lastStep);
     const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+    // Raises four pixels' pairs, each at its distance's step; those marked
+    // beyond the disc take the last step, which covers nothing.
     const auto raiseFour = [&] (juce::uint8* at, __m128 distance, __m128 beyond)
     {
         const __m128 step = _mm_max_ps (_mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt),
@@ -612,21 +609,34 @@ void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int othe
         _mm_storel_epi64 (out, _mm_max_epu8 (_mm_loadl_epi64 (out), pairs));
     };
 
-    // A disc of a stroke narrower than about 2.5 pixels lies within four rows
-    // of four pixels: one step of each, without loops that end at random.
-    // What lies beyond the disc, in the rows below or the row's padding,
-    // takes the last step too.
-    if (reach < 2.0f && firstRow + 4 <= height)
+    // A disc of a stroke narrower than about 2.5 pixels lies within the four
+    // rows and columns about the pixel corner nearest its centre: where they
+    // lie in the grid's rows (their columns may reach into the padding), one
+    // step of each, without bounds that round one way or the other.
+    if (reach < 2.0f && centre.x >= 0.0f && centre.x <= (float) width && centre.y >= 1.5f && centre.y <= (float) height - 2.5f)
     {
-        const __m128 dx = _mm_add_ps (_mm_set1_ps ((float) firstColumn + 0.5f - centre.x), lanes);
+        const int column = nearestInt (centre.x) - 2, row = nearestInt (centre.y) - 2;
+        across.touch (row, row + 4);
+        auto* at = across.at (column, row);
+        const __m128 dx = _mm_add_ps (_mm_set1_ps ((float) column + 0.5f - centre.x), lanes);
         const __m128 dxSquared = _mm_mul_ps (dx, dx);
-        for (int r = 0; r < 4; ++r, row += pitch)
+        for (int r = 0; r < 4; ++r, at += pitch)
         {
-            const float dy = (float) (firstRow + r) + 0.5f - centre.y;
-            raiseFour (row + 2 * firstColumn, _mm_sqrt_ps (_mm_add_ps (dxSquared, _mm_set1_ps (dy * dy))), _mm_setzero_ps());
+            const float dy = (float) (row + r) + 0.5f - centre.y;
+            raiseFour (at, _mm_sqrt_ps (_mm_add_ps (dxSquared, _mm_set1_ps (dy * dy))), _mm_setzero_ps());
         }
         return;
     }
+#endif
+    const int firstColumn = juce::jmax (ceilAbove (centre.x - reach - 0.5f), 0);
+    const int lastColumn = juce::jmin (floorAbove (centre.x + reach - 0.5f), width - 1);
+    const int firstRow = juce::jmax (ceilAbove (centre.y - reach - 0.5f), 0);
+    const int lastRow = juce::jmin (floorAbove (centre.y + reach - 0.5f), height - 1);
+    if (firstColumn > lastColumn || firstRow > lastRow)
+        return;
+    across.touch (firstRow, lastRow + 1);
+    auto* row = across.at (0, firstRow);
+#if TRELLUM_POLYLINE_COVERAGE_SSE
     for (int y = firstRow; y <= lastRow; ++y, row += pitch)
     {
         const float dy = (float) y + 0.5f - centre.y;
