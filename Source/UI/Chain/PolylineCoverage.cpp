@@ -558,7 +558,9 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     if (firstWhole <= lastWhole)
     {
         // The column moves one way along the body, so when both ends lie in
-        // the grid no row needs the check.
+        // the grid no row needs the check. Which way is random on noise, so
+        // the test takes no minimum or maximum to branch on: a column is in
+        // the grid where neither difference below is negative.
         const int bodyFixed = firstFixed + step * (firstWhole - firstRow);
         const int lastFixed = bodyFixed + step * (lastWhole - firstWhole);
         const int bodyColumn = bodyFixed >> 14, lastColumn = lastFixed >> 14;
