@@ -9,8 +9,21 @@
  #define TRELLUM_POLYLINE_COVERAGE_SSE 1
 #endif
 
+#if TRELLUM_POLYLINE_COVERAGE_SSE && (defined(__GNUC__) || defined(__clang__))
+ #define TRELLUM_POLYLINE_COVERAGE_AVX 1
+#endif
+
 namespace
 {
+#if TRELLUM_POLYLINE_COVERAGE_AVX
+// Read once at load time, before any coverage is drawn.
+const bool hasAvx = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+#endif
+
 // How far beyond its half width a stroke can touch a pixel's centre: half the
 // pixel's width seen along a diagonal.
 constexpr float fringe = 0.7072f;
@@ -351,9 +364,14 @@ void PolylineCoverage::add (const juce::Path& path, float narrowWidth, float wid
     // segment is the same line.
     reached = juce::Rectangle<float> ((float) width, (float) height).expanded (tables->reach + 2.0f);
 
+#if TRELLUM_POLYLINE_COVERAGE_AVX
+    const auto extend = hasAvx ? &PolylineCoverage::extendChordWithAvx : &PolylineCoverage::extendChord;
+#else
+    const auto extend = &PolylineCoverage::extendChord;
+#endif
     // A point that is not finite breaks the line: it goes on from the next one.
     bool lineOpen = false;
-    const auto lineTo = [this, &lineOpen] (juce::Point<float> point)
+    const auto lineTo = [this, &lineOpen, extend] (juce::Point<float> point)
     {
         if (! std::isfinite (point.x) || ! std::isfinite (point.y))
         {
@@ -362,7 +380,7 @@ void PolylineCoverage::add (const juce::Path& path, float narrowWidth, float wid
         }
         else if (lineOpen)
         {
-            extendChord (point);
+            (this->*extend) (point);
         }
         else
         {
@@ -399,6 +417,18 @@ void PolylineCoverage::startChord (juce::Point<float> point) noexcept
     chordStart = point;
     chordPoints = 0;
 }
+
+#if TRELLUM_POLYLINE_COVERAGE_AVX
+// The step that takes a point, and with it nearly every segment on noise, in
+// the VEX encoding, whose three-operand forms and unaligned memory operands
+// save a move or a load in most of a row's instructions. What the step calls
+// is compiled into it, the segment's rows and discs included, so that all of
+// it is encoded so. The picture is the same to the bit.
+__attribute__ ((target ("avx"), flatten)) void PolylineCoverage::extendChordWithAvx (juce::Point<float> point) noexcept
+{
+    extendChord (point);
+}
+#endif
 
 void PolylineCoverage::extendChord (juce::Point<float> point) noexcept
 {

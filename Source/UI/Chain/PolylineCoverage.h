@@ -79,6 +79,7 @@ private:
     static constexpr float chordTolerance = 1.0f / 32.0f;
     void startChord (juce::Point<float> point) noexcept;
     void extendChord (juce::Point<float> point) noexcept;
+    void extendChordWithAvx (juce::Point<float> point) noexcept;
     void finishChord() noexcept;
     void addSegment (juce::Point<float> a, juce::Point<float> b) noexcept;
     // A segment whose rows run along `grid`'s rows, from a to b downwards, no
