@@ -310,7 +310,9 @@ TEST_F (Thumbnail, SelectionAndBadgeRepaintOnlyWhereTheyShow)
             EXPECT_EQ (probe.wasPainted (area), c.frameShows) << c.what << ": the frame's edge " << area.toString();
         EXPECT_EQ (probe.wasPainted (thumbnail->getBadgeArea()), ! c.frameShows) << c.what;
         if (! c.frameShows)
+        {
             EXPECT_TRUE (thumbnail->getBadgeArea().expanded (1).contains (probe.getArea())) << c.what;
+        }
         for (const auto& area : kept)
             EXPECT_FALSE (probe.wasPainted (area)) << c.what << ": " << area.toString();
     }

@@ -80,8 +80,9 @@ TEST (SafeXml, RefusesHostileOrBrokenText)
         // by text inside an element. The fuzzer reached one through tags that
         // JUCE ends early, at a character no tag may hold.
         "<PARAMETERS><?p?>x</PARAMETERS>",
-        "<??><PARAMETERS p=\"\"d=\"\"><PatternLibrary \"\"<?\"\"?>0</PatternLibrary></PARAMETERS>",
-        "<??><PARAMETERS e=\"\"><PatternLibrary><P \"<?\"\"?>\"\"\"/></PatternLibrary></PARAMETERS>",
+        // "<??>" is written in two halves, which no compiler reads as a trigraph.
+        "<?" "?><PARAMETERS p=\"\"d=\"\"><PatternLibrary \"\"<?\"\"?>0</PatternLibrary></PARAMETERS>",
+        "<?" "?><PARAMETERS e=\"\"><PatternLibrary><P \"<?\"\"?>\"\"\"/></PatternLibrary></PARAMETERS>",
         "<PARAMETERS\"a\"/>",
         "<PARAMETERS a=\"1\" <b/>",
         "<PARAMETERS a/>",
