@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -230,4 +231,55 @@ TEST (PolylineCoverage, NoiseTraceCoversTheExactArea)
         EXPECT_LE (largest, 4) << "stroke " << stroke;
         EXPECT_GE (close, gridSize * gridSize * 99 / 100) << "stroke " << stroke;
     }
+}
+
+// The rasteriser's step is built for several instruction sets and the one for
+// the processor it runs on is taken; each must give the same levels to the
+// byte, so what it draws is pinned as a hash. Noise windows of the display's
+// size at its widths take the common paths; sparse lines across the edges at
+// wider strokes take the wider rows and the discs at the edges. A deliberate
+// change of the levels pins a new hash.
+TEST (PolylineCoverage, LevelsStayAsPinnedOnEveryProcessor)
+{
+    constexpr int width = 184, height = 248;
+    PolylineCoverage coverage;
+    coverage.setSize (width, height);
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto addToHash = [&]
+    {
+        for (int y = 0; y < height; ++y)
+            for (int i = 0; i < 2 * width; ++i)
+                hash = (hash ^ coverage.getPairs (y)[i]) * 1099511628211ull;
+        coverage.clear();
+    };
+
+    std::mt19937 rng (36);
+    std::uniform_real_distribution<float> across (8.0f, (float) width - 8.0f), down (8.0f, (float) height - 8.0f);
+    for (int window = 0; window < 2; ++window)
+    {
+        juce::Path noise;
+        noise.startNewSubPath (across (rng), down (rng));
+        for (int i = 1; i < 3600; ++i)
+            noise.lineTo (across (rng), down (rng));
+        coverage.add (noise, 1.0f, 2.2f);
+        addToHash();
+    }
+
+    juce::Path sparse;
+    sparse.startNewSubPath (10.3f, 10.7f);
+    sparse.lineTo (60.2f, 30.9f);
+    sparse.lineTo (20.5f, 200.1f);
+    sparse.startNewSubPath (100.0f, 100.0f);
+    sparse.lineTo (100.4f, 100.2f);
+    sparse.startNewSubPath (5.0f, 247.5f);
+    sparse.lineTo (180.0f, 246.8f);
+    sparse.lineTo (183.9f, 10.0f);
+    sparse.lineTo (-3.0f, -2.0f);
+    sparse.lineTo (0.2f, 247.9f);
+    for (const float narrow : { 1.0f, 3.0f, 8.0f })
+    {
+        coverage.add (sparse, narrow, 2.2f * narrow);
+        addToHash();
+    }
+    EXPECT_EQ (hash, 10085550894565251279ull);
 }

@@ -9,8 +9,12 @@
  #define TRELLUM_POLYLINE_COVERAGE_SSE 1
 #endif
 
+// Code for the processors that have them is built a second and third time in
+// the VEX and AVX-512 encodings, and chosen at run time.
 #if TRELLUM_POLYLINE_COVERAGE_SSE && (defined(__GNUC__) || defined(__clang__))
  #define TRELLUM_POLYLINE_COVERAGE_AVX 1
+ #define TRELLUM_AVX512_CODE __attribute__ ((target ("avx512f,avx512bw,avx512vl,avx512vbmi")))
+ #include <immintrin.h>
 #endif
 
 namespace
@@ -21,6 +25,14 @@ const bool hasAvx = []
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx") != 0;
+}();
+
+// AVX-512 with its byte permutes, and its masked forms of 128 and 256 bits.
+const bool hasAvx512 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl")
+           && __builtin_cpu_supports ("avx512vbmi");
 }();
 #endif
 
@@ -34,6 +46,9 @@ constexpr float fringe = 0.7072f;
 constexpr int slopeSteps = 64;
 constexpr int crossingSteps = 64;
 constexpr int distanceSteps = 64;
+// A disc's levels as bytes, for looking them up by byte permutes, where it
+// has no more steps than this.
+constexpr int discByteSteps = 128;
 
 // A row's table entry spans at most this many pixels: both half widths are
 // held to what it reaches at the steepest angle (about 10 pixels).
@@ -101,6 +116,52 @@ int nearestInt (float v) noexcept
 #endif
 }
 
+#if TRELLUM_POLYLINE_COVERAGE_AVX
+// The levels of sixteen steps, one in each byte of `index`, in a profile of
+// `discByteSteps` levels: one byte permute looks up all of them.
+TRELLUM_AVX512_CODE __m128i lookUpLevels (const juce::uint8* profile, __m128i index) noexcept
+{
+    const __m512i levels = _mm512_permutex2var_epi8 (_mm512_loadu_si512 (profile), _mm512_zextsi128_si512 (index),
+                                                     _mm512_loadu_si512 (profile + discByteSteps / 2));
+    // The low quarter, as a cast would take it (this compiler's cast warns of its undefined rest).
+    return __m128i { levels[0], levels[1] };
+}
+
+// Raises a block of 4 by 4 pairs, `pitch` bytes from row to row, to the larger
+// of two profiles' levels at each pixel's step, the steps row by row in
+// `steps`. A profile is its narrow levels, then its wide ones.
+TRELLUM_AVX512_CODE void raiseDiscBlock (juce::uint8* at, int pitch, __m128i steps, const juce::uint8* profile,
+                                         const juce::uint8* otherProfile) noexcept
+{
+    const __m128i narrow = _mm_max_epu8 (lookUpLevels (profile, steps), lookUpLevels (otherProfile, steps));
+    const __m128i wide = _mm_max_epu8 (lookUpLevels (profile + discByteSteps, steps),
+                                       lookUpLevels (otherProfile + discByteSteps, steps));
+    const __m128i pairs[] = { _mm_unpacklo_epi8 (narrow, wide), _mm_unpackhi_epi8 (narrow, wide) };
+    for (int r = 0; r < 4; ++r, at += pitch)
+    {
+        const __m128i row = (r & 1) != 0 ? _mm_unpackhi_epi64 (pairs[r / 2], pairs[r / 2]) : pairs[r / 2];
+        auto* out = reinterpret_cast<__m128i*> (at);
+        _mm_storel_epi64 (out, _mm_max_epu8 (_mm_loadl_epi64 (out), row));
+    }
+}
+
+// As raiseLanes below: the lanes' tests give a mask of pairs, a pair being 16
+// bits, that loads only the pairs kept.
+template <int lanes>
+TRELLUM_AVX512_CODE void raiseLanesMasked (juce::uint8* out, const juce::uint8* entry, float along, float perLane, float end) noexcept
+{
+    for (int block = 0; block < 2 * lanes; block += 16)
+    {
+        const __m256 lane = _mm256_add_ps (_mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), _mm256_set1_ps ((float) (block / 2)));
+        const __m256 position = _mm256_add_ps (_mm256_set1_ps (along), _mm256_mul_ps (lane, _mm256_set1_ps (perLane)));
+        const __mmask8 keep = _mm256_mask_cmp_ps_mask (_mm256_cmp_ps_mask (position, _mm256_setzero_ps(), _CMP_GE_OQ), position,
+                                                       _mm256_set1_ps (end), _CMP_LE_OQ);
+        auto* at = reinterpret_cast<__m128i*> (out + block);
+        _mm_storeu_si128 (at, _mm_max_epu8 (_mm_loadu_si128 (at), _mm_maskz_loadu_epi16 (keep, entry + block)));
+    }
+}
+#endif
+
 // Raises the level pairs of `lanes` pixels (a multiple of 8) to an entry's,
 // all of them or only the lanes l where 0 <= along + l * perLane <= end.
 #if TRELLUM_POLYLINE_COVERAGE_SSE
@@ -117,6 +178,13 @@ void raise (juce::uint8* out, const juce::uint8* entry) noexcept
 template <int lanes>
 void raiseLanes (juce::uint8* out, const juce::uint8* entry, float along, float perLane, float end) noexcept
 {
+#if TRELLUM_POLYLINE_COVERAGE_AVX
+    if (hasAvx512)
+    {
+        raiseLanesMasked<lanes> (out, entry, along, perLane, end);
+        return;
+    }
+#endif
     // Four lanes' tests, packed two and two, give the masks of eight pairs.
     const __m128 alongAt = _mm_set1_ps (along), perLaneAt = _mm_set1_ps (perLane), zero = _mm_setzero_ps(), endAt = _mm_set1_ps (end);
     for (int block = 0; block < 2 * lanes; block += 16)
@@ -247,6 +315,9 @@ struct PolylineCoverage::Tables
     std::array<float, slopeSteps + 1> spreads;
     // Rows about an end whose reach can pass it, at any slope.
     int endRows = 0;
+    // The discs again, where they have at most `discByteSteps` steps: for each
+    // slope, that many narrow levels, then as many wide ones.
+    std::vector<juce::uint8> discBytes;
 
     Tables (float narrowHalfWidth, float wideHalfWidth)
         : narrowHalf (narrowHalfWidth), wideHalf (wideHalfWidth), reach (wideHalfWidth + fringe)
@@ -287,6 +358,17 @@ struct PolylineCoverage::Tables
             }
         }
         endRows = (int) std::ceil (2.0f * spreads[(size_t) slopeSteps]);
+        if (discSteps <= discByteSteps)
+        {
+            discBytes.assign ((size_t) ((slopeSteps + 1) * 2 * discByteSteps), 0);
+            for (int slope = 0; slope <= slopeSteps; ++slope)
+                for (int step = 0; step < discSteps; ++step)
+                {
+                    const auto pair = discs[(size_t) (slope * discSteps + step)];
+                    discBytes[(size_t) (slope * 2 * discByteSteps + step)] = (juce::uint8) (pair & 0xff);
+                    discBytes[(size_t) (slope * 2 * discByteSteps + discByteSteps + step)] = (juce::uint8) (pair >> 8);
+                }
+        }
     }
 
     const juce::uint8* row (int slope, int crossing) const noexcept
@@ -294,6 +376,7 @@ struct PolylineCoverage::Tables
         return rows.data() + (size_t) ((slope * crossingSteps + crossing) * 2 * lanes);
     }
     const std::uint16_t* disc (int slope) const noexcept { return discs.data() + (size_t) (slope * discSteps); }
+    const juce::uint8* discBytesOf (int slope) const noexcept { return discBytes.data() + (size_t) (slope * 2 * discByteSteps); }
 };
 
 namespace
@@ -365,7 +448,9 @@ void PolylineCoverage::add (const juce::Path& path, float narrowWidth, float wid
     reached = juce::Rectangle<float> ((float) width, (float) height).expanded (tables->reach + 2.0f);
 
 #if TRELLUM_POLYLINE_COVERAGE_AVX
-    const auto extend = hasAvx ? &PolylineCoverage::extendChordWithAvx : &PolylineCoverage::extendChord;
+    const auto extend = hasAvx512 ? &PolylineCoverage::extendChordWithAvx512
+                        : hasAvx  ? &PolylineCoverage::extendChordWithAvx
+                                  : &PolylineCoverage::extendChord;
 #else
     const auto extend = &PolylineCoverage::extendChord;
 #endif
@@ -425,6 +510,14 @@ void PolylineCoverage::startChord (juce::Point<float> point) noexcept
 // is compiled into it, the segment's rows and discs included, so that all of
 // it is encoded so. The picture is the same to the bit.
 __attribute__ ((target ("avx"), flatten)) void PolylineCoverage::extendChordWithAvx (juce::Point<float> point) noexcept
+{
+    extendChord (point);
+}
+
+// The same step where AVX-512 takes the discs' and the end rows' work
+// (coverDisc, raiseLanes): the code around theirs is compiled with it so
+// that theirs is compiled into the step.
+TRELLUM_AVX512_CODE __attribute__ ((flatten)) void PolylineCoverage::extendChordWithAvx512 (juce::Point<float> point) noexcept
 {
     extendChord (point);
 }
@@ -625,14 +718,18 @@ void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int othe
     const __m128 scale = _mm_set1_ps ((float) distanceSteps), rounding = _mm_set1_ps (0.5f);
     const __m128 lastStepAt = _mm_set1_ps ((float) lastStep);
     const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
-    // Raises four pixels' pairs, each at its distance's step; those marked
-    // beyond the disc take the last step, which covers nothing.
+    // Four pixels' steps by their distances; those marked beyond the disc take
+    // the last step, which covers nothing.
+    const auto stepsOf = [&] (__m128 distance, __m128 beyond)
+    {
+        return _mm_cvttps_epi32 (_mm_max_ps (_mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt),
+                                             _mm_and_ps (beyond, lastStepAt)));
+    };
+    // Raises four pixels' pairs, each at its step.
     const auto raiseFour = [&] (juce::uint8* at, __m128 distance, __m128 beyond)
     {
-        const __m128 step = _mm_max_ps (_mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt),
-                                        _mm_and_ps (beyond, lastStepAt));
         alignas (16) std::int32_t steps[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (steps), _mm_cvttps_epi32 (step));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (steps), stepsOf (distance, beyond));
         const __m128i pairs = _mm_max_epu8 (
             _mm_setr_epi16 ((short) levels[steps[0]], (short) levels[steps[1]], (short) levels[steps[2]], (short) levels[steps[3]], 0, 0, 0, 0),
             _mm_setr_epi16 ((short) otherLevels[steps[0]], (short) otherLevels[steps[1]], (short) otherLevels[steps[2]],
@@ -652,11 +749,23 @@ void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int othe
         auto* at = across.at (column, row);
         const __m128 dx = _mm_add_ps (_mm_set1_ps ((float) column + 0.5f - centre.x), lanes);
         const __m128 dxSquared = _mm_mul_ps (dx, dx);
-        for (int r = 0; r < 4; ++r, at += pitch)
+        const auto distanceAt = [&] (int r)
         {
             const float dy = (float) (row + r) + 0.5f - centre.y;
-            raiseFour (at, _mm_sqrt_ps (_mm_add_ps (dxSquared, _mm_set1_ps (dy * dy))), _mm_setzero_ps());
+            return _mm_sqrt_ps (_mm_add_ps (dxSquared, _mm_set1_ps (dy * dy)));
+        };
+ #if TRELLUM_POLYLINE_COVERAGE_AVX
+        if (hasAvx512 && ! t.discBytes.empty())
+        {
+            // The sixteen steps, each less than 128, packed into bytes.
+            const auto rowSteps = [&] (int r) { return stepsOf (distanceAt (r), _mm_setzero_ps()); };
+            const __m128i steps = _mm_packus_epi16 (_mm_packs_epi32 (rowSteps (0), rowSteps (1)), _mm_packs_epi32 (rowSteps (2), rowSteps (3)));
+            raiseDiscBlock (at, pitch, steps, t.discBytesOf (slope), t.discBytesOf (otherSlope));
+            return;
         }
+ #endif
+        for (int r = 0; r < 4; ++r, at += pitch)
+            raiseFour (at, distanceAt (r), _mm_setzero_ps());
         return;
     }
 #endif

@@ -80,6 +80,7 @@ private:
     void startChord (juce::Point<float> point) noexcept;
     void extendChord (juce::Point<float> point) noexcept;
     void extendChordWithAvx (juce::Point<float> point) noexcept;
+    void extendChordWithAvx512 (juce::Point<float> point) noexcept;
     void finishChord() noexcept;
     void addSegment (juce::Point<float> a, juce::Point<float> b) noexcept;
     // A segment whose rows run along `grid`'s rows, from a to b downwards, no
