@@ -117,22 +117,39 @@ int nearestInt (float v) noexcept
 }
 
 #if TRELLUM_POLYLINE_COVERAGE_AVX
+// GCC 12's AVX-512 intrinsics pass an undefined vector where their masked
+// forms take one, and then warn that it is undefined.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wuninitialized"
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 // The levels of sixteen steps, one in each byte of `index`, in a profile of
 // `discByteSteps` levels: one byte permute looks up all of them.
 TRELLUM_AVX512_CODE __m128i lookUpLevels (const juce::uint8* profile, __m128i index) noexcept
 {
     const __m512i levels = _mm512_permutex2var_epi8 (_mm512_loadu_si512 (profile), _mm512_zextsi128_si512 (index),
                                                      _mm512_loadu_si512 (profile + discByteSteps / 2));
-    // The low quarter, as a cast would take it (this compiler's cast warns of its undefined rest).
-    return __m128i { levels[0], levels[1] };
+    return _mm512_castsi512_si128 (levels);
 }
 
 // Raises a block of 4 by 4 pairs, `pitch` bytes from row to row, to the larger
-// of two profiles' levels at each pixel's step, the steps row by row in
-// `steps`. A profile is its narrow levels, then its wide ones.
-TRELLUM_AVX512_CODE void raiseDiscBlock (juce::uint8* at, int pitch, __m128i steps, const juce::uint8* profile,
-                                         const juce::uint8* otherProfile) noexcept
+// of two profiles' levels at each pixel's step. The block's top row is grid
+// row `topRow`, and its first column's centre lies `left` across from the disc's
+// centre. The sixteen distances and steps go as coverDisc's four at a time
+// do, operation for operation, so the steps are the same; each is less than
+// `discByteSteps`. A profile is its narrow levels, then its wide ones.
+TRELLUM_AVX512_CODE void raiseDiscBlock (juce::uint8* at, int pitch, float left, int topRow, float centreY, int lastStep,
+                                         const juce::uint8* profile, const juce::uint8* otherProfile) noexcept
 {
+    // Pixel i of the block lies in column i % 4 and row i / 4.
+    const __m512 dx = _mm512_add_ps (_mm512_set1_ps (left), _mm512_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f,
+                                                                            0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f));
+    const __m512i rows = _mm512_add_epi32 (_mm512_set1_epi32 (topRow), _mm512_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
+    const __m512 dy = _mm512_sub_ps (_mm512_add_ps (_mm512_cvtepi32_ps (rows), _mm512_set1_ps (0.5f)), _mm512_set1_ps (centreY));
+    const __m512 distance = _mm512_sqrt_ps (_mm512_add_ps (_mm512_mul_ps (dx, dx), _mm512_mul_ps (dy, dy)));
+    const __m512 step = _mm512_min_ps (_mm512_add_ps (_mm512_mul_ps (distance, _mm512_set1_ps ((float) distanceSteps)), _mm512_set1_ps (0.5f)),
+                                       _mm512_set1_ps ((float) lastStep));
+    const __m128i steps = _mm512_cvtepi32_epi8 (_mm512_cvttps_epi32 (step));
     const __m128i narrow = _mm_max_epu8 (lookUpLevels (profile, steps), lookUpLevels (otherProfile, steps));
     const __m128i wide = _mm_max_epu8 (lookUpLevels (profile + discByteSteps, steps),
                                        lookUpLevels (otherProfile + discByteSteps, steps));
@@ -160,6 +177,7 @@ TRELLUM_AVX512_CODE void raiseLanesMasked (juce::uint8* out, const juce::uint8* 
         _mm_storeu_si128 (at, _mm_max_epu8 (_mm_loadu_si128 (at), _mm_maskz_loadu_epi16 (keep, entry + block)));
     }
 }
+ #pragma GCC diagnostic pop
 #endif
 
 // Raises the level pairs of `lanes` pixels (a multiple of 8) to an entry's,
@@ -718,18 +736,14 @@ void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int othe
     const __m128 scale = _mm_set1_ps ((float) distanceSteps), rounding = _mm_set1_ps (0.5f);
     const __m128 lastStepAt = _mm_set1_ps ((float) lastStep);
     const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
-    // Four pixels' steps by their distances; those marked beyond the disc take
-    // the last step, which covers nothing.
-    const auto stepsOf = [&] (__m128 distance, __m128 beyond)
-    {
-        return _mm_cvttps_epi32 (_mm_max_ps (_mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt),
-                                             _mm_and_ps (beyond, lastStepAt)));
-    };
-    // Raises four pixels' pairs, each at its step.
+    // Raises four pixels' pairs, each at its distance's step; those marked
+    // beyond the disc take the last step, which covers nothing.
     const auto raiseFour = [&] (juce::uint8* at, __m128 distance, __m128 beyond)
     {
+        const __m128 step = _mm_max_ps (_mm_min_ps (_mm_add_ps (_mm_mul_ps (distance, scale), rounding), lastStepAt),
+                                        _mm_and_ps (beyond, lastStepAt));
         alignas (16) std::int32_t steps[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (steps), stepsOf (distance, beyond));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (steps), _mm_cvttps_epi32 (step));
         const __m128i pairs = _mm_max_epu8 (
             _mm_setr_epi16 ((short) levels[steps[0]], (short) levels[steps[1]], (short) levels[steps[2]], (short) levels[steps[3]], 0, 0, 0, 0),
             _mm_setr_epi16 ((short) otherLevels[steps[0]], (short) otherLevels[steps[1]], (short) otherLevels[steps[2]],
@@ -747,25 +761,21 @@ void PolylineCoverage::coverDisc (juce::Point<float> centre, int slope, int othe
         const int column = nearestInt (centre.x) - 2, row = nearestInt (centre.y) - 2;
         across.touch (row, row + 4);
         auto* at = across.at (column, row);
-        const __m128 dx = _mm_add_ps (_mm_set1_ps ((float) column + 0.5f - centre.x), lanes);
-        const __m128 dxSquared = _mm_mul_ps (dx, dx);
-        const auto distanceAt = [&] (int r)
-        {
-            const float dy = (float) (row + r) + 0.5f - centre.y;
-            return _mm_sqrt_ps (_mm_add_ps (dxSquared, _mm_set1_ps (dy * dy)));
-        };
+        const float left = (float) column + 0.5f - centre.x;
  #if TRELLUM_POLYLINE_COVERAGE_AVX
         if (hasAvx512 && ! t.discBytes.empty())
         {
-            // The sixteen steps, each less than 128, packed into bytes.
-            const auto rowSteps = [&] (int r) { return stepsOf (distanceAt (r), _mm_setzero_ps()); };
-            const __m128i steps = _mm_packus_epi16 (_mm_packs_epi32 (rowSteps (0), rowSteps (1)), _mm_packs_epi32 (rowSteps (2), rowSteps (3)));
-            raiseDiscBlock (at, pitch, steps, t.discBytesOf (slope), t.discBytesOf (otherSlope));
+            raiseDiscBlock (at, pitch, left, row, centre.y, lastStep, t.discBytesOf (slope), t.discBytesOf (otherSlope));
             return;
         }
  #endif
+        const __m128 dx = _mm_add_ps (_mm_set1_ps (left), lanes);
+        const __m128 dxSquared = _mm_mul_ps (dx, dx);
         for (int r = 0; r < 4; ++r, at += pitch)
-            raiseFour (at, distanceAt (r), _mm_setzero_ps());
+        {
+            const float dy = (float) (row + r) + 0.5f - centre.y;
+            raiseFour (at, _mm_sqrt_ps (_mm_add_ps (dxSquared, _mm_set1_ps (dy * dy))), _mm_setzero_ps());
+        }
         return;
     }
 #endif
