@@ -68,6 +68,12 @@ file(GLOB TRELLUM_AUDIO_PATH_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/Processor/*.cpp")
 set_property(SOURCE ${TRELLUM_AUDIO_PATH_SOURCES} APPEND PROPERTY COMPILE_OPTIONS "-falign-functions=64")
 
+# The stereo display's rasteriser is built for several instruction sets and
+# chosen at run time. Where one of them has fused multiply-adds, GCC would fuse
+# a multiply and an add into one rounding that the others take as two, and a
+# level could differ by processor; unfused, each draws the same levels.
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/Source/UI/Chain/PolylineCoverage.cpp" APPEND PROPERTY COMPILE_OPTIONS "-ffp-contract=off")
+
 # Host name of the maker's web site: the header's link and the update check's server.
 # The default is a reserved name that never reaches anyone's server. Only the one
 # source that reads it is recompiled when it changes.

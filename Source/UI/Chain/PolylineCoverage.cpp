@@ -648,6 +648,7 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
     // otherwise alias any member, which would be read again at every row.
     const auto& t = *tables;
     const int half = t.half, pitch = grid.pitch, lowestColumn = -grid.pad, columns = grid.columns;
+    juce::uint8* const origin = grid.at (0, 0);
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float k = dx / dy;
     const float lengthSquared = dx * dx + dy * dy;
@@ -689,7 +690,7 @@ void PolylineCoverage::coverRows (Grid& grid, juce::Point<float> a, juce::Point<
         if (column < lowestColumn || column >= columns)
             return;
         const float along = ((float) column + 0.5f - a.x) * dx + ((float) y + 0.5f - a.y) * dy;
-        raiseLanes<lanes> (grid.at (column, y), entryAt<lanes> (entries, fixed), along, dx, lengthSquared);
+        raiseLanes<lanes> (origin + y * pitch + 2 * column, entryAt<lanes> (entries, fixed), along, dx, lengthSquared);
     };
 
     const int ends = t.endRows;
