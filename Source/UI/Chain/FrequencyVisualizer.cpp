@@ -1,6 +1,7 @@
 #include "UI/Chain/FrequencyVisualizer.h"
 
 #include "Processor/TrellumAudioProcessor.h"
+#include "UI/Chain/TraceComposer.h"
 #include "UI/Theme/ShownInWindow.h"
 #include "UI/Theme/ThemeManager.h"
 #include "UI/Theme/ThemePalette.h"
@@ -8,13 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TRELLUM_STEREO_DISPLAY_SSE 1
-#endif
 
 namespace
 {
@@ -30,35 +24,13 @@ juce::PathStrokeType strokeType (float width)
     return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 }
 
-// The trace's layers: the trail oldest first, the glow and the core of the current window.
-constexpr std::array<juce::uint8, 3> trailAlphas { 0x0d, 0x17, 0x24 };
-constexpr juce::uint8 glowAlpha = 0x1c;
-constexpr juce::uint8 coreAlpha = 0x4a;
+// The glow's width, in the trace's.
 constexpr float glowScale = 2.2f;
 
 float strokeWidth (const FrequencyVisualizer::Geometry& geo)
 {
     return juce::jlimit (1.0f, 3.8f, juce::jmin (geo.rx, geo.ry) * 0.01f);
 }
-
-// What each layer lets through at each level of its coverage; the newest
-// trail path and the core are the same stroke, so they share a table.
-struct LayerTransmission
-{
-    std::array<float, 256> older, old, newest, glow;
-
-    LayerTransmission()
-    {
-        const auto through = [] (juce::uint8 alpha, int level) { return 1.0f - (float) alpha * (float) level / (255.0f * 255.0f); };
-        for (int level = 0; level < 256; ++level)
-        {
-            older[(size_t) level] = through (trailAlphas[0], level);
-            old[(size_t) level] = through (trailAlphas[1], level);
-            newest[(size_t) level] = through (trailAlphas[2], level) * through (coreAlpha, level);
-            glow[(size_t) level] = through (glowAlpha, level);
-        }
-    }
-};
 }
 
 FrequencyVisualizer::FrequencyVisualizer (TrellumAudioProcessor& owner)
@@ -383,11 +355,11 @@ void FrequencyVisualizer::drawStrokesDirectly (juce::Graphics& g, float width, j
         g.setColour (colour);
         g.strokePath (path, strokeType (pathWidth));
     };
-    stroke (trail[(size_t) ((trailIndex + 1) % 3)], accent.withAlpha (trailAlphas[0]), width);
-    stroke (trail[(size_t) ((trailIndex + 2) % 3)], accent.withAlpha (trailAlphas[1]), width);
-    stroke (trail[(size_t) trailIndex], accent.withAlpha (trailAlphas[2]), width);
-    stroke (getCurrentPath(), accent.withAlpha (glowAlpha), glowScale * width);
-    stroke (getCurrentPath(), accent.withAlpha (coreAlpha), width);
+    stroke (trail[(size_t) ((trailIndex + 1) % 3)], accent.withAlpha (TraceComposer::trailAlphas[0]), width);
+    stroke (trail[(size_t) ((trailIndex + 2) % 3)], accent.withAlpha (TraceComposer::trailAlphas[1]), width);
+    stroke (trail[(size_t) trailIndex], accent.withAlpha (TraceComposer::trailAlphas[2]), width);
+    stroke (getCurrentPath(), accent.withAlpha (TraceComposer::glowAlpha), glowScale * width);
+    stroke (getCurrentPath(), accent.withAlpha (TraceComposer::coreAlpha), width);
 }
 
 void FrequencyVisualizer::coverIfNeeded (TraceCoverage& trace, const juce::Path& path, float width)
@@ -458,75 +430,23 @@ void FrequencyVisualizer::copyGrid (juce::Rectangle<int> area, juce::Rectangle<i
     }
 }
 
-// Every layer is the accent at its own alpha times its coverage, so the five
-// stacked over one another are the accent at one alpha: one minus the product
-// of what each lets through. That goes over the grid's picture.
+// The trail's coverages are taken once each; the picture is them composed over the grid's.
 void FrequencyVisualizer::composeTrace (juce::Rectangle<int> area, juce::Rectangle<int> region, float width, juce::Colour accent)
 {
     const std::array<size_t, 3> oldestFirst { (size_t) ((trailIndex + 1) % 3), (size_t) ((trailIndex + 2) % 3), (size_t) trailIndex };
     for (const auto slot : oldestFirst)
         coverIfNeeded (trailCoverage[slot], trail[slot], width);
 
-    static const LayerTransmission layers;
-    const auto& [olderThrough, oldThrough, newestThrough, glowThrough] = layers;
-
-    constexpr int narrow = PolylineCoverage::narrow, wide = PolylineCoverage::wide;
     const auto& older = trailCoverage[oldestFirst[0]].coverage;
     const auto& old = trailCoverage[oldestFirst[1]].coverage;
     const auto& newest = trailCoverage[oldestFirst[2]].coverage;
-    const float red = accent.getRed(), green = accent.getGreen(), blue = accent.getBlue();
+    const TraceComposer composer (accent);
     const juce::Image::BitmapData grid (gridPicture, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (picture, juce::Image::BitmapData::writeOnly);
     const auto left = region.getX() - area.getX();
     for (int row = region.getY(); row < region.getBottom(); ++row)
-    {
-        const auto* gridRow = reinterpret_cast<const juce::PixelARGB*> (grid.getPixelPointer (left, row - area.getY()));
-        auto* outRow = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (left, row - area.getY()));
-        const auto* olderRow = older.getPairs (row) + 2 * region.getX();
-        const auto* oldRow = old.getPairs (row) + 2 * region.getX();
-        const auto* newestRow = newest.getPairs (row) + 2 * region.getX();
-        const auto passesAt = [&] (int x)
-        {
-            return olderThrough[olderRow[2 * x + narrow]] * oldThrough[oldRow[2 * x + narrow]]
-                 * newestThrough[newestRow[2 * x + narrow]] * glowThrough[newestRow[2 * x + wide]];
-        };
-        int x = 0;
-#if TRELLUM_STEREO_DISPLAY_SSE
-        // Four pixels at a time, each channel by the same sums as below; a
-        // grid pixel lies in memory as blue, green, red and alpha on these
-        // targets, and a picture pixel as the first three.
-        const __m128 accentLanes = _mm_setr_ps (blue, green, red, 255.0f), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
-        const __m128i zero = _mm_setzero_si128();
-        const auto blend = [&] (__m128i channels, float passes)
-        {
-            const __m128 through = _mm_set1_ps (passes);
-            const __m128 sum = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, through), accentLanes), _mm_mul_ps (_mm_cvtepi32_ps (channels), through));
-            return _mm_cvttps_epi32 (_mm_add_ps (sum, half));
-        };
-        // Each pixel goes out as four bytes, the fourth landing on the next
-        // pixel, which is written after it: the loop stops short of the row's last.
-        for (; x + 4 < region.getWidth(); x += 4)
-        {
-            const __m128i below = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (gridRow + x));
-            const __m128i low = _mm_unpacklo_epi8 (below, zero), high = _mm_unpackhi_epi8 (below, zero);
-            const __m128i first = _mm_packs_epi32 (blend (_mm_unpacklo_epi16 (low, zero), passesAt (x)),
-                                                   blend (_mm_unpackhi_epi16 (low, zero), passesAt (x + 1)));
-            const __m128i second = _mm_packs_epi32 (blend (_mm_unpacklo_epi16 (high, zero), passesAt (x + 2)),
-                                                    blend (_mm_unpackhi_epi16 (high, zero), passesAt (x + 3)));
-            alignas (16) std::uint32_t pixels[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (pixels), _mm_packus_epi16 (first, second));
-            for (int i = 0; i < 4; ++i)
-                std::memcpy (static_cast<void*> (outRow + x + i), pixels + i, sizeof (std::uint32_t));
-        }
-#endif
-        for (; x < region.getWidth(); ++x)
-        {
-            const float passes = passesAt (x);
-            const float covered = 1.0f - passes;
-            const auto below = gridRow[x];
-            outRow[x].setARGB (0xff, (juce::uint8) (covered * red + below.getRed() * passes + 0.5f),
-                               (juce::uint8) (covered * green + below.getGreen() * passes + 0.5f),
-                               (juce::uint8) (covered * blue + below.getBlue() * passes + 0.5f));
-        }
-    }
+        composer.composeRow (older.getPairs (row) + 2 * region.getX(), old.getPairs (row) + 2 * region.getX(),
+                             newest.getPairs (row) + 2 * region.getX(),
+                             reinterpret_cast<const juce::PixelARGB*> (grid.getPixelPointer (left, row - area.getY())),
+                             reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (left, row - area.getY())), region.getWidth());
 }
