@@ -170,7 +170,9 @@ void SequencerController::refreshSteps()
     for (int step = 0; step < SequencerBlock::numSteps; ++step)
     {
         const auto index = getStepPatternIndex (step);
-        const auto name = processor->getPatternLibrary().getPattern (index).name;
+        // The slot's pattern is shared rather than copied: this runs at every frame.
+        const auto pattern = processor->getPatternLibrary().getSharedPattern (index);
+        const auto name = pattern != nullptr ? pattern->name : juce::String();
         if (! stepCacheValid || index != stepPatternIndices[(size_t) step] || name != stepPatternNames[(size_t) step])
         {
             block.setStepCaption (step, index, name);

@@ -295,7 +295,7 @@ void EditorComponent::updatePlayheads()
         return;
     }
 
-    if (processor.getPatternLibrary().getPattern (slot).length <= 0)
+    if (const auto pattern = processor.getPatternLibrary().getSharedPattern (slot); pattern == nullptr || pattern->length <= 0)
     {
         clearAllPlayheads();
         return;
