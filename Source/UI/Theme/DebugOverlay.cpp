@@ -87,11 +87,12 @@ void DebugOverlay::timerCallback()
 
 void DebugOverlay::paint (juce::Graphics& g)
 {
-    g.setFont (Theme::getFont (12.0f, true));
-
+    // Switched off, it lies over every frame the editor paints: nothing to do.
     auto* parent = getParentComponent();
     if (! switchedOn() || parent == nullptr)
         return;
+
+    g.setFont (Theme::getFont (12.0f, true));
 
     // A showing foreground layer (an open dialog) takes over the inspection.
     juce::Component* root = parent;
