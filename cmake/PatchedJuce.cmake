@@ -21,7 +21,11 @@
 # painting it, though an opaque component (a plug-in's editor window is one)
 # paints over every pixel: at 30 frames a second that clear cost about as much
 # as painting the editor's widgets. The patch clears only under a component that
-# is not opaque, as JUCE's Windows window does.
+# is not opaque, as JUCE's Windows window does. It also caps the window's blank
+# timer, which drives all of its painting, at 60 Hz: on a display that reports no
+# refresh rate (Xvfb, some remote desktops) JUCE takes 100 Hz, and faster displays
+# give their own rate, and each blank wakes JUCE's timer thread and the message
+# thread.
 
 set(patched_juce_dir "${CMAKE_CURRENT_BINARY_DIR}/patched-juce")
 
@@ -81,4 +85,4 @@ trellum_patch_juce_module_file(juce_events messages/juce_MessageManager.cpp
 
 # The Linux window's repaint, in native/juce_linux_Windowing.cpp.
 trellum_patch_juce_module_file(juce_gui_basics native/juce_linux_Windowing.cpp
-    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-linux-opaque-repaint.patch")
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-linux-window.patch")

@@ -740,6 +740,26 @@ TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
     EXPECT_EQ (frames.size(), count);
 }
 
+// A window's blanks drive all of its painting, and each wakes two threads.
+// They are capped at 60 Hz, a timer of 16 ms; Xvfb gives no refresh rate,
+// so without the cap they would come 100 times a second here.
+TEST (WindowBlanks, ComeAtMostEverySixteenMilliseconds)
+{
+    GuiTest::ScopedDesktopGui gui;
+    juce::Component window;
+    window.setSize (40, 30);
+    ASSERT_TRUE (GuiTest::showOnDesktop (window));
+    int blanks = 0;
+    juce::VBlankAttachment blankCounter (&window, [&] { ++blanks; });
+
+    // Load can only make blanks fewer.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    GuiTest::pumpFor (1000);
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_GT (blanks, 0);
+    EXPECT_LE (blanks, (int) (elapsedMs / 16.0) + 2) << "over " << elapsedMs << " ms";
+}
+
 // A 30 Hz poll on 100 Hz blanks comes 30 or 40 ms after the last one. Judged
 // against a strict 33 ms, the 30 ms polls skipped the display, which then
 // moved at about 17 frames a second.

@@ -12,8 +12,9 @@
 //
 // Frames keep to a schedule at the rate: each is taken on the first blank no
 // more than `marginMs` before its time. Where the blanks do not divide the
-// period the intervals alternate (30 Hz on 100 Hz blanks: 30, 40, 30 ms) and
-// still average the rate. Without a window there are no blanks and no frames.
+// period the intervals vary (30 Hz on blanks every 16 ms: mostly 32 ms, now
+// and then 48) and still average the rate. Without a window there are no
+// blanks and no frames.
 class FramePacer
 {
 public:
