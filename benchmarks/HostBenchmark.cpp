@@ -5,7 +5,7 @@
 // again, and the editor's CPU (process, message thread and X server) and
 // painted area in a real window while audio plays on another thread at
 // real-time pace, on a chord, pink noise and white noise (and the reference's
-// generic editor on white noise). Prints TargetReport lines.
+// generic editor stopped and on white noise). Prints TargetReport lines.
 
 #include "BackgroundPlayback.h"
 #include "EditorWindow.h"
@@ -42,7 +42,7 @@ namespace
         "  --boundary              the neutral patch through the VST3 boundary, times the reference\n"
         "  --memory                resident size of prepared instances, before and after playing, and of the reference\n"
         "  --lifecycle             creating, preparing and destroying an instance, times the reference\n"
-        "  --editor                the editor in a real window (needs an X display), and the reference's generic one on white noise\n"
+        "  --editor                the editor in a real window (needs an X display), and the reference's generic one stopped and on white noise\n"
         "  --editor-reopen         opening, painting and closing the editor, beside the reference's generic editor (X display)\n"
         "  --rounds N              paired rounds of the boundary, lifecycle and reopening measurements (default 15)\n"
         "  --seconds S             how long each editor case is measured with the editor, in 9 rounds (default 18)\n"
@@ -625,7 +625,8 @@ int main (int argc, char* argv[])
         if (! xServer.found())
             std::cerr << "trellum_host_benchmarks: the X server's process is not to be found; its time is not reported\n";
         const auto pink = noise (true, signal.getNumSamples()), white = noise (false, signal.getNumSamples());
-        std::vector<EditorCase> cases { { "host stopped", &signal, false, false } };
+        std::vector<EditorCase> cases { { "host stopped", &signal, false, false },
+                                        { "host stopped, do-nothing VST3's generic editor", &signal, false, false, true } };
         for (const auto& [name, input] : { std::pair { "chord", &signal }, std::pair { "pink noise", &pink }, std::pair { "white noise", &white } })
             for (const auto liveRandom : { false, true })
                 cases.push_back ({ std::string ("host playing ") + name + (liveRandom ? ", live random on" : ", opening preset"), input, true, liveRandom });

@@ -21,11 +21,14 @@
 # painting it, though an opaque component (a plug-in's editor window is one)
 # paints over every pixel: at 30 frames a second that clear cost about as much
 # as painting the editor's widgets. The patch clears only under a component that
-# is not opaque, as JUCE's Windows window does. It also caps the window's blank
-# timer, which drives all of its painting, at 60 Hz: on a display that reports no
-# refresh rate (Xvfb, some remote desktops) JUCE takes 100 Hz, and faster displays
-# give their own rate, and each blank wakes JUCE's timer thread and the message
-# thread.
+# is not opaque, as JUCE's Windows window does.
+#
+# The Linux window's blanks. A timer at the display's rate drives all of a
+# window's painting, and each blank wakes JUCE's timer thread and the message
+# thread. The patch caps it at 60 Hz: on a display that reports no refresh rate
+# (Xvfb, some remote desktops) JUCE takes 100 Hz, and faster displays give their
+# own. It also lets a window rest: with nothing to paint and no one following its
+# blanks, they slow to 5 a second until a repaint brings them back.
 
 set(patched_juce_dir "${CMAKE_CURRENT_BINARY_DIR}/patched-juce")
 

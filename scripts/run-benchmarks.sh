@@ -14,7 +14,7 @@
 # playing at real-time pace: the host stopped, then a chord, pink noise and
 # white noise, each on the opening preset and with live random on, with the
 # process's, the message thread's and the X server's CPU, and the do-nothing
-# plug-in's generic editor on white noise beside them; then the preset
+# plug-in's generic editor stopped and on white noise beside them; then the preset
 # library figures (editor open, browser listing, state restore) with a library
 # of 10,000 user and 10,000 pack presets that the benchmark generates
 # (TRELLUM_BENCH_LIBRARY_SIZE sets the count per kind). Extra arguments go to

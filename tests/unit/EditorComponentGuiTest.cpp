@@ -647,7 +647,8 @@ TEST_F (EditorTest, DragWirePointerIsConvertedOnceAtAnyScale)
 
 TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
 {
-    EXPECT_EQ (editor->getTimerHz(), 30);
+    tick();
+    EXPECT_EQ (editor->getTimerHz(), 10) << "stopped, with nothing on the display";
     EXPECT_TRUE (editor->isActiveEditor()) << "the only editor is active even without focus";
 
     // A second processor's editor, opened later, becomes the one used last.
@@ -657,8 +658,8 @@ TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
     EXPECT_EQ (EditorComponent::getInstanceCount(), 2);
     EXPECT_EQ (EditorComponent::getMostRecentlyActive(), second.get());
 
-    struct Case { bool playing; int firstHz; };
-    for (const auto c : { Case { false, 1 }, Case { true, 10 }, Case { false, 1 } })
+    struct Case { bool playing; int firstHz, secondHz; };
+    for (const auto c : { Case { false, 1, 10 }, Case { true, 10, 10 }, Case { false, 1, 10 } })
     {
         renderBlocks (1, c.playing);
         tick();
@@ -666,7 +667,7 @@ TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
         SCOPED_TRACE (c.playing ? "playing" : "stopped");
         EXPECT_FALSE (editor->isActiveEditor());
         EXPECT_EQ (editor->getTimerHz(), c.firstHz);
-        EXPECT_EQ (second->getTimerHz(), 30);
+        EXPECT_EQ (second->getTimerHz(), c.secondHz);
         if (c.playing)
             GuiTest::pumpFor (120); // the transport counts as stopped 100 ms after the last block
     }
@@ -676,6 +677,8 @@ TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
     EXPECT_EQ (editor->getTimerHz(), 30);
     second->timerCallback();
     EXPECT_EQ (second->getTimerHz(), 1);
+    tick();
+    EXPECT_EQ (editor->getTimerHz(), 10) << "active, stopped and quiet";
 
     // Keyboard focus inside an editor makes it active too.
     sequencerBlock().setWantsKeyboardFocus (true);
@@ -687,8 +690,51 @@ TEST_F (EditorTest, TimerRateFollowsActiveAndPlaying)
 
     closeSecondEditor();
     EXPECT_EQ (EditorComponent::getInstanceCount(), 1);
+    renderBlocks (1, true);
     tick();
     EXPECT_EQ (editor->getTimerHz(), 30) << "the only editor left is active again";
+}
+
+// Stopped with nothing moving, the editor polls at 10 Hz on a timer and its
+// window rests. Audio through the stopped transport (a monitored input) or
+// the transport starting brings back 30 Hz frames on the blanks at the next
+// poll; the display's trace going stale lets the window rest again.
+TEST_F (EditorTest, AQuietStoppedEditorPollsSlowlyOffTheBlanks)
+{
+    const auto feed = [this] (float level)
+    {
+        playHead.playing = false;
+        juce::AudioBuffer<float> buffer (2, maxBlock);
+        for (int block = 0; block < 16; ++block)
+        {
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), level, maxBlock);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), -level, maxBlock);
+            processOneBlock (buffer);
+        }
+    };
+    const auto expectPolling = [this] (int hz, bool onBlanks, const char* when)
+    {
+        SCOPED_TRACE (when);
+        EXPECT_EQ (editor->getTimerHz(), hz);
+        EXPECT_EQ (editor->isPollingOnBlanks(), onBlanks);
+    };
+
+    tick();
+    expectPolling (10, false, "stopped, silent");
+
+    feed (0.5f);
+    juce::Thread::sleep (40);
+    tick();
+    ASSERT_FALSE (editor->getStereoDisplay().getCurrentPath().isEmpty());
+    expectPolling (30, true, "stopped, audio coming through");
+
+    GuiTest::pumpFor ((int) FrequencyVisualizer::staleAfterMs + 50);
+    tick();
+    expectPolling (10, false, "the audio stopped");
+
+    renderBlocks (1, true);
+    tick();
+    expectPolling (30, true, "playing");
 }
 
 // The editor's poll rides on its window's blanks. Load can only make frames
@@ -716,9 +762,17 @@ TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
         EXPECT_GE (frames[i] - frames[0], (double) i * 1000.0 / 30 - FramePacer::marginMs - callbackSkewMs)
             << "frame " << i << " is ahead of the rate";
 
+    // Slow rates come from a timer, at their rate.
+    pacer.setRateHz (10);
+    EXPECT_FALSE (pacer.isOnBlanks());
+    auto count = frames.size();
+    GuiTest::pumpFor (550);
+    EXPECT_GE (frames.size() - count, 2u);
+    EXPECT_LE (frames.size() - count, 6u);
+
     // A rate of 1 Hz holds the next frame back for its period.
     pacer.setRateHz (1);
-    auto count = frames.size();
+    count = frames.size();
     GuiTest::pumpFor (300);
     if (frames.size() > count)
     {
@@ -730,6 +784,7 @@ TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
     juce::VBlankAttachment blankCounter (&window, [&] { ++blanks; });
     count = frames.size();
     pacer.setRateHz (30);
+    EXPECT_TRUE (pacer.isOnBlanks());
     ASSERT_TRUE (GuiTest::pumpUntil ([&] { return frames.size() > count; }));
     EXPECT_LE (blanks, 2);
 
@@ -758,6 +813,67 @@ TEST (WindowBlanks, ComeAtMostEverySixteenMilliseconds)
     const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_GT (blanks, 0);
     EXPECT_LE (blanks, (int) (elapsedMs / 16.0) + 2) << "over " << elapsedMs << " ms";
+}
+
+namespace
+{
+    // The voluntary context switches of JUCE's timer thread, which sleeps
+    // whenever no timer is due.
+    long timerThreadWakes()
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        {
+            const auto task = entry.getFile();
+            if (task.getChildFile ("comm").loadFileAsString().trim() != "JUCE Timer")
+                continue;
+            for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+                if (line.startsWith ("voluntary_ctxt_switches:"))
+                    return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        }
+        return -1;
+    }
+
+    struct PaintCounter : juce::Component
+    {
+        PaintCounter() { setOpaque (true); }
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::black);
+            ++paints;
+        }
+        int paints = 0;
+    };
+}
+
+// Blanks no one follows, with nothing to paint, would wake two threads 60
+// times a second for nothing: such a window rests at 5 blanks a second. A
+// repaint still paints, and a listener brings back the full rate.
+TEST (WindowBlanks, AWindowWithNothingToPaintRests)
+{
+    GuiTest::ScopedDesktopGui gui;
+    PaintCounter window;
+    window.setSize (40, 30);
+    ASSERT_TRUE (GuiTest::showOnDesktop (window));
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return window.paints > 0; }));
+    GuiTest::pumpFor (300);
+
+    const auto before = timerThreadWakes();
+    ASSERT_GE (before, 0) << "JUCE's timer thread is not to be found";
+    GuiTest::pumpFor (1000);
+    // Each firing is two or three switches (asleep until due, then waiting for
+    // the message thread to take it): 5 rests read about 20, 60 blanks about 170.
+    EXPECT_LE (timerThreadWakes() - before, 40);
+
+    const auto paints = window.paints;
+    window.repaint();
+    EXPECT_TRUE (GuiTest::pumpUntil ([&] { return window.paints > paints; }));
+
+    int blanks = 0;
+    juce::VBlankAttachment blankCounter (&window, [&] { ++blanks; });
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return blanks > 0; }));
+    blanks = 0;
+    GuiTest::pumpFor (500);
+    EXPECT_GE (blanks, 10);
 }
 
 // A 30 Hz poll on 100 Hz blanks comes 30 or 40 ms after the last one. Judged

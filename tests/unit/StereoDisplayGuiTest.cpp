@@ -196,9 +196,13 @@ TEST_F (StereoDisplayTest, SilentStoppedAudioClearsAtOnceAndTheGainRelaxes)
     const float raisedGain = display->getGain();
 
     renderStereo (silence, silence, 8192);
-    display->updateFromProcessor (1010.0);
+    display->updateFromProcessor (1033.0);
     EXPECT_FALSE (display->hasPicture());
-    EXPECT_NEAR (display->getGain(), raisedGain + (1.0f - raisedGain) * 0.1f, 1.0e-5f);
+    // A tenth of the way back to unity every 33 ms, however far apart the polls come.
+    const auto relaxed = raisedGain + (1.0f - raisedGain) * 0.1f;
+    EXPECT_NEAR (display->getGain(), relaxed, 1.0e-5f);
+    display->updateFromProcessor (1132.0);
+    EXPECT_NEAR (display->getGain(), relaxed + (1.0f - relaxed) * (1.0f - 0.9f * 0.9f * 0.9f), 1.0e-4f);
 }
 
 TEST_F (StereoDisplayTest, TinyPlotDrawsOnlyBackgroundAndOutline)

@@ -276,8 +276,11 @@ void FrequencyVisualizer::updateFromProcessor (double nowMs)
         changed = true;
     }
 
+    // With nothing drawn the gain eases back to unity, a tenth of the way
+    // every 33 ms whatever the rate of the polls.
     if (getCurrentPath().isEmpty())
-        gain += (1.0f - gain) * 0.1f;
+        gain += (1.0f - gain) * (1.0f - std::pow (0.9f, (float) juce::jlimit (0.0, 1000.0, nowMs - lastPollMs) / 33.0f));
+    lastPollMs = nowMs;
 
     // A new window repaints only where the old and new traces lie.
     if (playbackChanged)

@@ -87,6 +87,7 @@ private:
     int sampleCount = 0;
     int lastPublication = 0;
     double lastDataTime = 0.0;
+    double lastPollMs = 0.0;
     bool hasData = false;
     bool wasPlaying = false;
     float gain = 1.0f;

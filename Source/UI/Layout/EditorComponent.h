@@ -149,6 +149,7 @@ public:
 
     bool isBrowserOpen() const noexcept { return browserOpen; }
     int getTimerHz() const noexcept { return timerHz; }
+    bool isPollingOnBlanks() const noexcept { return timer.isOnBlanks(); }
     int getDragWireSource() const noexcept { return dragWireSource; }
     int getHighlightedThumbnail() const noexcept { return highlightedThumbnail; }
     bool isParameterChangePending() const noexcept { return parameterChangedPending.load(); }

@@ -13,6 +13,7 @@ namespace
     constexpr int numSlots = 32;
     constexpr int numSteps = 8;
     constexpr int activeHz = 30;
+    constexpr int quietHz = 10;
     constexpr int playingHz = 10;
     constexpr int idleHz = 1;
     constexpr double visualiserIntervalMs = 33.0;
@@ -85,8 +86,6 @@ void EditorComponent::timerCallback()
         }
     }
 
-    setTimerRate (active ? activeHz : (playing ? playingHz : idleHz));
-
     // Frames come a little early or late: judged exactly, about half of a
     // 30 Hz poll's frames would skip the display.
     if (const auto now = juce::Time::getMillisecondCounterHiRes(); FramePacer::hasElapsed (lastVisualiserMs, now, visualiserIntervalMs))
@@ -94,6 +93,13 @@ void EditorComponent::timerCallback()
         lastVisualiserMs = now;
         stereoDisplay.updateFromProcessor();
     }
+
+    // Stopped with nothing moving, the active editor polls slowly enough for
+    // its window to rest between paints, and still sees the transport start
+    // or audio arrive within a tenth of a second.
+    const auto quiet = ! playing && ! stereoDisplay.hasPicture() && ! dragWire.isActive()
+                       && ! (patternController.isEditorOpen() && laneEditor.isPulsing());
+    setTimerRate (active ? (quiet ? quietHz : activeHz) : (playing ? playingHz : idleHz));
 
     if (! active)
     {

@@ -124,7 +124,7 @@ void PatternEditor::repaintPlayheadColumns (int oldStep, int newStep)
 
 void PatternEditor::updateLiveIndicators()
 {
-    const bool anyLive = model.getPendingEdit().liveRandom.anyLaneEnabled();
+    const bool anyLive = isPulsing();
     if (playheadPosition < 0.0f && ! anyLive)
         return;
 

@@ -65,6 +65,8 @@ public:
 
     const VolumePattern& getPendingEdit() const noexcept { return model.getPendingEdit(); }
     bool isShowingLive() const noexcept { return model.isShowingLive(); }
+    // Whether live lanes' dots pulse in the tabs, repainted by updateLiveIndicators().
+    bool isPulsing() const noexcept { return model.getPendingEdit().liveRandom.anyLaneEnabled(); }
     bool isEdited() const noexcept { return model.isEdited(); }
     int getSelectedLane() const noexcept { return model.getSelectedLane(); }
     int getSlotIndex() const noexcept { return model.getSlotIndex(); }
