@@ -876,6 +876,39 @@ TEST (WindowBlanks, AWindowWithNothingToPaintRests)
     EXPECT_GE (blanks, 10);
 }
 
+// A window that is only watched (the pointer away from it) needs no more than
+// 30 blanks a second for what it animates; under the pointer it answers at
+// the full rate. Load can only make blanks fewer and later, so under the
+// pointer the check is that some come 16 ms apart, and away their count.
+TEST (WindowBlanks, AwayFromThePointerComeThirtyTimesASecond)
+{
+    GuiTest::ScopedDesktopGui gui;
+    PaintCounter window;
+    window.setSize (120, 80);
+    ASSERT_TRUE (GuiTest::showOnDesktop (window));
+    std::vector<double> blanks;
+    juce::VBlankAttachment blankCounter (&window, [&] { blanks.push_back (juce::Time::getMillisecondCounterHiRes()); });
+
+    ASSERT_TRUE (GuiTest::windowMouseEvent (window, { 60.0f, 40.0f }));
+    GuiTest::pumpFor (100);
+    blanks.clear();
+    GuiTest::pumpFor (500);
+    auto shortest = 1000.0;
+    for (size_t i = 1; i < blanks.size(); ++i)
+        shortest = std::min (shortest, blanks[i] - blanks[i - 1]);
+    EXPECT_LT (shortest, 25.0) << "under the pointer";
+
+    ASSERT_TRUE (GuiTest::windowMouseEvent (window, { 400.0f, 300.0f }));
+    ASSERT_FALSE (window.isMouseOver (true));
+    GuiTest::pumpFor (100);
+    blanks.clear();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    GuiTest::pumpFor (1000);
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_GT (blanks.size(), 5u);
+    EXPECT_LE (blanks.size(), (size_t) (elapsedMs / 33.0) + 2) << "away from the pointer, over " << elapsedMs << " ms";
+}
+
 // A 30 Hz poll on 100 Hz blanks comes 30 or 40 ms after the last one. Judged
 // against a strict 33 ms, the 30 ms polls skipped the display, which then
 // moved at about 17 frames a second.
