@@ -27,11 +27,11 @@
 # window's painting, and each blank wakes JUCE's timer thread and the message
 # thread. The patch caps it at 60 Hz: on a display that reports no refresh rate
 # (Xvfb, some remote desktops) JUCE takes 100 Hz, and faster displays give their
-# own. Away from the pointer it takes 30 Hz: a window no one points at is only
-# watched, and what it animates then needs no more (a plug-in's display playing
-# in a corner of the screen). It also lets a window rest: with nothing to paint
-# and no one following its blanks, they slow to 5 a second until a repaint
-# brings them back.
+# own. It also lets a window rest: with nothing to paint and no one following its
+# blanks, they slow to 5 a second until a repaint brings them back. And it sends
+# each paint to the X server at once: JUCE left it in Xlib's buffer until the
+# next blank flushed it, and a window skips its paint while the last one is
+# unfinished, so a repaint on every blank painted on every other one.
 
 set(patched_juce_dir "${CMAKE_CURRENT_BINARY_DIR}/patched-juce")
 

@@ -876,37 +876,27 @@ TEST (WindowBlanks, AWindowWithNothingToPaintRests)
     EXPECT_GE (blanks, 10);
 }
 
-// A window that is only watched (the pointer away from it) needs no more than
-// 30 blanks a second for what it animates; under the pointer it answers at
-// the full rate. Load can only make blanks fewer and later, so under the
-// pointer the check is that some come 16 ms apart, and away their count.
-TEST (WindowBlanks, AwayFromThePointerComeThirtyTimesASecond)
+// A window paints on its blanks, and not while its last paint is still on its
+// way to the X server. A paint left unsent until the next blank held back the
+// one after it: a repaint on every blank painted on every other.
+TEST (WindowBlanks, ARepaintOnEveryBlankPaintsOnEveryBlank)
 {
     GuiTest::ScopedDesktopGui gui;
     PaintCounter window;
     window.setSize (120, 80);
     ASSERT_TRUE (GuiTest::showOnDesktop (window));
-    std::vector<double> blanks;
-    juce::VBlankAttachment blankCounter (&window, [&] { blanks.push_back (juce::Time::getMillisecondCounterHiRes()); });
+    int blanks = 0;
+    juce::VBlankAttachment repaintEachBlank (&window, [&]
+                                             {
+                                                 ++blanks;
+                                                 window.repaint();
+                                             });
+    GuiTest::pumpFor (200);
 
-    ASSERT_TRUE (GuiTest::windowMouseEvent (window, { 60.0f, 40.0f }));
-    GuiTest::pumpFor (100);
-    blanks.clear();
-    GuiTest::pumpFor (500);
-    auto shortest = 1000.0;
-    for (size_t i = 1; i < blanks.size(); ++i)
-        shortest = std::min (shortest, blanks[i] - blanks[i - 1]);
-    EXPECT_LT (shortest, 25.0) << "under the pointer";
-
-    ASSERT_TRUE (GuiTest::windowMouseEvent (window, { 400.0f, 300.0f }));
-    ASSERT_FALSE (window.isMouseOver (true));
-    GuiTest::pumpFor (100);
-    blanks.clear();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    blanks = 0;
+    const auto paints = window.paints;
     GuiTest::pumpFor (1000);
-    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_GT (blanks.size(), 5u);
-    EXPECT_LE (blanks.size(), (size_t) (elapsedMs / 33.0) + 2) << "away from the pointer, over " << elapsedMs << " ms";
+    EXPECT_GE (window.paints - paints, blanks * 4 / 5) << "over " << blanks << " blanks";
 }
 
 // A 30 Hz poll on 100 Hz blanks comes 30 or 40 ms after the last one. Judged

@@ -14,8 +14,7 @@
 // rate: each is taken on the first blank no more than `marginMs` before its
 // time. Where the blanks do not divide the period the intervals vary (30 Hz
 // on blanks every 16 ms: mostly 32 ms, now and then 48) and still average the
-// rate. Away from the pointer a window's blanks come every 33 ms, and 30 Hz
-// takes nearly every one.
+// rate.
 //
 // Below it a timer calls back. A window whose blanks no one follows rests
 // while it has nothing to paint, and a slow timer wakes the message thread
