@@ -434,11 +434,22 @@ namespace
             }
 
             const auto pair = [this] (int32_t at) { return _mm_unpacklo_ps (_mm_set_ss (left[at]), _mm_set_ss (right[at])); };
-            const __m128 a = pair ((index - 1) & mask);
-            const __m128 b = pair (index);
-            const __m128 c = pair ((index + 1) & mask);
-            const __m128 d = pair ((index + 2) & mask);
-            const __m128 f = _mm_set1_ps (fraction);
+            return cubic (pair ((index - 1) & mask), pair (index), pair ((index + 1) & mask), pair ((index + 2) & mask),
+                          _mm_set1_ps (fraction));
+        }
+
+        // Four samples of one side from ring[index + 0..3] on, at a fixed
+        // fraction (a grain at the input's speed); index - 1 and index + 5 must
+        // lie within the ring.
+        static __m128 readFour (const float* ring, int32_t index, __m128 fraction) noexcept
+        {
+            return cubic (_mm_loadu_ps (ring + index - 1), _mm_loadu_ps (ring + index), _mm_loadu_ps (ring + index + 1),
+                          _mm_loadu_ps (ring + index + 2), fraction);
+        }
+
+        // Each lane does exactly the scalar cubic's arithmetic.
+        static __m128 cubic (__m128 a, __m128 b, __m128 c, __m128 d, __m128 f) noexcept
+        {
             const auto k = [] (float value) { return _mm_set1_ps (value); };
             const __m128 cubicTerm = _mm_add_ps (_mm_mul_ps (k (1.5f), _mm_sub_ps (b, c)), _mm_mul_ps (k (0.5f), _mm_sub_ps (d, a)));
             const __m128 squareTerm = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (k (2.5f), b)), _mm_mul_ps (k (2.0f), c)),
@@ -476,65 +487,199 @@ namespace
     };
 }
 
+namespace
+{
+    constexpr int groupSize = 4;
+    using GroupLevels = float[groupSize][GrainEngine::maxChunk];
+
+    // The levels of up to four grains over their counts: each grain's window
+    // times its fade-in, advanced sample by sample as the grain keeps them.
+    void envelopes (const float* window, GrainVoice* const* voices, const int* counts, int numVoices, GroupLevels& level) noexcept
+    {
+       #if TRELLUM_GRAIN_SSE
+        // A lane per grain, each doing exactly the scalar arithmetic; a lane
+        // past its grain's count adds nothing more, so it stops where the grain does.
+        alignas (16) float phases[groupSize] {}, phaseSteps[groupSize] {}, fades[groupSize] {}, fadeSteps[groupSize] {};
+        alignas (16) int32_t lengths[groupSize] {};
+        int most = 0;
+        for (int j = 0; j < numVoices; ++j)
+        {
+            phases[j] = voices[j]->windowPhase;
+            phaseSteps[j] = voices[j]->windowStep;
+            fades[j] = voices[j]->fade;
+            fadeSteps[j] = voices[j]->fadeStep;
+            lengths[j] = counts[j];
+            most = std::max (most, counts[j]);
+        }
+
+        __m128 phase = _mm_load_ps (phases);
+        __m128 fade = _mm_load_ps (fades);
+        const __m128 phaseStep = _mm_load_ps (phaseSteps);
+        const __m128 fadeStep = _mm_load_ps (fadeSteps);
+        const __m128i length = _mm_load_si128 (reinterpret_cast<const __m128i*> (lengths));
+        const __m128 tableSize = _mm_set1_ps ((float) WindowTable::size);
+        const __m128i lastIndex = _mm_set1_epi32 (WindowTable::size);
+        const __m128 one = _mm_set1_ps (1.0f);
+
+        alignas (16) float rows[GrainEngine::maxChunk][groupSize];
+        alignas (16) int32_t at[groupSize];
+
+        for (int k = 0; k < most; ++k)
+        {
+            // std::clamp of the truncated index to 0..size.
+            __m128i wi = _mm_cvttps_epi32 (_mm_mul_ps (phase, tableSize));
+            wi = _mm_and_si128 (wi, _mm_cmpgt_epi32 (wi, _mm_setzero_si128()));
+            const __m128i over = _mm_cmpgt_epi32 (wi, lastIndex);
+            wi = _mm_or_si128 (_mm_andnot_si128 (over, wi), _mm_and_si128 (over, lastIndex));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (at), wi);
+            const __m128 w = _mm_setr_ps (window[at[0]], window[at[1]], window[at[2]], window[at[3]]);
+
+            const __m128 live = _mm_castsi128_ps (_mm_cmpgt_epi32 (length, _mm_set1_epi32 (k)));
+            phase = _mm_add_ps (phase, _mm_and_ps (live, phaseStep));
+            // minps (1, x) is std::min (x, 1): 1 only where 1 < x.
+            fade = _mm_min_ps (one, _mm_add_ps (fade, _mm_and_ps (live, fadeStep)));
+            _mm_store_ps (rows[k], _mm_mul_ps (fade, w));
+        }
+
+        _mm_store_ps (phases, phase);
+        _mm_store_ps (fades, fade);
+        for (int j = 0; j < numVoices; ++j)
+        {
+            voices[j]->windowPhase = phases[j];
+            voices[j]->fade = fades[j];
+        }
+
+        for (int k = most; k % groupSize != 0; ++k)
+            _mm_store_ps (rows[k], _mm_setzero_ps());
+
+        for (int k = 0; k < most; k += groupSize)
+        {
+            __m128 r0 = _mm_load_ps (rows[k]), r1 = _mm_load_ps (rows[k + 1]), r2 = _mm_load_ps (rows[k + 2]), r3 = _mm_load_ps (rows[k + 3]);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (level[0] + k, r0);
+            _mm_storeu_ps (level[1] + k, r1);
+            _mm_storeu_ps (level[2] + k, r2);
+            _mm_storeu_ps (level[3] + k, r3);
+        }
+       #else
+        for (int j = 0; j < numVoices; ++j)
+        {
+            GrainVoice& g = *voices[j];
+            for (int k = 0; k < counts[j]; ++k)
+            {
+                const int wi = std::clamp ((int) (g.windowPhase * (float) WindowTable::size), 0, WindowTable::size);
+                const float w = window[wi];
+                g.windowPhase += g.windowStep;
+
+                g.fade = std::min (g.fade + g.fadeStep, 1.0f);
+                level[j][k] = g.fade * w;
+            }
+        }
+       #endif
+    }
+
+    // Adds one grain's reads over its count, at the given levels, to the
+    // interleaved sums, and moves its read position on.
+    void renderVoice (const RingReader& reader, GrainVoice& g, const float* level, int count, float* accumulated) noexcept
+    {
+        // The grain's moving values live in locals for the loop: the stores to
+        // the accumulators could otherwise alias them and force reloads.
+        const float rate = g.rate;
+        const uint64_t increment = g.increment;
+        uint64_t position = g.readPosition;
+        int k = 0;
+
+       #if TRELLUM_GRAIN_SSE
+        const __m128 gains = _mm_unpacklo_ps (_mm_set_ss (g.gainLeft), _mm_set_ss (g.gainRight));
+
+        // At the input's own speed the grain reads consecutive samples at one
+        // fraction: four at a time while they lie in one run of the ring.
+        const auto start = (int32_t) ((position >> 32) & (uint64_t) reader.mask);
+        if (increment == ((uint64_t) 1 << 32) && start >= 1 && start + count + 2 <= reader.size)
+        {
+            const __m128 fraction = _mm_set1_ps ((float) ((double) (position & 0xffffffffu) / fixedOne));
+            const __m128 gainLeft = _mm_set1_ps (g.gainLeft);
+            const __m128 gainRight = _mm_set1_ps (g.gainRight);
+
+            for (; k + 4 <= count; k += 4)
+            {
+                const __m128 levels = _mm_loadu_ps (level + k);
+                const __m128 l = _mm_mul_ps (_mm_mul_ps (levels, RingReader::readFour (reader.left, start + k, fraction)), gainLeft);
+                const __m128 r = _mm_mul_ps (_mm_mul_ps (levels, RingReader::readFour (reader.right, start + k, fraction)), gainRight);
+                float* slot = accumulated + 2 * k;
+                _mm_storeu_ps (slot, _mm_add_ps (_mm_loadu_ps (slot), _mm_unpacklo_ps (l, r)));
+                _mm_storeu_ps (slot + 4, _mm_add_ps (_mm_loadu_ps (slot + 4), _mm_unpackhi_ps (l, r)));
+            }
+
+            position += (uint64_t) k << 32;
+        }
+       #endif
+
+        for (; k < count; ++k)
+        {
+            float* slot = accumulated + 2 * k;
+
+           #if TRELLUM_GRAIN_SSE
+            // (level * side) * gain added to the side's sum, both sides at once.
+            const __m128 weighted = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (level[k]), reader.read (position, rate)), gains);
+            _mm_storel_pi (reinterpret_cast<__m64*> (slot),
+                           _mm_add_ps (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (slot)), weighted));
+           #else
+            float left = 0.0f, right = 0.0f;
+            reader.read (position, rate, left, right);
+            slot[0] += level[k] * left * g.gainLeft;
+            slot[1] += level[k] * right * g.gainRight;
+           #endif
+            position += increment;
+        }
+
+        g.readPosition = position;
+    }
+}
+
 void GrainEngine::renderGrains (float* accumulated, int numSamples) noexcept
 {
     const float* window = windowTable().rows[windowType];
     const RingReader reader { ringLeft(), ringRight(), ringSize, ringMask, *sincKernels };
+
+    // Active grains in slot order, a group at a time, so that each sum adds
+    // them in the same order as ever.
+    GrainVoice* group[groupSize];
+    int counts[groupSize];
+    GroupLevels level;
+    int grouped = 0;
+
+    const auto renderGroup = [&]
+    {
+        envelopes (window, group, counts, grouped, level);
+        for (int j = 0; j < grouped; ++j)
+        {
+            GrainVoice& g = *group[j];
+            renderVoice (reader, g, level[j], counts[j], accumulated);
+            g.remaining -= counts[j];
+
+            if (g.remaining <= 0)
+            {
+                g.active = false;
+                --activeCount;
+            }
+        }
+        grouped = 0;
+    };
 
     for (auto& g : grains)
     {
         if (! g.active)
             continue;
 
-        // The grain's moving values live in locals for the loop: the stores to
-        // the accumulators could otherwise alias them and force reloads.
-        const int count = std::min (numSamples, (int) g.remaining);
-        const float windowStep = g.windowStep;
-        const float fadeStep = g.fadeStep;
-        const float rate = g.rate;
-        const uint64_t increment = g.increment;
-        float windowPhase = g.windowPhase;
-        float fade = g.fade;
-        uint64_t position = g.readPosition;
-       #if TRELLUM_GRAIN_SSE
-        const __m128 gains = _mm_unpacklo_ps (_mm_set_ss (g.gainLeft), _mm_set_ss (g.gainRight));
-       #endif
-
-        for (int k = 0; k < count; ++k)
-        {
-            const int wi = std::clamp ((int) (windowPhase * (float) WindowTable::size), 0, WindowTable::size);
-            const float w = window[wi];
-            windowPhase += windowStep;
-
-            fade = std::min (fade + fadeStep, 1.0f);
-            const float level = fade * w;
-            float* slot = accumulated + 2 * k;
-
-           #if TRELLUM_GRAIN_SSE
-            // (level * side) * gain added to the side's sum, both sides at once.
-            const __m128 weighted = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (level), reader.read (position, rate)), gains);
-            _mm_storel_pi (reinterpret_cast<__m64*> (slot),
-                           _mm_add_ps (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (slot)), weighted));
-           #else
-            float left = 0.0f, right = 0.0f;
-            reader.read (position, rate, left, right);
-            slot[0] += level * left * g.gainLeft;
-            slot[1] += level * right * g.gainRight;
-           #endif
-            position += increment;
-        }
-
-        g.windowPhase = windowPhase;
-        g.fade = fade;
-        g.readPosition = position;
-        g.remaining -= count;
-
-        if (g.remaining <= 0)
-        {
-            g.active = false;
-            --activeCount;
-        }
+        group[grouped] = &g;
+        counts[grouped] = std::min (numSamples, (int) g.remaining);
+        if (++grouped == groupSize)
+            renderGroup();
     }
+
+    if (grouped > 0)
+        renderGroup();
 }
 
 void GrainEngine::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept

@@ -357,6 +357,56 @@ TEST (GrainEngineTest, FixedSeedGivesGoldenOutput)
     }
 }
 
+// Grains at the input's own speed, bit for bit: dense enough for every voice,
+// each window, chunks of every size, and at 8 kHz (a 65,536-sample ring) long
+// enough for grains to read across the ring's end again and again.
+TEST (GrainEngineTest, UnitSpeedGrainsAreBitExact)
+{
+    struct Case { double rate; int32_t window; float grainMs; int samples; uint64_t hash; };
+    const Case cases[] = {
+        { 48000.0, 0, 400.0f, 96000, 0x101bb210e26ccd1cull },
+        { 48000.0, 1, 23.0f, 96000, 0x5033d1be73863879ull },
+        { 8000.0, 2, 140.0f, 300000, 0xf3ad06be35daef96ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, window " << c.window);
+        GrainEngine engine;
+        engine.prepare (c.rate, 2);
+
+        GrainParams p = withAmount (1.0f);
+        p.window = c.window;
+        p.grainMs = c.grainMs;
+        p.density = 4000.0f;
+
+        Stereo s = tone (c.samples);
+        int mostVoices = 0;
+        for (int i = 0, n = 1; i < s.size(); i += n, n = n % GrainEngine::maxChunk + 1)
+        {
+            runChunks (engine, s, p, i, std::min (i + n, s.size()));
+            mostVoices = std::max (mostVoices, engine.getActiveCount());
+        }
+
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (int i = 0; i < s.size(); ++i)
+        {
+            for (const float x : { s.left[(size_t) i], s.right[(size_t) i] })
+            {
+                uint32_t bits;
+                std::memcpy (&bits, &x, sizeof bits);
+                for (int byte = 0; byte < 4; ++byte)
+                {
+                    hash ^= (bits >> (8 * byte)) & 0xffu;
+                    hash *= 0x100000001b3ull;
+                }
+            }
+        }
+        EXPECT_EQ (mostVoices, GrainEngine::maxVoices);
+        EXPECT_EQ (hash, c.hash) << std::hex << "0x" << hash;
+    }
+}
+
 // After a transport stop with silent input the tail fades and is gone within
 // 100 ms; silence alone takes 32 chunks longer; live input cancels the fade.
 TEST (GrainEngineTest, TailEndsAfterTransportStop)
