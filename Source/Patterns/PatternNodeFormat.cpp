@@ -13,6 +13,9 @@ namespace Keys = PatternNodeKeys;
 
 namespace
 {
+    // The most steps a pattern holds: a lane read keeps no more.
+    constexpr int maxLaneSteps = 32;
+
     // The keys as identifiers, made once: making an identifier from text looks
     // it up in JUCE's process-wide string pool, which cost more than the rest of
     // writing or reading a pattern (a state holds 32 of them).
@@ -132,38 +135,38 @@ namespace
     }
 
     // The lanes as this plug-in writes them: plain decimals between commas, read
-    // without making a string per token (a preset holds about 6,000 of them).
+    // in one pass without making a string per token (a preset holds about
+    // 6,000 of them). Spaces about a token and empty tokens are passed over.
     // False for anything else.
     bool parsePlainLaneText (const juce::String& text, juce::Array<float>& values)
     {
         // A string's bytes end at its terminator; JUCE's own count decodes every character.
         const auto* p = text.toRawUTF8();
         const auto* const end = p + std::strlen (p);
-        values.ensureStorageAllocated (1 + (int) std::count (p, end, ','));
+        values.ensureStorageAllocated (maxLaneSteps);
 
-        while (p < end)
+        for (;;)
         {
-            const auto* comma = static_cast<const char*> (std::memchr (p, ',', (size_t) (end - p)));
-            const auto* tokenEnd = comma != nullptr ? comma : end;
-            const auto* from = p;
-            const auto* to = tokenEnd;
-            while (from < to && isPlainSpace (*from))
-                ++from;
-            while (to > from && isPlainSpace (to[-1]))
-                --to;
-
-            if (from < to)
+            while (p < end && isPlainSpace (*p))
+                ++p;
+            if (p == end)
+                return true;
+            if (*p == ',')
             {
-                double value = 0.0;
-                if (! readPlainDecimal (from, to, value))
-                    return false;
-                values.add ((float) value);
+                ++p;
+                continue;
             }
 
-            p = comma != nullptr ? comma + 1 : end;
+            double value = 0.0;
+            p = readPlainDecimalPrefix (p, end, value);
+            if (p == nullptr)
+                return false;
+            while (p < end && isPlainSpace (*p))
+                ++p;
+            if (p < end && *p++ != ',')
+                return false;
+            values.add ((float) value);
         }
-
-        return true;
     }
 
     juce::Array<float> parseLaneText (const juce::String& text)
@@ -282,7 +285,7 @@ juce::ValueTree VolumePattern::toValueTree() const
 
     node.setProperty (ids().name, name.isEmpty() ? juce::String ("Untitled") : name, nullptr);
     node.setProperty (ids().locked, locked, nullptr);
-    node.setProperty (ids().length, juce::jlimit (1, 32, (int) length), nullptr);
+    node.setProperty (ids().length, juce::jlimit (1, maxLaneSteps, (int) length), nullptr);
 
     for (int lane = 0; lane < PatternLanes::count; ++lane)
         node.setProperty (ids().laneArrays[lane], laneArray (lane, getLane (lane)), nullptr);
@@ -314,42 +317,39 @@ juce::ValueTree VolumePattern::toValueTree() const
     return node;
 }
 
-bool PatternNodeFormat::readLanes (const juce::ValueTree& node, LaneArrays& lanes)
+bool PatternNodeFormat::readLanes (const juce::ValueTree& node, LaneArrays& lanes, LaneSet wanted)
 {
     if (! node.hasType (ids().patternType))
         return false;
 
-    for (int lane : { PatternLanes::volume, PatternLanes::width, PatternLanes::pan, PatternLanes::pitch })
-    {
-        lanes[(size_t) lane] = readLane (node, lane, false);
-        clampLane (lane, lanes[(size_t) lane]);
-    }
-
-    const int version = (int) node.getProperty (ids().version, 0);
-
-    auto& time = lanes[PatternLanes::time];
-    time = readLane (node, PatternLanes::time, true);
-    clampLane (PatternLanes::time, time);
-
-    // Before version 9 the time lane ran the other way from a neutral 0.
-    if (version < Keys::patternVersion)
-        for (auto& v : time)
-            v = v <= 0.0f ? 0.5f : 0.5f - v * 0.5f;
-
-    auto& grain = lanes[PatternLanes::grain];
-    grain = readLane (node, PatternLanes::grain, true);
-    clampLane (PatternLanes::grain, grain);
-
     auto& volume = lanes[PatternLanes::volume];
+    volume = readLane (node, PatternLanes::volume, false);
     if (volume.isEmpty())
         return false;
 
-    const int count = juce::jmin (volume.size(), 32);
+    clampLane (PatternLanes::volume, volume);
+    const int count = juce::jmin (volume.size(), maxLaneSteps);
     volume.removeRange (count, volume.size() - count);
 
     for (int lane = 1; lane < PatternLanes::count; ++lane)
     {
         auto& values = lanes[(size_t) lane];
+        if (! wanted[(size_t) lane])
+        {
+            values.clearQuick();
+            continue;
+        }
+
+        // The time and grain lanes' array form holds even when empty.
+        const bool timeOrGrain = lane == PatternLanes::time || lane == PatternLanes::grain;
+        values = readLane (node, lane, timeOrGrain);
+        clampLane (lane, values);
+
+        // Before version 9 the time lane ran the other way from a neutral 0.
+        if (lane == PatternLanes::time && (int) node.getProperty (ids().version, 0) < Keys::patternVersion)
+            for (auto& v : values)
+                v = v <= 0.0f ? 0.5f : 0.5f - v * 0.5f;
+
         values.removeRange (count, values.size() - count);
         while (values.size() < count)
             values.add (PatternLanes::neutral[lane]);

@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <bitset>
 #include <optional>
 
 class PatternLibrary;
@@ -23,9 +24,13 @@ namespace PatternNodeFormat
     // The six lanes of a "Pattern" node (PatternLanes order) as
     // VolumePattern::fromValueTree reads them, without the rest of the
     // pattern: each as long as the volume lane (at most 32 steps), clamped.
-    // False, the lanes unspecified, when that would give an invalid pattern.
+    // Only the `wanted` lanes and the volume lane, which gives the length,
+    // are read; the others are left empty. False, the lanes unspecified, when
+    // that would give an invalid pattern.
     using LaneArrays = std::array<juce::Array<float>, PatternLanes::count>;
-    bool readLanes (const juce::ValueTree& patternNode, LaneArrays& lanes);
+    using LaneSet = std::bitset<PatternLanes::count>;
+    constexpr LaneSet allLanes { (1ull << PatternLanes::count) - 1 };
+    bool readLanes (const juce::ValueTree& patternNode, LaneArrays& lanes, LaneSet wanted = allLanes);
 
     // By slot, the valid pattern that the slot's chosen "Pattern" child gives;
     // none where there is no such child or pattern.

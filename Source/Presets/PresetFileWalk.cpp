@@ -4,6 +4,7 @@
 #include "Presets/PresetFolders.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -23,12 +24,24 @@ namespace
         return name.endsWith (presetFileExtension);
     }
 
+    // In the order of compareIgnoreCase on the paths. Each path is upper-cased
+    // once, as compareIgnoreCase would at every comparison; the upper-cased
+    // paths are UTF-8 as JUCE writes it, whose bytes sort as its characters.
+    // The same order gives the same permutation.
     void sortByPath (juce::Array<juce::File>& files)
     {
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+        std::vector<std::pair<juce::String, juce::File>> keyed;
+        keyed.reserve ((size_t) files.size());
+        for (const auto& file : files)
+            keyed.emplace_back (file.getFullPathName().toUpperCase(), file);
+
+        std::sort (keyed.begin(), keyed.end(), [] (const auto& a, const auto& b)
         {
-            return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+            return std::strcmp (a.first.toRawUTF8(), b.first.toRawUTF8()) < 0;
         });
+
+        for (int i = 0; i < files.size(); ++i)
+            files.getReference (i) = keyed[(size_t) i].second;
     }
 
     bool isInside (const juce::String& path, const juce::String& root)

@@ -7,6 +7,7 @@
 #include "Shared/ParameterIds.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -28,7 +29,8 @@ namespace
         bool used[PatternLanes::count] {};
     };
 
-    LaneUse readLaneUse (const juce::ValueTree& patternNode)
+    // Which of the wanted lanes differ from neutral; the others read as unused.
+    LaneUse readLaneUse (const juce::ValueTree& patternNode, PatternNodeFormat::LaneSet wanted)
     {
         LaneUse result;
         if (! patternNode.isValid())
@@ -36,7 +38,7 @@ namespace
 
         // Only the lanes: the tags need nothing else of the pattern.
         PatternNodeFormat::LaneArrays lanes;
-        if (! PatternNodeFormat::readLanes (patternNode, lanes))
+        if (! PatternNodeFormat::readLanes (patternNode, lanes, wanted))
             return result;
 
         result.wellFormed = true;
@@ -48,7 +50,7 @@ namespace
 
     bool usesLane (const juce::ValueTree& patternNode, int lane)
     {
-        const auto use = readLaneUse (patternNode);
+        const auto use = readLaneUse (patternNode, PatternNodeFormat::LaneSet().set ((size_t) lane));
         return use.wellFormed && use.used[lane];
     }
 
@@ -90,22 +92,22 @@ PresetTags analysePresetTags (const juce::ValueTree& state)
 PresetTags analyseLibraryTags (const juce::ValueTree& library)
 {
     PresetTags tags;
+    bool* const flags[] = { &tags.pan, &tags.width, &tags.pitch, &tags.time, &tags.grain };
+    const int lanes[] = { PatternLanes::pan, PatternLanes::width, PatternLanes::pitch, PatternLanes::time, PatternLanes::grain };
+
     for (const auto& node : library)
     {
-        // One read per node gives all five lane flags.
-        const auto use = readLaneUse (node);
-
-        if (use.wellFormed)
-        {
-            tags.pan = tags.pan || use.used[PatternLanes::pan];
-            tags.width = tags.width || use.used[PatternLanes::width];
-            tags.pitch = tags.pitch || use.used[PatternLanes::pitch];
-            tags.time = tags.time || use.used[PatternLanes::time];
-            tags.grain = tags.grain || use.used[PatternLanes::grain];
-        }
-
-        if (tags.pan && tags.width && tags.pitch && tags.time && tags.grain)
+        // One read per node gives the flags still unset: a lane already found is not read again.
+        PatternNodeFormat::LaneSet wanted;
+        for (size_t i = 0; i < std::size (lanes); ++i)
+            wanted.set ((size_t) lanes[i], ! *flags[i]);
+        if (wanted.none())
             break;
+
+        const auto use = readLaneUse (node, wanted);
+        if (use.wellFormed)
+            for (size_t i = 0; i < std::size (lanes); ++i)
+                *flags[i] = *flags[i] || use.used[lanes[i]];
     }
 
     return tags;

@@ -62,7 +62,7 @@ double readNumberVar (const juce::var& value)
     return value.isString() ? readNumberText (value.toString()) : (double) value;
 }
 
-bool readPlainDecimal (const char* p, const char* end, double& value) noexcept
+const char* readPlainDecimalPrefix (const char* p, const char* end, double& value) noexcept
 {
     static constexpr double powersOfTen[] = { 1.0, 1.0e1, 1.0e2, 1.0e3, 1.0e4, 1.0e5, 1.0e6, 1.0e7,
                                               1.0e8, 1.0e9, 1.0e10, 1.0e11, 1.0e12, 1.0e13, 1.0e14, 1.0e15 };
@@ -86,21 +86,30 @@ bool readPlainDecimal (const char* p, const char* end, double& value) noexcept
     };
 
     if (! readDigits())
-        return false;
+        return nullptr;
 
     const int wholeDigits = digits;
     if (p < end && *p == '.')
     {
         ++p;
         if (! readDigits())
-            return false;
+            return nullptr;
     }
 
     // Signed zero is left to JUCE's own reading.
-    if (p != end || digits == 0 || (negative && mantissa == 0))
-        return false;
+    if (digits == 0 || (negative && mantissa == 0))
+        return nullptr;
 
     const auto magnitude = (double) mantissa / powersOfTen[digits - wholeDigits];
     value = negative ? -magnitude : magnitude;
+    return p;
+}
+
+bool readPlainDecimal (const char* begin, const char* end, double& value) noexcept
+{
+    double read = 0.0;
+    if (readPlainDecimalPrefix (begin, end, read) != end)
+        return false;
+    value = read;
     return true;
 }

@@ -23,3 +23,7 @@ double readNumberVar (const juce::var& value);
 // division of two exactly held numbers). False, with value untouched, for any
 // other text, which is then for readNumberText.
 bool readPlainDecimal (const char* begin, const char* end, double& value) noexcept;
+
+// The same form at the start of [begin, end): where it ends, with its value,
+// or nullptr, value untouched, when the text does not start with it.
+const char* readPlainDecimalPrefix (const char* begin, const char* end, double& value) noexcept;

@@ -89,6 +89,45 @@ TEST (PresetTags, MalformedNodesSetNothing)
     }
 }
 
+// Each flag comes from whichever well-formed pattern sets it, before or after
+// the patterns that set the others; a lane's steps beyond the volume lane's
+// length, and a pattern without a volume lane, set nothing.
+TEST (PresetTags, EachLaneFlagFromAnyPattern)
+{
+    struct Use { int pattern; const char* csv; const char* text; };
+    const Use uses[] = {
+        { 0, "panStepsCsv", "0.5" },
+        { 1, "pitchStepsCsv", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,7" },
+        { 2, "widthStepsCsv", "1.5" },
+        { 2, "panStepsCsv", "-0.5" },
+        { 3, "stepsCsv", "" },
+        { 3, "pitchStepsCsv", "5" },
+        { 4, "timeStepsCsv", "0.8" },
+        { 5, "grainStepsCsv", "0,0.3" },
+    };
+
+    auto state = createDefaultPresetState();
+    juce::ValueTree library ("PatternLibrary");
+    for (int i = 0; i < 6; ++i)
+    {
+        auto node = VolumePattern (16, "PAT " + juce::String (i + 1)).toValueTree();
+        for (const auto* array : { "steps", "widthSteps", "panSteps", "pitchSteps", "timeSteps", "grainSteps" })
+            node.removeProperty (array, nullptr);
+        for (const auto& use : uses)
+            if (use.pattern == i)
+                node.setProperty (use.csv, use.text, nullptr);
+        library.appendChild (node, nullptr);
+    }
+    state.appendChild (library, nullptr);
+
+    const auto tags = analysePresetTags (state);
+    EXPECT_TRUE (tags.pan);
+    EXPECT_TRUE (tags.width);
+    EXPECT_FALSE (tags.pitch);
+    EXPECT_TRUE (tags.time);
+    EXPECT_TRUE (tags.grain);
+}
+
 TEST (PresetTags, FactoryTypesByIdCategory)
 {
     const std::pair<const char*, const char*> cases[] = {
