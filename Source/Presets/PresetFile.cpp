@@ -6,6 +6,11 @@
 #include "Presets/SafeXml.h"
 #include "Shared/ParameterIds.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string_view>
+
 bool writePresetFile (const juce::File& target, const juce::ValueTree& tree)
 {
     const auto xml = tree.createXml();
@@ -30,20 +35,24 @@ juce::ValueTree readPresetTree (const juce::File& file)
 
 juce::ValueTree readPresetListingTree (const juce::File& file)
 {
-    // The patterns are nine tenths of a preset's attributes.
+    // The patterns are nine tenths of a preset's attributes. The names are
+    // measured once: the filter runs for every attribute.
+    static const std::string_view library = PatternNodeKeys::libraryType, pattern = PatternNodeKeys::patternType,
+                                  version = PatternNodeKeys::version;
+    static const auto lanes = []
+    {
+        std::array<std::string_view, std::size (PatternNodeKeys::laneTexts)> views;
+        for (size_t i = 0; i < views.size(); ++i)
+            views[i] = PatternNodeKeys::laneTexts[i];
+        return views;
+    }();
+
     const auto keep = [] (int depth, std::string_view parent, std::string_view element, std::string_view attribute)
     {
-        if (depth != 2 || parent != PatternNodeKeys::libraryType || element != PatternNodeKeys::patternType)
+        if (depth != 2 || parent != library || element != pattern || attribute == version)
             return true;
 
-        if (attribute == PatternNodeKeys::version)
-            return true;
-
-        for (const auto* lane : PatternNodeKeys::laneTexts)
-            if (attribute == lane)
-                return true;
-
-        return false;
+        return std::find (lanes.begin(), lanes.end(), attribute) != lanes.end();
     };
 
     return SafeXml::readValueTree (file, keep);
