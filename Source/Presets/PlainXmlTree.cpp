@@ -2,6 +2,9 @@
 
 #include "Presets/SafeXml.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -9,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace PlainXmlTree
 {
@@ -19,10 +24,19 @@ namespace PlainXmlTree
             return c == ' ' || c == '\t' || c == '\r' || c == '\n';
         }
 
+        // The characters of a name, looked up: every byte of a name is tested.
+        constexpr auto nameChars = []
+        {
+            std::array<bool, 256> table {};
+            for (int c = 0; c < 256; ++c)
+                table[(size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                    || c == '_' || c == '-' || c == '.';
+            return table;
+        }();
+
         bool isNameChar (char c) noexcept
         {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                   || c == '_' || c == '-' || c == '.';
+            return nameChars[(unsigned char) c];
         }
 
         bool startsWith (const char* p, const char* end, std::string_view literal) noexcept
@@ -91,6 +105,71 @@ namespace PlainXmlTree
             std::unordered_map<std::string, juce::Identifier> names;
         };
 
+        // Each distinct name of a document, with the last element that
+        // carried it as an attribute.
+        struct Name
+        {
+            std::optional<juce::Identifier> identifier;
+            int lastElement = -1;
+        };
+
+        // The distinct names of a document, by their text in it: open
+        // addressing over a table of a power of two, at most half full. A
+        // document names a few dozen names hundreds of times each, where
+        // std::unordered_map's hash and its division to a bucket took a
+        // third of the reading. An entry moves when the table grows.
+        class Names
+        {
+        public:
+            Name& operator[] (std::string_view text)
+            {
+                if (2 * (used + 1) > slots.size())
+                    grow();
+
+                auto& slot = find (text);
+                if (slot.first.empty())
+                {
+                    slot.first = text;
+                    ++used;
+                }
+                return slot.second;
+            }
+
+        private:
+            using Slot = std::pair<std::string_view, Name>;
+
+            // From the length and the first and last eight bytes (names are never empty).
+            static size_t hash (std::string_view text) noexcept
+            {
+                std::uint64_t head = 0, tail = 0;
+                const auto bytes = std::min<size_t> (text.size(), 8);
+                std::memcpy (&head, text.data(), bytes);
+                std::memcpy (&tail, text.data() + text.size() - bytes, bytes);
+                const auto mixed = head * 0x9e3779b97f4a7c15ull ^ (tail + text.size()) * 0xc2b2ae3d27d4eb4full;
+                return (size_t) (mixed ^ mixed >> 29);
+            }
+
+            Slot& find (std::string_view text) noexcept
+            {
+                const auto mask = slots.size() - 1;
+                for (auto i = hash (text) & mask;; i = (i + 1) & mask)
+                    if (slots[i].first.empty() || slots[i].first == text)
+                        return slots[i];
+            }
+
+            void grow()
+            {
+                std::vector<Slot> old (std::max<size_t> (64, 2 * slots.size()));
+                old.swap (slots);
+                for (auto& slot : old)
+                    if (! slot.first.empty())
+                        find (slot.first) = std::move (slot);
+            }
+
+            std::vector<Slot> slots;
+            size_t used = 0;
+        };
+
         class Reader
         {
         public:
@@ -138,22 +217,13 @@ namespace PlainXmlTree
                 return { start, (size_t) (p - start) };
             }
 
-            // Each distinct name of the document, with the last element that
-            // carried it as an attribute.
-            struct Name
-            {
-                std::optional<juce::Identifier> identifier;
-                int lastElement = -1;
-            };
-
             Name& nameEntry (std::string_view text)
             {
-                return names.try_emplace (text).first->second;
+                return names[text];
             }
 
-            // Each distinct name is looked up once. The reference stays valid
-            // while the reader lives, and saves the shared count of the
-            // name's text a raise and a drop.
+            // Each distinct name is looked up once. The reference, used at
+            // once, saves the shared count of the name's text a raise and a drop.
             const juce::Identifier& identifierFor (Name& entry, std::string_view text)
             {
                 if (! entry.identifier.has_value())
@@ -354,7 +424,7 @@ namespace PlainXmlTree
             const char* p;
             const char* const end;
             const KeepAttribute keep;
-            std::unordered_map<std::string_view, Name> names;
+            Names names;
             int namesRead = 0, elementsRead = 0;
         };
     }
