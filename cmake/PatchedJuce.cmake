@@ -24,8 +24,12 @@
 # is not opaque, as JUCE's Windows window does.
 #
 # The Linux window's blanks. A timer at the display's rate drives all of a
-# window's painting, and each blank wakes JUCE's timer thread and the message
-# thread. The patch caps it at 60 Hz: on a display that reports no refresh rate
+# window's painting, and each blank woke JUCE's timer thread, which posted a
+# message to the message thread and waited until it was taken. The patch takes
+# the blanks from a timerfd that the message thread's event loop watches, as
+# it watches the display's connection (a plug-in's fds go to the host's run
+# loop), and falls back to the timer where no timerfd can be made. It caps the
+# blanks at 60 Hz: on a display that reports no refresh rate
 # (Xvfb, some remote desktops) JUCE takes 100 Hz, and faster displays give their
 # own. It also lets a window rest: with nothing to paint and no one following its
 # blanks, they slow to 5 a second until a repaint brings them back. And it sends

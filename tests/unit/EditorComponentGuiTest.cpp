@@ -5,6 +5,11 @@
 #include "UI/Pattern/SequencerShufflePanel.h"
 #include "UI/Theme/FramePacer.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <unistd.h>
+
 namespace
 {
     using R = juce::Rectangle<int>;
@@ -818,7 +823,7 @@ TEST (WindowBlanks, ComeAtMostEverySixteenMilliseconds)
 namespace
 {
     // The voluntary context switches of JUCE's timer thread, which sleeps
-    // whenever no timer is due.
+    // whenever no timer is due; 0 while there is no such thread.
     long timerThreadWakes()
     {
         for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
@@ -830,7 +835,35 @@ namespace
                 if (line.startsWith ("voluntary_ctxt_switches:"))
                     return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
         }
-        return -1;
+        return 0;
+    }
+
+    // The period of each timerfd the process holds, in milliseconds, as the
+    // kernel reports it: a window's blanks come from one.
+    std::vector<long> timerfdPeriodsMs()
+    {
+        std::vector<long> periods;
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*", juce::File::findFilesAndDirectories))
+        {
+            char target[64] {};
+            if (::readlink (entry.getFile().getFullPathName().toRawUTF8(), target, sizeof (target) - 1) <= 0
+                || juce::String (target) != "anon_inode:[timerfd]")
+                continue;
+            const auto info = juce::File ("/proc/self/fdinfo").getChildFile (entry.getFile().getFileName()).loadFileAsString();
+            for (const auto& line : juce::StringArray::fromLines (info))
+                if (line.startsWith ("it_interval:"))
+                {
+                    const auto pair = line.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false);
+                    periods.push_back ((long) (pair.upToFirstOccurrenceOf (",", false, false).trim().getLargeIntValue() * 1000
+                                               + pair.fromFirstOccurrenceOf (",", false, false).trim().getLargeIntValue() / 1000000));
+                }
+        }
+        return periods;
+    }
+
+    bool holds (const std::vector<long>& periods, long periodMs)
+    {
+        return std::find (periods.begin(), periods.end(), periodMs) != periods.end();
     }
 
     struct PaintCounter : juce::Component
@@ -845,8 +878,8 @@ namespace
     };
 }
 
-// Blanks no one follows, with nothing to paint, would wake two threads 60
-// times a second for nothing: such a window rests at 5 blanks a second. A
+// Blanks no one follows, with nothing to paint, would wake the message thread
+// 60 times a second for nothing: such a window rests at 5 blanks a second. A
 // repaint still paints, and a listener brings back the full rate.
 TEST (WindowBlanks, AWindowWithNothingToPaintRests)
 {
@@ -856,13 +889,8 @@ TEST (WindowBlanks, AWindowWithNothingToPaintRests)
     ASSERT_TRUE (GuiTest::showOnDesktop (window));
     ASSERT_TRUE (GuiTest::pumpUntil ([&] { return window.paints > 0; }));
     GuiTest::pumpFor (300);
-
-    const auto before = timerThreadWakes();
-    ASSERT_GE (before, 0) << "JUCE's timer thread is not to be found";
-    GuiTest::pumpFor (1000);
-    // Each firing is two or three switches (asleep until due, then waiting for
-    // the message thread to take it): 5 rests read about 20, 60 blanks about 170.
-    EXPECT_LE (timerThreadWakes() - before, 40);
+    EXPECT_TRUE (holds (timerfdPeriodsMs(), 200));
+    EXPECT_FALSE (holds (timerfdPeriodsMs(), 16));
 
     const auto paints = window.paints;
     window.repaint();
@@ -871,9 +899,30 @@ TEST (WindowBlanks, AWindowWithNothingToPaintRests)
     int blanks = 0;
     juce::VBlankAttachment blankCounter (&window, [&] { ++blanks; });
     ASSERT_TRUE (GuiTest::pumpUntil ([&] { return blanks > 0; }));
+    EXPECT_TRUE (holds (timerfdPeriodsMs(), 16));
     blanks = 0;
     GuiTest::pumpFor (500);
     EXPECT_GE (blanks, 10);
+}
+
+// The blanks come to the message thread without JUCE's timer thread, which
+// took two or three switches for each (asleep until due, then waiting for the
+// message thread to take its message): 60 blanks read about 170.
+TEST (WindowBlanks, BlanksWakeNoOtherThread)
+{
+    GuiTest::ScopedDesktopGui gui;
+    juce::Component window;
+    window.setSize (40, 30);
+    ASSERT_TRUE (GuiTest::showOnDesktop (window));
+    int blanks = 0;
+    juce::VBlankAttachment blankCounter (&window, [&] { ++blanks; });
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return blanks > 0; }));
+
+    const auto before = timerThreadWakes();
+    blanks = 0;
+    GuiTest::pumpFor (1000);
+    EXPECT_GE (blanks, 30);
+    EXPECT_LE (timerThreadWakes() - before, 20);
 }
 
 // A window paints on its blanks, and not while its last paint is still on its
