@@ -800,26 +800,6 @@ TEST (FramePacer, FramesFollowTheWindowsBlanksAtNoMoreThanTheRate)
     EXPECT_EQ (frames.size(), count);
 }
 
-// A window's blanks drive all of its painting, and each wakes two threads.
-// They are capped at 60 Hz, a timer of 16 ms; Xvfb gives no refresh rate,
-// so without the cap they would come 100 times a second here.
-TEST (WindowBlanks, ComeAtMostEverySixteenMilliseconds)
-{
-    GuiTest::ScopedDesktopGui gui;
-    juce::Component window;
-    window.setSize (40, 30);
-    ASSERT_TRUE (GuiTest::showOnDesktop (window));
-    int blanks = 0;
-    juce::VBlankAttachment blankCounter (&window, [&] { ++blanks; });
-
-    // Load can only make blanks fewer.
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    GuiTest::pumpFor (1000);
-    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_GT (blanks, 0);
-    EXPECT_LE (blanks, (int) (elapsedMs / 16.0) + 2) << "over " << elapsedMs << " ms";
-}
-
 namespace
 {
     // The voluntary context switches of JUCE's timer thread, which sleeps
@@ -905,10 +885,12 @@ TEST (WindowBlanks, AWindowWithNothingToPaintRests)
     EXPECT_GE (blanks, 10);
 }
 
-// The blanks come to the message thread without JUCE's timer thread, which
-// took two or three switches for each (asleep until due, then waiting for the
-// message thread to take its message): 60 blanks read about 170.
-TEST (WindowBlanks, BlanksWakeNoOtherThread)
+// A window's blanks drive all of its painting. They are capped at 60 Hz, a
+// period of 16 ms; Xvfb gives no refresh rate, so without the cap they would
+// come 100 times a second here. They wake the message thread alone: JUCE's
+// timer thread took two or three switches for each (asleep until due, then
+// waiting for the message thread to take its message), 60 blanks about 170.
+TEST (WindowBlanks, ComeAtMostEverySixteenMillisecondsWakingNoOtherThread)
 {
     GuiTest::ScopedDesktopGui gui;
     juce::Component window;
@@ -918,11 +900,15 @@ TEST (WindowBlanks, BlanksWakeNoOtherThread)
     juce::VBlankAttachment blankCounter (&window, [&] { ++blanks; });
     ASSERT_TRUE (GuiTest::pumpUntil ([&] { return blanks > 0; }));
 
-    const auto before = timerThreadWakes();
+    // Load can only make blanks fewer.
     blanks = 0;
+    const auto wakesBefore = timerThreadWakes();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     GuiTest::pumpFor (1000);
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_GE (blanks, 30);
-    EXPECT_LE (timerThreadWakes() - before, 20);
+    EXPECT_LE (blanks, (int) (elapsedMs / 16.0) + 2) << "over " << elapsedMs << " ms";
+    EXPECT_LE (timerThreadWakes() - wakesBefore, 20);
 }
 
 // A window paints on its blanks, and not while its last paint is still on its
