@@ -9,11 +9,13 @@
 
 #include "Platform/DataFolder.h"
 #include "Presets/PresetFile.h"
+#include "Presets/PresetFolderWatch.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetScanCache.h"
 #include "Processor/TrellumAudioProcessor.h"
 #include "Shared/ParameterIds.h"
+#include "UI/Browser/PresetListSignature.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -105,20 +107,33 @@ int main (int argc, char** argv)
                       + std::to_string (fileBytes / 1024) + " KB";
     TargetReport::report ("library: generating " + size, generating, "s", "written once per run");
 
-    // The browser's listing: what the list loader's thread does, first with
-    // nothing known in the process, then again (files unchanged), and what a
-    // browser in another instance shows at once.
+    // The browser's listing: what the list loader's thread does (the folder
+    // watch, the scan and the list's signature), first with nothing known in
+    // the process, then again (files unchanged), and what a browser in
+    // another instance shows at once.
     juce::Array<PresetInfo> list;
+    const auto sign = [&list] (const PresetManager& store)
+    {
+        buildPresetListSignature (list, [&store] (const juce::String& id) { return store.isFavorite (id); });
+    };
+    const auto loaderJob = [&]
+    {
+        PresetManager store;
+        PresetFolderWatch watch;
+        watch.hasChanged();
+        list = store.getAllPresets();
+        sign (store);
+    };
     PresetScanCache::getInstance().clear();
-    const auto firstScan = wallSeconds ([&] { PresetManager store; list = store.getAllPresets(); });
+    const auto firstScan = wallSeconds (loaderJob);
     TargetReport::target ("library: browser list, first scan of " + size, firstScan, 1.0, "s",
                           "wall clock, " + std::to_string (list.size()) + " rows, " + std::to_string (juce::SystemStats::getNumCpus()) + " cores");
 
-    const auto rescan = wallSeconds ([&] { PresetManager store; list = store.getAllPresets(); });
+    const auto rescan = wallSeconds (loaderJob);
     TargetReport::report ("library: background rescan, files unchanged", rescan * 1000.0, "ms", "wall clock, loader thread");
 
     PresetManager another;
-    const auto known = wallSeconds ([&] { another.getKnownPresets (list); });
+    const auto known = wallSeconds ([&] { another.getKnownPresets (list); sign (another); });
     TargetReport::target ("library: browser list on a later open", known * 1000.0, 100.0, "ms",
                           "wall clock, message thread, " + std::to_string (list.size()) + " rows");
 

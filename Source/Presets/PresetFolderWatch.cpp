@@ -9,7 +9,7 @@ namespace
     // The same files, in the same order, that the preset scans consider. File
     // times in nanoseconds: a file rewritten at the same size within one
     // second (or one millisecond) still differs.
-    void appendListing (juce::String& listing, const juce::File& folder, bool recursive)
+    void appendListing (juce::MemoryOutputStream& listing, const juce::File& folder, bool recursive)
     {
         listing << folder.getFullPathName() << (folder.isDirectory() ? "|dir\n" : "|none\n");
         if (! folder.isDirectory())
@@ -26,12 +26,14 @@ namespace
 
 bool PresetFolderWatch::hasChanged()
 {
-    juce::String listing;
+    // A stream, not a juce::String: a String measures and copies its whole
+    // text at every append, which for thousands of files took seconds.
+    juce::MemoryOutputStream listing;
     appendListing (listing, getUserPresetsFolder(), false);
     appendListing (listing, getPacksFolder(), true);
 
-    const bool changed = ! listed || listing != lastListing;
-    lastListing = listing;
+    const bool changed = ! listed || listing.getMemoryBlock() != lastListing;
+    lastListing = listing.getMemoryBlock();
     listed = true;
     return changed;
 }

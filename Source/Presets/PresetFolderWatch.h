@@ -15,6 +15,6 @@ public:
     bool hasChanged();
 
 private:
-    juce::String lastListing;
+    juce::MemoryBlock lastListing;
     bool listed = false;
 };

@@ -3,6 +3,8 @@
 #include "UI/Browser/PresetListSignature.h"
 #include "UI/Browser/PresetRowLayout.h"
 
+#include "Stopwatch.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -143,6 +145,28 @@ TEST (PresetListSignature, EveryShownFieldFlipsIt)
     EXPECT_EQ (signatureOf (base, false), original);
     EXPECT_EQ (buildPresetListSignature ({}, favorites), juce::String());
     EXPECT_NE (buildPresetListSignature ({ base, base }, favorites), buildPresetListSignature ({ base }, favorites));
+}
+
+// The browser signs the whole library on its loader's thread before it shows
+// a row, and again on the message thread at each poll: the text must grow in
+// proportion to the library, not be copied whole at every line.
+TEST (PresetListSignature, ALibraryOfFiftyThousandIsSignedInAMomentAndInFull)
+{
+    juce::Array<PresetInfo> library;
+    for (int i = 0; i < 50000; ++i)
+    {
+        auto e = entry ("User Preset " + juce::String (i), PresetSource::user, "bench.user." + juce::String (i), "User");
+        e.file = "/home/producer/.config/DORVANE/Trellum/Presets/User/U" + juce::String (i) + ".preset";
+        e.description = "Clean, unlocked starting point.";
+        library.add (e);
+    }
+
+    juce::String signature;
+    // Tens of milliseconds; the text grown by appending to a juce::String took
+    // a minute and a half.
+    EXPECT_LT (secondsToRun ([&] { signature = buildPresetListSignature (library, favorites); }), hostileInputSeconds);
+    EXPECT_EQ (juce::StringArray::fromLines (signature.trimEnd()).size(), library.size());
+    EXPECT_TRUE (signature.endsWith ("|-|/home/producer/.config/DORVANE/Trellum/Presets/User/U49999.preset|Gate|Clean, unlocked starting point.\n"));
 }
 
 TEST (PresetRowLayout, NumbersGeometryAndTooltips)

@@ -216,6 +216,32 @@ TEST (PresetScan, ARewriteAtTheSameSizeWithinOneSecondIsSeen)
     EXPECT_EQ (manager.getAllPresets().getLast().description, "two");
 }
 
+// The browser asks the watch at every poll, before its loader scans: with
+// tens of thousands of files its listing must take a moment, not seconds.
+TEST (PresetScan, AWatchOverThirtyThousandFilesAnswersQuicklyAndSeesOneChange)
+{
+    TemporaryDataRoot data;
+    ensurePresetFolders();
+    const auto pack = getPacksFolder().getChildFile ("Drums");
+    ASSERT_TRUE (pack.createDirectory().wasOk());
+    for (int i = 0; i < 15000; ++i)
+    {
+        std::ofstream (getUserPresetsFolder().getChildFile ("User Preset " + juce::String (i) + ".preset").getFullPathName().toStdString());
+        std::ofstream (pack.getChildFile ("Pack Preset " + juce::String (i) + ".preset").getFullPathName().toStdString());
+    }
+
+    PresetFolderWatch watch;
+    auto changed = false;
+    // A seventh of a second; appended to a juce::String, the listing took 48 s.
+    EXPECT_LT (secondsToRun ([&] { changed = watch.hasChanged(); }), hostileInputSeconds);
+    EXPECT_TRUE (changed);
+    EXPECT_FALSE (watch.hasChanged());
+
+    std::ofstream (pack.getChildFile ("Pack Preset 14999.preset").getFullPathName().toStdString()) << "<PARAMETERS/>";
+    EXPECT_TRUE (watch.hasChanged());
+    EXPECT_FALSE (watch.hasChanged());
+}
+
 // What one store's scan learned is known to every other store in the
 // process, without a walk of its own.
 TEST (PresetScan, ListingsAreSharedByEveryStoreOfTheProcess)
