@@ -222,12 +222,18 @@ TEST_F (PresetBrowserGuiTest, TheBackgroundRefreshBringsFilesCopiedIn)
     ASSERT_TRUE (GuiTest::pumpUntil ([this] { return browser->getVisiblePresets().size() == 1; }, 10000));
     EXPECT_EQ (browser->getVisiblePresets()[0].name, "Copied In");
 
+    // The periodic refresh leaves the message thread to the loader alone.
+    ASSERT_TRUE (writeUserPresetBehindTheStore ("Copied Later", "copied-3").existsAsFile());
+    browser->rescanPresetListInBackground();
+    ASSERT_TRUE (GuiTest::pumpUntil ([this] { return browser->getVisiblePresets().size() == 2; }, 10000));
+    EXPECT_EQ (browser->getVisiblePresets()[1].name, "Copied Later");
+
     // Another browser of the same process shows it as soon as it opens,
     // before any scan of its own.
     PresetBrowser another (*processor);
     another.refreshPresetListInBackground();
     ASSERT_GT (another.getAllPresets().size(), 0);
-    EXPECT_EQ (another.getAllPresets().getLast().id, "copied-2");
+    EXPECT_EQ (another.getAllPresets().getLast().id, "copied-3");
 }
 
 TEST_F (PresetBrowserGuiTest, FavouritesChangedElsewhereRefreshTheList)

@@ -476,6 +476,11 @@ bool PresetBrowser::refreshPresetListIfChanged()
 void PresetBrowser::refreshPresetListInBackground()
 {
     adoptKnownList();
+    rescanPresetListInBackground();
+}
+
+void PresetBrowser::rescanPresetListInBackground()
+{
     listLoader->request();
 }
 

@@ -103,8 +103,12 @@ public:
     // the message thread: what the process knows of the folders shows at once,
     // then the folders are walked and new files read on the list loader's
     // thread, and its list is adopted on the message thread when that is done.
-    // For opening the browser and for the periodic refresh.
+    // For opening the browser.
     void refreshPresetListInBackground();
+    // Only the loader's part of that: for the periodic refresh, where the list
+    // shown is already what the process knows, and signing a library of
+    // thousands on the message thread again would stall it for tens of ms.
+    void rescanPresetListInBackground();
     void applyThemeColours();
 
     // Quick mark after any parameter change or pattern edit; any thread. Off the

@@ -135,7 +135,7 @@ void EditorComponent::timerCallback()
     if (const auto now = juce::Time::getMillisecondCounterHiRes(); browserOpen && now - lastBrowserPollMs >= browserPollIntervalMs)
     {
         lastBrowserPollMs = now;
-        presetBrowser.refreshPresetListInBackground();
+        presetBrowser.rescanPresetListInBackground();
         refreshPresetLabel();
         updateUndoRedoEnablement();
     }
