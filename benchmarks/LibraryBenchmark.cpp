@@ -15,6 +15,7 @@
 #include "Presets/PresetScanCache.h"
 #include "Processor/TrellumAudioProcessor.h"
 #include "Shared/ParameterIds.h"
+#include "UI/Browser/PresetBrowser.h"
 #include "UI/Browser/PresetListSignature.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -136,6 +137,21 @@ int main (int argc, char** argv)
     const auto known = wallSeconds ([&] { another.getKnownPresets (list); sign (another); });
     TargetReport::target ("library: browser list on a later open", known * 1000.0, 100.0, "ms",
                           "wall clock, message thread, " + std::to_string (list.size()) + " rows");
+
+    // After the browser's own save, rename or delete, the list it shows is
+    // taken again on the message thread, so that the change shows at once.
+    {
+        PresetBrowser browser (withLibrary);
+        browser.reloadPresetList();
+        std::vector<double> reloads;
+        for (int i = 0; i < 5; ++i)
+        {
+            withLibrary.getPresetManager().saveUserPreset ("Saved " + juce::String (i), withLibrary.createStateTree());
+            reloads.push_back (wallSeconds ([&] { browser.reloadPresetList(); }));
+        }
+        TargetReport::report ("library: browser list after its own save", TargetReport::median (reloads) * 1000.0, "ms",
+                              "wall clock, message thread, median of 5 saves");
+    }
 
     // A state naming a pack or user preset, present or gone, restored with the
     // folders known and with nothing known (a fresh process), beside one
