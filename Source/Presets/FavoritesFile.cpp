@@ -8,6 +8,8 @@
 #include "Shared/Utf8Text.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace FavoritesFile
 {
@@ -16,31 +18,35 @@ namespace FavoritesFile
         // The format nests two levels; JUCE's JSON parser recurses per level.
         constexpr int maxJsonDepth = 8;
 
-        // Every escape starts at a "%", so one pass undoes them exactly.
+        // Every escape starts at a "%", so one pass undoes them exactly. The
+        // escapes are ASCII, so the pass goes over bytes, into a std::string:
+        // a juce::String measures its whole text at every append, which on an
+        // id as long as the size limit took seconds.
         juce::String unescapeStateId (const juce::String& escaped)
         {
-            juce::String id;
-            id.preallocateBytes (escaped.getNumBytesAsUTF8());
+            const auto* p = escaped.toRawUTF8();
+            std::string id;
+            id.reserve (std::strlen (p));
 
-            for (auto p = escaped.getCharPointer(); ! p.isEmpty();)
+            while (*p != 0)
             {
-                if (p.compareUpTo (juce::CharPointer_ASCII ("%2C"), 3) == 0)
+                if (std::strncmp (p, "%2C", 3) == 0)
                 {
-                    id << ',';
+                    id += ',';
                     p += 3;
                 }
-                else if (p.compareUpTo (juce::CharPointer_ASCII ("%25"), 3) == 0)
+                else if (std::strncmp (p, "%25", 3) == 0)
                 {
-                    id << '%';
+                    id += '%';
                     p += 3;
                 }
                 else
                 {
-                    id << p.getAndAdvance();
+                    id += *p++;
                 }
             }
 
-            return id;
+            return juce::String::fromUTF8 (id.data(), (int) id.size());
         }
 
         // JUCE's JSON parser reads each half of an escaped surrogate pair as a
@@ -54,19 +60,21 @@ namespace FavoritesFile
             if (std::strchr (text.toRawUTF8(), '\xed') == nullptr)
                 return text;
 
-            juce::String joined;
+            std::vector<juce::juce_wchar> joined;
+            joined.reserve ((size_t) text.length() + 1);
 
             for (auto p = text.getCharPointer(); ! p.isEmpty();)
             {
                 const auto c = p.getAndAdvance();
 
                 if (isHigh (c) && isLow (*p))
-                    joined += (juce::juce_wchar) (0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00));
+                    joined.push_back ((juce::juce_wchar) (0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00)));
                 else
-                    joined += c;
+                    joined.push_back (c);
             }
 
-            return joined;
+            joined.push_back (0);
+            return juce::String (juce::CharPointer_UTF32 (joined.data()));
         }
 
         bool mayParse (const juce::String& json)

@@ -2,6 +2,8 @@
 
 #include "Platform/DataFolder.h"
 
+#include <vector>
+
 juce::File getDataFolder()
 {
     return childFileInside (childFileInside (Platform::getRoamingAppDataFolder(), "DORVANE"), "Trellum");
@@ -94,22 +96,26 @@ namespace
 
 juce::String sanitiseFileNameComponent (const juce::String& text)
 {
-    juce::String mapped;
-    mapped.preallocateBytes (text.getNumBytesAsUTF8());
+    // Collected apart: a juce::String measures its whole text at every
+    // append, and a name read from a file may be as long as the file.
+    std::vector<juce::juce_wchar> mapped;
+    mapped.reserve (text.getNumBytesAsUTF8() + 1);
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
 
         if (isLineOrTabControl (c))
-            mapped += ' ';
+            mapped.push_back (' ');
         else if (isReservedInFileNames (c))
-            mapped += '_';
+            mapped.push_back ('_');
         else if (! isDroppedFromFileNames (c))
-            mapped += c;
+            mapped.push_back (c);
     }
 
-    return trimmedOfBlanksAndDots (cutToUtf8Bytes (trimmedOfBlanksAndDots (mapped), maxFileNameComponentBytes));
+    mapped.push_back (0);
+    const juce::String joined (juce::CharPointer_UTF32 (mapped.data()));
+    return trimmedOfBlanksAndDots (cutToUtf8Bytes (trimmedOfBlanksAndDots (joined), maxFileNameComponentBytes));
 }
 
 juce::StringArray splitPackPath (const juce::String& packPath)

@@ -300,6 +300,26 @@ TEST (Favorites, LargeFilesAreReadAndMergedQuickly)
     }
 }
 
+// One id as long as the size limit allows, with a character outside the
+// basic plane in the file and escaped commas in a project's list: each is
+// rebuilt a character at a time, which must not cost the square of its length.
+TEST (Favorites, OneIdAsLongAsTheLimitIsReadQuickly)
+{
+    TemporaryDataRoot data;
+    const auto body = juce::String::repeatedString ("a", FavoritesFile::maxFileBytes / 2);
+
+    writeFavoritesFile ("{\"version\": 1, \"ids\": [\"\\ud83c\\udfb5" + body + "\"]}");
+    std::unique_ptr<PresetManager> manager;
+    EXPECT_LT (secondsToRun ([&] { manager = std::make_unique<PresetManager>(); }), hostileInputSeconds);
+    ASSERT_EQ (manager->getFavorites().size(), 1);
+    EXPECT_EQ (manager->getFavorites()[0], juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb5")) + body);
+
+    const auto escapedCommas = juce::String::repeatedString ("b%2C", FavoritesFile::maxFileBytes / 8);
+    EXPECT_LT (secondsToRun ([&] { manager->mergeFavoritesCsv (escapedCommas); }), hostileInputSeconds);
+    ASSERT_EQ (manager->getFavorites().size(), 2);
+    EXPECT_EQ (manager->getFavorites()[1], juce::String::repeatedString ("b,", FavoritesFile::maxFileBytes / 8));
+}
+
 TEST (Favorites, ChangeDetectionWithCoarseFileTimes)
 {
     TemporaryDataRoot data;

@@ -3,6 +3,8 @@
 
 #include "TemporaryDataRoot.h"
 
+#include "Stopwatch.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -96,6 +98,13 @@ TEST (PresetFolders, SanitisedNamesHaveACappedLength)
         EXPECT_EQ (result, expected) << input;
         EXPECT_LE ((int) result.getNumBytesAsUTF8(), maxFileNameComponentBytes) << input;
     }
+
+    // A name or pack from a file may be as long as the file: mapped a
+    // character at a time, it must not cost the square of its length.
+    const auto huge = juce::String::repeatedString (" ", 500000) + juce::String::repeatedString ("a/", 500000);
+    juce::String mapped;
+    EXPECT_LT (secondsToRun ([&] { mapped = sanitiseFileNameComponent (huge); }), hostileInputSeconds);
+    EXPECT_EQ (mapped, juce::String::repeatedString ("a_", maxFileNameComponentBytes / 2));
 }
 
 TEST (PresetFolders, NormalizePackName)
