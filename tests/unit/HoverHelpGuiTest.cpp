@@ -78,6 +78,14 @@ TEST (HoverInfoPanel, WrapsAndSizesTheBody)
         EXPECT_TRUE (panel.isVisible());
     }
 
+    // A description as long as a preset file: the panel keeps to the parent's
+    // height less its margins, 31 lines at 540 pixels, the last marked as cut.
+    panel.show ({}, juce::String::repeatedString ("word ", 200000), {});
+    ASSERT_EQ (panel.getLines().size(), 31);
+    EXPECT_EQ (panel.getLines()[30], "word word word word word word word word ...");
+    EXPECT_EQ (panel.getHeight(), 31 * 16 + 16);
+    EXPECT_LE (panel.getBottom(), 540 - 8);
+
     panel.show ({}, "  ", {});
     EXPECT_FALSE (panel.isVisible()) << "white space only shows nothing";
 }

@@ -4,6 +4,8 @@
 #include "UI/Theme/ThemeManager.h"
 #include "UI/Theme/ThemePalette.h"
 
+#include <limits>
+
 namespace
 {
     constexpr float fontHeight = 11.0f;
@@ -23,7 +25,8 @@ namespace
         return juce::roundToInt ((float) text.length() * characterWidth);
     }
 
-    juce::StringArray wrap (const juce::String& text)
+    // The text's lines, wrapped, as far as the first `maxLines` of them.
+    juce::StringArray wrap (const juce::String& text, int maxLines)
     {
         juce::StringArray result;
         for (const auto& paragraph : juce::StringArray::fromLines (text))
@@ -41,10 +44,14 @@ namespace
                 else
                 {
                     result.add (line);
+                    if (result.size() >= maxLines)
+                        return result;
                     line = word;
                 }
             }
             result.add (line);
+            if (result.size() >= maxLines)
+                return result;
         }
         return result;
     }
@@ -85,7 +92,18 @@ void HoverInfoPanel::show (const juce::String& newTitle, const juce::String& new
 
 void HoverInfoPanel::layOut()
 {
-    lines = wrap (body);
+    // A preset's description comes from its file and may run to thousands of
+    // lines: the panel keeps to its parent's height, its last line marked as cut.
+    auto maxLines = std::numeric_limits<int>::max() - 1;
+    if (const auto* parent = getParentComponent())
+        maxLines = juce::jmax (1, (parent->getHeight() - 4 * margin - (title.isEmpty() ? 0 : titleHeight + titleGap)) / lineHeight);
+
+    lines = wrap (body, maxLines + 1);
+    if (lines.size() > maxLines)
+    {
+        lines.removeRange (maxLines, lines.size() - maxLines);
+        lines.getReference (maxLines - 1) << " ...";
+    }
 
     int contentWidth = estimatedWidth (title);
     for (const auto& line : lines)
