@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 #include "PresetBrowserFixture.h"
 #include "ReadOnlyFolder.h"
+#include "Stopwatch.h"
 
 #include "Presets/PresetFolders.h"
 #include "Shared/ParameterIds.h"
@@ -411,6 +412,21 @@ TEST_F (PresetBrowserSavingGuiTest, PackPresetsSaveAsUserPresetsAndDeleteNamesTh
     clickHeaderButton (B::remove);
     EXPECT_EQ (dialogMessage(), "Delete pack preset \"Packed\"?");
     pressInDialog (juce::KeyPress::escapeKey);
+
+    // A name as long as a file may make it is cut in the question, which
+    // then opens at once.
+    const auto longName = "Long " + juce::String::repeatedString ("x", 500000);
+    state.setProperty (PresetKeys::presetId, "pack-id-2", nullptr);
+    ASSERT_TRUE (processor->getPresetManager().savePresetToPack (longName, "Deep/Room", state));
+    browser->reloadPresetList();
+    clickRow (rowOf ("pack-id-2"), RowSpot::name);
+    settle();
+    ASSERT_EQ (browser->getCurrentPreset().name, longName);
+    EXPECT_LT (secondsToRun ([&] { clickHeaderButton (B::remove); }), hostileInputSeconds);
+    EXPECT_EQ (dialogMessage(), "Delete pack preset \"" + longName.substring (0, 100) + "...\"?");
+    pressInDialog (juce::KeyPress::escapeKey);
+    clickRow (rowOf ("pack-id-1"), RowSpot::name);
+    settle();
 
     // Save asks for a name and writes a user preset with the pack preset's id.
     clickHeaderButton (B::save);

@@ -32,9 +32,16 @@ namespace
         return pack.isEmpty() ? juce::String (userPackName) : pack;
     }
 
+    // A name read from a file may be as long as the file, and laying out a
+    // question of a million characters stalls the editor for many seconds:
+    // the question shows the name's first 100 characters, which tell any two
+    // real presets apart.
+    constexpr int maxQuotedChars = 100;
+
     juce::String quoted (const juce::String& text)
     {
-        return "\"" + text + "\"";
+        const auto shown = text.length() > maxQuotedChars ? limitPresetName (text, maxQuotedChars) + "..." : text;
+        return "\"" + shown + "\"";
     }
 }
 
