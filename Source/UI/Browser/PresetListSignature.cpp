@@ -2,9 +2,9 @@
 
 juce::String buildPresetListSignature (const juce::Array<PresetInfo>& entries, const FavoriteTest& isFavorite)
 {
-    // A stream grows its block geometrically: appending to a juce::String
-    // measures and copies the whole text each time, which for a library of
-    // thousands of presets took seconds.
+    // A stream grows its block by half again (a megabyte at most) when it
+    // runs out: appending to a juce::String measures and copies the whole
+    // text each time, which for a library of thousands of presets took seconds.
     juce::MemoryOutputStream signature;
 
     for (const auto& entry : entries)
