@@ -1,6 +1,7 @@
 #include "Processor/TrellumAudioProcessor.h"
 
 #include "Patterns/PatternNodeFormat.h"
+#include "Presets/PlainXmlWriter.h"
 #include "Presets/PresetParameters.h"
 #include "Presets/PresetTags.h"
 #include "Presets/SafeXml.h"
@@ -117,12 +118,8 @@ void TrellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         tree.appendChild (pending, nullptr);
     const auto libraryText = libraryXmlCache.textOf (libraryNode, librarySerial);
 
-    const auto xml = tree.createXml();
-    if (xml == nullptr)
-        return;
-
     juce::MemoryOutputStream document;
-    xml->writeTo (document, juce::XmlElement::TextFormat().singleLine());
+    PlainXmlWriter::write (tree, document);
     const std::string_view written (static_cast<const char*> (document.getData()), document.getDataSize());
     const auto emptyLibrary = std::string ("<") + PatternNodeKeys::libraryType + "/>";
     const auto at = written.find (emptyLibrary);
