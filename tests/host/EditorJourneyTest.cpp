@@ -253,9 +253,13 @@ namespace
     // Opens the edited slot, draws on its VOL lane and saves the edit.
     // Ends with the pointer outside the window: resting where the closed editor
     // was, it would bring up a thumbnail's hover help over the slots a while later.
+    // It rests on the SEQ button first, so that the thumbnail the closed editor
+    // uncovered has been entered and left before the pointer goes: on a slow
+    // build that entry could come after the pointer had left.
     juce::String editAndSave()
     {
-        return lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4, juce::String ("click ") + At::saveEdit, "away" });
+        return lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4, juce::String ("click ") + At::saveEdit,
+                        juce::String ("hover ") + At::seq, "away" });
     }
 
     std::vector<Journey> journeys()

@@ -62,7 +62,7 @@ namespace
         };
         switch (rng() % 6)
         {
-            case 0:  return (int) rng() - (int) (rng() / 2);
+            case 0:  return (int) (rng() % 2000000001u) - 1000000000;
             case 1:  return (juce::int64) rng() * (juce::int64) rng();
             case 2:  return std::ldexp ((double) (int) rng(), (int) (rng() % 80) - 60);
             case 3:  return rng() % 2 == 0;
