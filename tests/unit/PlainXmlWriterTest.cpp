@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 
 // The writer must give, byte for byte, what JUCE's XmlElement writes of the
@@ -63,7 +64,7 @@ namespace
         switch (rng() % 6)
         {
             case 0:  return (int) (rng() % 2000000001u) - 1000000000;
-            case 1:  return (juce::int64) rng() * (juce::int64) rng();
+            case 1:  return (juce::int64) ((std::uint64_t) rng() << 31) - ((juce::int64) 1 << 62);
             case 2:  return std::ldexp ((double) (int) rng(), (int) (rng() % 80) - 60);
             case 3:  return rng() % 2 == 0;
             case 4:  return juce::var();
