@@ -50,7 +50,9 @@ namespace
         }
     }
 
-    void appendElement (std::string& out, const juce::ValueTree& tree)
+    // False, with `out` part written, at a binary property: JUCE writes it
+    // as base64 under another name, which may meet one already there.
+    bool appendElement (std::string& out, const juce::ValueTree& tree)
     {
         const auto type = tree.getType().toString();
         out += '<';
@@ -59,59 +61,52 @@ namespace
         for (int i = 0; i < tree.getNumProperties(); ++i)
         {
             const auto name = tree.getPropertyName (i);
+            const auto& value = tree.getProperty (name);
+            if (value.isBinaryData())
+                return false;
+
             out += ' ';
             out += name.toString().toRawUTF8();
             out += "=\"";
-            appendEscaped (out, tree.getProperty (name).toString());
+            appendEscaped (out, value.toString());
             out += '"';
         }
 
         if (tree.getNumChildren() == 0)
         {
             out += "/>";
-            return;
+            return true;
         }
 
         out += '>';
         for (const auto& child : tree)
-            appendElement (out, child);
+            if (! appendElement (out, child))
+                return false;
         out += "</";
         out += type.toRawUTF8();
         out += '>';
-    }
-
-    bool holdsBinaryData (const juce::ValueTree& tree)
-    {
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            if (tree.getProperty (tree.getPropertyName (i)).isBinaryData())
-                return true;
-
-        for (const auto& child : tree)
-            if (holdsBinaryData (child))
-                return true;
-
-        return false;
+        return true;
     }
 }
 
 void PlainXmlWriter::write (const juce::ValueTree& tree, juce::MemoryOutputStream& out, bool withHeader)
 {
-    auto format = juce::XmlElement::TextFormat().singleLine();
-    if (! withHeader)
-        format = format.withoutHeader();
-
-    // Binary properties go in as base64 under another name, which may meet
-    // one already there: JUCE's own path settles that.
-    if (! tree.isValid() || holdsBinaryData (tree))
-    {
-        if (const auto xml = tree.createXml())
-            xml->writeTo (out, format);
+    if (! tree.isValid())
         return;
-    }
 
     std::string text;
     if (withHeader)
         text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
-    appendElement (text, tree);
-    out.write (text.data(), text.size());
+
+    if (appendElement (text, tree))
+    {
+        out.write (text.data(), text.size());
+        return;
+    }
+
+    // A tree with binary data goes through JUCE's own path.
+    auto format = juce::XmlElement::TextFormat().singleLine();
+    if (! withHeader)
+        format = format.withoutHeader();
+    tree.createXml()->writeTo (out, format);
 }

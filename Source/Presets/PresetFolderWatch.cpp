@@ -32,8 +32,9 @@ bool PresetFolderWatch::hasChanged()
     appendListing (listing, getUserPresetsFolder(), false);
     appendListing (listing, getPacksFolder(), true);
 
-    const bool changed = ! listed || listing.getMemoryBlock() != lastListing;
-    lastListing = listing.getMemoryBlock();
+    auto current = listing.getMemoryBlock();
+    const bool changed = ! listed || current != lastListing;
+    lastListing = std::move (current);
     listed = true;
     return changed;
 }
