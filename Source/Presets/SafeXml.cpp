@@ -1,6 +1,7 @@
 #include "Presets/SafeXml.h"
 
 #include "Platform/RegularFileRead.h"
+#include "Shared/Utf8Text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -281,7 +282,9 @@ namespace SafeXml
     {
         // The document's text between an optional byte-order mark and any
         // trailing zero bytes, when it is of a size to read, valid UTF-8 and
-        // free of other zero bytes.
+        // free of other zero bytes. JUCE's own check lets overlong forms
+        // through, which its decoder turns into the short character: a "<"
+        // the markup check never saw, or a zero that ends a value early.
         bool checkedBytes (const void* utf8, size_t numBytes, const char*& begin, const char*& end)
         {
             if (utf8 == nullptr || numBytes == 0 || numBytes > (size_t) maxDocumentBytes)
@@ -301,8 +304,8 @@ namespace SafeXml
             if (begin == end || std::memchr (begin, 0, (size_t) (end - begin)) != nullptr)
                 return false;
 
-            // JUCE's check walks a character at a time; the ASCII that is most
-            // of a document (and always valid) is passed over eight bytes at once.
+            // The ASCII that is most of a document (and always valid) is
+            // passed over eight bytes at once.
             const auto* rest = begin;
             for (std::uint64_t word = 0; end - rest >= 8; rest += 8)
             {
@@ -311,7 +314,8 @@ namespace SafeXml
                     break;
             }
 
-            return juce::CharPointer_UTF8::isValidString (rest, (int) (end - rest));
+            const auto restBytes = (size_t) (end - rest);
+            return validUtf8PrefixBytes (rest, restBytes) == restBytes;
         }
 
         // The same, when it also passes every check of the markup before parsing.

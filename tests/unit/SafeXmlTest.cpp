@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 namespace
 {
@@ -105,6 +106,38 @@ TEST (SafeXml, RefusesHostileOrBrokenText)
     const auto escaped = SafeXml::parse ("<PARAMETERS a=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\"\n\tb = 'x' >&amp;<c/></PARAMETERS >");
     ASSERT_NE (escaped, nullptr);
     EXPECT_EQ (escaped->getStringAttribute ("a"), "&<>\"'AB");
+}
+
+// A character has one encoding. JUCE's decoder reads an overlong form as the
+// short character, so such bytes could hide markup from the checks or end a
+// value at a zero; both readers refuse them, with the other malformed forms.
+TEST (SafeXml, BothReadersRefuseBytesThatAreNotUtf8)
+{
+    struct Case { const char* what; std::string bytes; };
+    const Case cases[] = {
+        { "overlong zero in a value", "<PARAMETERS presetId=\"a\xc0\x80" "b\"/>" },
+        { "three-byte overlong zero", "<PARAMETERS presetId=\"a\xe0\x80\x80" "b\"/>" },
+        { "overlong markup", "<PARAMETERS presetId=\"x\">\xc0\xbc!DOCTYPE p\xc0\xbe</PARAMETERS>" },
+        { "four-byte overlong", "<PARAMETERS presetId=\"\xf0\x80\x81\x81\"/>" },
+        { "surrogate", "<PARAMETERS presetId=\"\xed\xa0\x80\"/>" },
+        { "above U+10FFFF", "<PARAMETERS presetId=\"\xf4\x90\x80\x80\"/>" },
+        { "lone continuation byte", "<PARAMETERS presetId=\"\x80\"/>" },
+        { "sequence cut short", "<PARAMETERS presetId=\"x\"/>\xe2\x82" },
+    };
+
+    const juce::TemporaryFile temp;
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (SafeXml::parse (c.bytes.data(), c.bytes.size()), nullptr) << c.what;
+        ASSERT_TRUE (temp.getFile().replaceWithData (c.bytes.data(), c.bytes.size()));
+        EXPECT_FALSE (SafeXml::readValueTree (temp.getFile()).isValid()) << c.what;
+    }
+
+    const std::string valid = "<PARAMETERS presetId=\"\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e\"/>";
+    ASSERT_NE (SafeXml::parse (valid.data(), valid.size()), nullptr);
+    ASSERT_TRUE (temp.getFile().replaceWithData (valid.data(), valid.size()));
+    EXPECT_EQ (SafeXml::readValueTree (temp.getFile()).getProperty ("presetId").toString(),
+               juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e")));
 }
 
 // A pipe named like a preset would block a plain open until some writer came;
