@@ -29,8 +29,6 @@ void AnalysisEngine::prepare (double newSampleRate) noexcept
 
 void AnalysisEngine::reset() noexcept
 {
-    working.left.fill (0.0f);
-    working.right.fill (0.0f);
     working.writeIndex = 0;
     working.filled = 0;
 
@@ -96,7 +94,24 @@ void AnalysisEngine::publish() noexcept
     if (target == lockedIndex.load())
         target = (target + 1) % 3;
 
-    published[(size_t) target] = working;
+    // Only the filled samples before the write position are ever read, so
+    // only they are copied: a reset copies none.
+    auto& capture = published[(size_t) target];
+    capture.writeIndex = working.writeIndex;
+    capture.filled = working.filled;
+
+    const auto copySpan = [&capture, this] (int from, int count)
+    {
+        std::copy_n (working.left.begin() + from, count, capture.left.begin() + from);
+        std::copy_n (working.right.begin() + from, count, capture.right.begin() + from);
+    };
+
+    const int filled = std::clamp (working.filled, 0, ringSize);
+    const int start = (working.writeIndex - filled + ringSize) % ringSize;
+    const int firstSpan = std::min (filled, ringSize - start);
+    copySpan (start, firstSpan);
+    copySpan (0, filled - firstSpan);
+
     publishedIndex.store (target);
     changeCounter.fetch_add (1, std::memory_order_acq_rel);
 }

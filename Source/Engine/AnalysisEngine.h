@@ -58,9 +58,9 @@ public:
     int readLatest (float* left, float* right, int wanted, int& lastSeenChange) noexcept;
 
 private:
-    // The rings are left unset until reset() clears them: only the `filled`
-    // samples before writeIndex are ever read, and an instance that is never
-    // prepared then never touches their 256 KiB.
+    // The rings are never cleared: only the `filled` samples before writeIndex
+    // are ever published or read, so their 256 KiB are touched only as audio
+    // fills them.
     struct Capture
     {
         std::array<float, ringSize> left;

@@ -39,6 +39,9 @@ namespace
     // Equal in everything the node holds, to the bit: such patterns write the same node.
     bool writeAlike (const VolumePattern& a, const VolumePattern& b) noexcept
     {
+        // Stored patterns are shared between instances and slots.
+        if (&a == &b)
+            return true;
         if (a.name != b.name || a.locked != b.locked || a.length != b.length)
             return false;
 
@@ -60,7 +63,8 @@ namespace
     struct LastWrittenLibrary
     {
         juce::CriticalSection lock;
-        std::array<VolumePattern, PatternLibrary::numSlots> patterns;
+        // Never changed once stored: the instances' own, shared.
+        std::array<std::shared_ptr<const VolumePattern>, PatternLibrary::numSlots> patterns;
         juce::ValueTree node;
         juce::uint64 serial = 0; // advances with each node written
     };
@@ -289,12 +293,17 @@ void PatternLibrary::takeOrWriteNode() const
     auto& last = lastWrittenLibrary();
     const juce::ScopedLock sl (last.lock);
 
-    const auto same = [] (const std::shared_ptr<const VolumePattern>& a, const VolumePattern& b) { return writeAlike (*a, b); };
+    const auto same = [] (const std::shared_ptr<const VolumePattern>& a, const std::shared_ptr<const VolumePattern>& b)
+    {
+        return writeAlike (*a, *b);
+    };
     if (! last.node.isValid() || ! std::equal (workingPatterns.begin(), workingPatterns.end(), last.patterns.begin(), same))
     {
+        last.patterns = workingPatterns;
+        std::array<VolumePattern, numSlots> patterns;
         for (int slot = 0; slot < numSlots; ++slot)
-            last.patterns[(size_t) slot] = *workingPatterns[(size_t) slot];
-        last.node = PatternNodeFormat::writeLibrary (last.patterns.data(), numSlots);
+            patterns[(size_t) slot] = *workingPatterns[(size_t) slot];
+        last.node = PatternNodeFormat::writeLibrary (patterns.data(), numSlots);
         ++last.serial;
     }
 

@@ -91,12 +91,20 @@ void PatternSlotBank::replacePattern (int slot, std::shared_ptr<const VolumePatt
     s.sequence.fetch_add (1, std::memory_order_acq_rel);
     s.targetBar.store (-1, std::memory_order_release);
     setLiveRandomActive (s, false);
-    const int i = s.pickFreeBuffer();
-    s.buffers[i] = makeLaneSnapshot (*s.pattern);
-    s.readyIndex.store ((uint8_t) i, std::memory_order_release);
-    s.publishedWord.store (nextPublishedWord (s.publishedWord.load (std::memory_order_acquire), i),
-                           std::memory_order_release);
-    setLiveRandomActive (s, s.pattern->liveRandom.anyLaneEnabled());
+
+    // Only a live-random slot's buffers are read, and turning live random on
+    // later publishes a fresh snapshot: a slot without it needs none. Most
+    // patterns are such, and an instance stores all 32 as it starts.
+    if (s.pattern->liveRandom.anyLaneEnabled())
+    {
+        const int i = s.pickFreeBuffer();
+        s.buffers[i] = makeLaneSnapshot (*s.pattern);
+        s.readyIndex.store ((uint8_t) i, std::memory_order_release);
+        s.publishedWord.store (nextPublishedWord (s.publishedWord.load (std::memory_order_acquire), i),
+                               std::memory_order_release);
+        setLiveRandomActive (s, true);
+    }
+
     s.lastGeneratedBar = -1;
     s.sequence.fetch_add (1, std::memory_order_acq_rel);
 

@@ -97,6 +97,10 @@ TEST (AnalysisEngine, RingWrapsAndReadsFollowTheWriteIndex)
     EXPECT_EQ (reader.left[(size_t) AnalysisEngine::ringSize - 65], 198.0f / 256.0f);
     EXPECT_EQ (reader.left.front(), (float) (200 - 128) / 256.0f);
     EXPECT_EQ (reader.right.front(), -(float) (200 - 128) / 256.0f);
+
+    // Every sample, across the ring's end: published in two spans.
+    for (int i = 0; i < AnalysisEngine::ringSize; ++i)
+        ASSERT_EQ (reader.left[(size_t) i], (float) ((12800 - AnalysisEngine::ringSize + i) / 64) / 256.0f) << i;
 }
 
 TEST (AnalysisEngine, ReaderSeesOnlyNewCaptures)
