@@ -75,40 +75,6 @@ namespace
         return last;
     }
 
-    // The pattern stored last in each slot by any instance, so that instances
-    // loading the same preset or state share its patterns rather than each
-    // holding copies.
-    struct LastStoredPatterns
-    {
-        std::mutex lock;
-        std::array<std::shared_ptr<const VolumePattern>, PatternLibrary::numSlots> patterns;
-    };
-
-    LastStoredPatterns& lastStoredPatterns()
-    {
-        static LastStoredPatterns last;
-        return last;
-    }
-
-    // The slot's last stored pattern when it is, to the bit, the one given; else null.
-    std::shared_ptr<const VolumePattern> lastStoredPattern (int slot, const VolumePattern& pattern)
-    {
-        auto& last = lastStoredPatterns();
-        const std::lock_guard<std::mutex> guard (last.lock);
-        const auto& stored = last.patterns[(size_t) slot];
-        return stored != nullptr && writeAlike (*stored, pattern) ? stored : nullptr;
-    }
-
-    // A pattern in the library's form, shared and kept as the slot's last stored.
-    std::shared_ptr<const VolumePattern> keepAsLastStored (int slot, VolumePattern&& pattern)
-    {
-        auto shared = std::make_shared<const VolumePattern> (std::move (pattern));
-        auto& last = lastStoredPatterns();
-        const std::lock_guard<std::mutex> guard (last.lock);
-        last.patterns[(size_t) slot] = shared;
-        return shared;
-    }
-
     // The same for every instance: made once per process.
     const std::array<VolumePattern, PatternLibrary::numSlots>& sharedFactoryPatterns()
     {
@@ -172,6 +138,41 @@ namespace
         }();
 
         return built;
+    }
+
+    // The pattern stored last in each slot by any instance, so that instances
+    // loading the same preset or state share its patterns rather than each
+    // holding copies. The factory patterns, which every library starts on,
+    // are the first: a preset that keeps one shares the slot's own.
+    struct LastStoredPatterns
+    {
+        std::mutex lock;
+        std::array<std::shared_ptr<const VolumePattern>, PatternLibrary::numSlots> patterns = sharedFactoryPointers();
+    };
+
+    LastStoredPatterns& lastStoredPatterns()
+    {
+        static LastStoredPatterns last;
+        return last;
+    }
+
+    // The slot's last stored pattern when it is, to the bit, the one given; else null.
+    std::shared_ptr<const VolumePattern> lastStoredPattern (int slot, const VolumePattern& pattern)
+    {
+        auto& last = lastStoredPatterns();
+        const std::lock_guard<std::mutex> guard (last.lock);
+        const auto& stored = last.patterns[(size_t) slot];
+        return stored != nullptr && writeAlike (*stored, pattern) ? stored : nullptr;
+    }
+
+    // A pattern in the library's form, shared and kept as the slot's last stored.
+    std::shared_ptr<const VolumePattern> keepAsLastStored (int slot, VolumePattern&& pattern)
+    {
+        auto shared = std::make_shared<const VolumePattern> (std::move (pattern));
+        auto& last = lastStoredPatterns();
+        const std::lock_guard<std::mutex> guard (last.lock);
+        last.patterns[(size_t) slot] = shared;
+        return shared;
     }
 
     // Two flat snapshots so that latest and current never alias for out-of-range slots.

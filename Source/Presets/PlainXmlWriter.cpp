@@ -1,6 +1,8 @@
 #include "Presets/PlainXmlWriter.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <string>
 
 namespace
@@ -50,6 +52,46 @@ namespace
         }
     }
 
+    // A double as JUCE's var writes it. Between 1e-5 and 1e6, where every
+    // parameter and setting lies, that is the value in fixed notation to as
+    // many places as its magnitude allows, trailing zeros dropped (one kept),
+    // or to one place when it is whole; JUCE formats it through a stream,
+    // here it is formatted the same way, exactly, by to_chars. Other values
+    // are left to JUCE.
+    void appendDouble (std::string& out, double value)
+    {
+        const auto magnitude = std::abs (value);
+        if (! (magnitude > 1.0e-5 && magnitude < 1.0e6))
+        {
+            out += juce::var (value).toString().toRawUTF8();
+            return;
+        }
+
+        const auto places = [magnitude, value]
+        {
+            if ((double) (int) value == value) return 1;
+            if (magnitude < 1.0e-4) return 20;
+            if (magnitude < 1.0e-3) return 19;
+            if (magnitude < 1.0e-2) return 18;
+            if (magnitude < 1.0e-1) return 17;
+            if (magnitude < 1.0e1)  return magnitude < 1.0 ? 16 : 15;
+            if (magnitude < 1.0e2)  return 14;
+            if (magnitude < 1.0e3)  return 13;
+            if (magnitude < 1.0e4)  return 12;
+            if (magnitude < 1.0e5)  return 11;
+            return 10;
+        }();
+
+        char text[48];
+        auto* end = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed, places).ptr;
+        if (places > 1)
+        {
+            while (end[-1] == '0' && end[-2] != '.')
+                --end;
+        }
+        out.append (text, (size_t) (end - text));
+    }
+
     // False, with `out` part written, at a binary property: JUCE writes it
     // as base64 under another name, which may meet one already there.
     bool appendElement (std::string& out, const juce::ValueTree& tree)
@@ -68,7 +110,10 @@ namespace
             out += ' ';
             out += name.toString().toRawUTF8();
             out += "=\"";
-            appendEscaped (out, value.toString());
+            if (value.isDouble())
+                appendDouble (out, (double) value);
+            else
+                appendEscaped (out, value.toString());
             out += '"';
         }
 

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
+#include <vector>
 
 // The writer must give, byte for byte, what JUCE's XmlElement writes of the
 // same tree: hosts keep those bytes in their projects.
@@ -111,6 +114,46 @@ TEST (PlainXmlWriter, WritesWhatJuceWritesOfAnyText)
     std::mt19937 rng (36);
     for (int i = 0; i < 500; ++i)
         expectSameBytes (randomTree (rng, 0), "random tree " + std::to_string (i));
+}
+
+// Doubles are written by the writer's own formatting where parameters lie:
+// every magnitude's number of places, its edges, whole values, values that
+// were floats, and random bit patterns, which mostly go to JUCE.
+TEST (PlainXmlWriter, WritesDoublesAsJuceWritesThem)
+{
+    std::vector<double> values { 1.0e-5, 1.0e6, 0.1, 1.0, 10.0, 0.5, 0.52, 1.0 / 3.0, 2.0 / 31.0, 123456.789, 999999.9999999 };
+    for (int exponent = -6; exponent <= 7; ++exponent)
+    {
+        const auto edge = std::pow (10.0, exponent);
+        for (const auto v : { edge, std::nextafter (edge, 0.0), std::nextafter (edge, 1.0e9) })
+            values.insert (values.end(), { v, -v });
+    }
+
+    std::mt19937_64 rng (1036);
+    std::uniform_real_distribution<double> exponent (-6.0, 7.0), unit (0.0, 1.0);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto v = std::pow (10.0, exponent (rng));
+        values.push_back (i % 2 == 0 ? v : -v);
+        values.push_back ((double) (float) v);
+        values.push_back (std::round (v * 1000.0) / 1000.0);
+        values.push_back ((double) (rng() % 2000000) / 2.0);
+        double bits;
+        const auto pattern = rng();
+        std::memcpy (&bits, &pattern, sizeof (bits));
+        values.push_back (bits);
+        values.push_back ((double) (float) unit (rng));
+    }
+
+    for (size_t first = 0; first < values.size(); first += 1000)
+    {
+        juce::ValueTree tree ("T");
+        for (size_t i = first; i < std::min (values.size(), first + 1000); ++i)
+            tree.setProperty ("v" + juce::String (i - first), values[i], nullptr);
+        expectSameBytes (tree, "doubles from " + std::to_string (first));
+        if (::testing::Test::HasFailure())
+            break;
+    }
 }
 
 TEST (PlainXmlWriter, BinaryPropertiesAndNoTreeGoAsJuceWritesThem)
