@@ -9,6 +9,7 @@
 #include "Presets/PresetScanner.h"
 #include "Presets/PresetTags.h"
 #include "Shared/ParameterIds.h"
+#include "Shared/TreeEquivalence.h"
 
 #include <algorithm>
 #include <future>
@@ -405,7 +406,7 @@ bool PresetManager::readUserPresetFile (const juce::File& file, juce::ValueTree&
     canonicalisePresetParameters (tree);
 
     // Only files in the user folder are brought to the canonical form on disk.
-    if ((legacy || ! tree.isEquivalentTo (asRead)) && file.isAChildOf (getUserPresetsFolder()))
+    if ((legacy || ! equivalentTrees (tree, asRead)) && file.isAChildOf (getUserPresetsFolder()))
         writePresetFile (file, tree);
 
     return true;

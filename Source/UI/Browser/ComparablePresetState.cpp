@@ -4,6 +4,7 @@
 #include "Patterns/VolumePattern.h"
 #include "Shared/NumberText.h"
 #include "Shared/ParameterIds.h"
+#include "Shared/TreeEquivalence.h"
 
 #include <cmath>
 #include <cstdint>
@@ -267,5 +268,5 @@ juce::ValueTree makeComparableState (const juce::ValueTree& state)
 
 bool comparableStatesMatch (const juce::ValueTree& a, const juce::ValueTree& b)
 {
-    return a == b || (a.isValid() && b.isValid() && a.isEquivalentTo (b));
+    return equivalentTrees (a, b);
 }
