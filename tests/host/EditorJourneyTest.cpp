@@ -296,14 +296,16 @@ namespace
                          } });
 
         // The pattern grid hidden behind the browser or the lane editor while SEQ changes,
-        // then shown again and clicked.
+        // then shown again and clicked. As in editAndSave, the pointer rests on SEQ before
+        // it leaves a slot it uncovered or clicked: on a loaded sanitizer build the slot's
+        // hover help otherwise showed over the slots in the shot taken after it left.
         const std::pair<const char*, juce::String> covers[] = {
             { "Browser", lines ({ juce::String ("click ") + At::browser }) },
             { "LaneEditor", lines ({ "double-click " + At::slotCentre (editedSlot) }) },
         };
         const std::pair<const char*, juce::String> uncovers[] = {
             { "Browser", lines ({ juce::String ("click ") + At::browser }) },
-            { "LaneEditor", lines ({ juce::String ("click ") + At::cancelEdit }) },
+            { "LaneEditor", lines ({ juce::String ("click ") + At::cancelEdit, juce::String ("hover ") + At::seq }) },
         };
         for (int i = 0; i < 2; ++i)
         {
@@ -315,7 +317,8 @@ namespace
                                  lines ({ juce::String ("shot before") })
                                      + (seqOn ? lines ({ juce::String ("click ") + At::seq }) : juce::String())
                                      + covers[i].second + lines ({ juce::String ("click ") + At::seq }) + uncovers[i].second
-                                     + lines ({ "away", "shot uncovered", "state uncovered", "click " + At::slotCentre (clicked), "away", "shot clicked" }),
+                                     + lines ({ "away", "shot uncovered", "state uncovered", "click " + At::slotCentre (clicked),
+                                              juce::String ("hover ") + At::seq, "away", "shot clicked" }),
                                  [seqOn] (const JourneyResult& r)
                                  {
                                      EXPECT_EQ (r.after ("step_sequencer_enabled") > 0.5f, seqOn);
