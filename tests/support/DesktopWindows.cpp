@@ -27,6 +27,23 @@ namespace
     constexpr std::array<unsigned int, 3> xButtons { 1, 2, 3 };
     std::array<bool, 3> heldButtons {};
 
+    // Where this process last put the pointer, and whether a button was down.
+    juce::Point<int> lastScreen { -1, -1 };
+    bool lastAnyDown = false;
+
+    // A window mapped under the pointer gets an enter and a move from the X server,
+    // and the editor's hover help shows 250 ms later: a test that left the pointer
+    // inside its window would leave help showing in the next test's. The pointer
+    // waits in the screen's far corner, outside every test window, until a test moves it.
+    void parkPointer (Display* display)
+    {
+        const auto screen = DefaultScreen (display);
+        XTestFakeMotionEvent (display, screen, DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1,
+                              CurrentTime);
+        XSync (display, False);
+        lastScreen = { -1, -1 };
+    }
+
     // Hears what JUCE dispatches in a window, to know when the events have arrived.
     struct DispatchWatcher : juce::MouseListener
     {
@@ -63,6 +80,8 @@ ScopedDesktopGui::ScopedDesktopGui() = default;
 
 bool showOnDesktop (juce::Component& component)
 {
+    if (auto* display = testDisplay())
+        parkPointer (display);
     component.setTopLeftPosition (0, 0);
     component.addToDesktop (0);
     component.setVisible (true);
@@ -91,8 +110,6 @@ bool windowMouseEvent (juce::Component& component, juce::Point<float> position, 
     const auto physical = (component.localPointToGlobal (position) * juce::Desktop::getInstance().getGlobalScaleFactor())
                               .roundToInt();
     const bool anyDown = modifiers.isAnyMouseButtonDown();
-    static juce::Point<int> lastScreen { -1, -1 };
-    static bool lastAnyDown = false;
     const bool changes = screen != lastScreen || anyDown != lastAnyDown;
     lastScreen = screen;
     lastAnyDown = anyDown;

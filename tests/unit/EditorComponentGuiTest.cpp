@@ -111,7 +111,8 @@ TEST_F (EditorTest, EveryPartAtItsRectangle)
     EXPECT_FALSE (editor->getBypassScrim().isVisible());
     EXPECT_FALSE (editor->getDragWire().isVisible());
     EXPECT_FALSE (editor->getModal().isVisible());
-    EXPECT_FALSE (editor->getHoverPanel().isVisible());
+    GuiTest::pumpFor (HoverInfoController::delayMs + 150);
+    EXPECT_FALSE (editor->getHoverPanel().isVisible()) << "help shows only where the pointer rests";
 
     // The lane editor and the browser take the selector's place.
     openSlot (4);

@@ -69,6 +69,15 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plu
         return nullptr;
     }
 
+    // A window mapped under the pointer gets an enter and a move, and the editor's
+    // hover help shows after its delay: the pointer waits in the screen's far
+    // corner until a journey moves it.
+    auto* display = hostDisplay();
+    const auto screen = DefaultScreen (display);
+    XTestFakeMotionEvent (display, screen, DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1,
+                          CurrentTime);
+    XSync (display, False);
+
     editor->setTopLeftPosition (position);
     editor->addToDesktop (0);
     editor->setVisible (true);
