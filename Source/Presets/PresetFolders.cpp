@@ -58,16 +58,16 @@ namespace
         return juce::String ("<>:\"/\\|?*").containsChar (c);
     }
 
-    juce::String trimmedOfBlanksAndDots (const juce::String& text)
+    // Blanks go at both ends; dots only at the start, where they would hide
+    // the file (and "." and ".." name no file). A trailing dot is the name's own.
+    juce::String trimmedOfBlanksAndLeadingDots (const juce::String& text)
     {
-        const auto isTrimmed = [] (juce::juce_wchar c) { return c == '.' || juce::CharacterFunctions::isWhitespace (c); };
-
         auto start = text.getCharPointer();
-        while (! start.isEmpty() && isTrimmed (*start))
+        while (! start.isEmpty() && (*start == '.' || start.isWhitespace()))
             ++start;
 
         auto end = start.findTerminatingNull();
-        while (end > start && isTrimmed (*(end - 1)))
+        while (end > start && juce::CharacterFunctions::isWhitespace (*(end - 1)))
             --end;
 
         return juce::String (start, end);
@@ -115,7 +115,7 @@ juce::String sanitiseFileNameComponent (const juce::String& text)
 
     mapped.push_back (0);
     const juce::String joined (juce::CharPointer_UTF32 (mapped.data()));
-    return trimmedOfBlanksAndDots (cutToUtf8Bytes (trimmedOfBlanksAndDots (joined), maxFileNameComponentBytes));
+    return trimmedOfBlanksAndLeadingDots (cutToUtf8Bytes (trimmedOfBlanksAndLeadingDots (joined), maxFileNameComponentBytes));
 }
 
 juce::StringArray splitPackPath (const juce::String& packPath)

@@ -37,8 +37,9 @@ inline constexpr int maxFileNameComponentBytes = 120;
 // The one mapping from a preset or pack name to a file or folder name: control
 // characters out (tabs and line breaks become blanks), bidirectional controls
 // and byte-order marks out, each of < > : " / \ | ? * replaced by "_", white
-// space and dots trimmed at both ends (no hidden files, no "." or ".."), then
-// cut to maxFileNameComponentBytes at a character boundary. May be empty.
+// space trimmed at both ends and dots at the start (no hidden files, no "." or
+// ".."; trailing dots stay), then cut to maxFileNameComponentBytes at a
+// character boundary. May be empty.
 juce::String sanitiseFileNameComponent (const juce::String& text);
 
 // The canonical pack path ("A/B") of a pack name: pieces split at slashes and

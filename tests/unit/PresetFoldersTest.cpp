@@ -60,11 +60,13 @@ TEST (PresetFolders, SanitiseFileNameComponent)
         // Both separators map alike.
         { "a/b", "a_b" },
         { "a\\b", "a_b" },
-        // No hidden files, no "." or "..", nothing a file manager would trim.
+        // No hidden files, no "." or ".."; trailing dots belong to the name.
         { "..", "" },
         { ".", "" },
         { "...Hidden", "Hidden" },
-        { " . Spaced . ", "Spaced" },
+        { " . Spaced . ", "Spaced ." },
+        { "Intro...", "Intro..." },
+        { "Jazz.", "Jazz." },
         { "../x", "_x" },
         { "Mid.dle", "Mid.dle" },
         // Nothing left.
@@ -125,6 +127,8 @@ TEST (PresetFolders, NormalizePackName)
         { "~/x", "~/x" },
         { "../../..", "User" },
         { "P\xc3\xa4" "ck/~", "P\xc3\xa4" "ck/~" },
+        { " Jazz. / Late.. ", "Jazz./Late.." },
+        { ".Hidden/.", "Hidden" },
     };
 
     for (const auto& [input, expected] : cases)
@@ -273,4 +277,46 @@ TEST (PresetFolders, SavedFilesAreNamedCleanlyAndKeepTheirDisplayNames)
 
     EXPECT_TRUE (getPacksFolder().getChildFile ("Line Pack/Sub").isDirectory());
     EXPECT_EQ (manager.scanUserPresets().size(), (int) std::size (names));
+}
+
+// A name that ends in dots keeps them in its file name, and a pack folder whose
+// name ends in a dot stays that pack: listed, read and saved into under its
+// own name, never moved into a folder without the dot.
+TEST (PresetFolders, TrailingDotsStayInFileAndPackFolderNames)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+
+    juce::ValueTree state ("PARAMETERS");
+    state.setProperty ("presetId", "user.dots", nullptr);
+    ASSERT_TRUE (manager.saveUserPreset ("Intro...", state));
+    const auto intro = getUserPresetsFolder().getChildFile ("Intro....preset");
+    EXPECT_TRUE (intro.existsAsFile());
+    EXPECT_EQ (manager.getPresetFile ("Intro...", "User"), intro);
+    EXPECT_FALSE (getUserPresetsFolder().getChildFile ("Intro.preset").exists());
+
+    // A pack folder copied in by hand.
+    const auto jazz = getPacksFolder().getChildFile ("Jazz.");
+    ASSERT_TRUE (jazz.createDirectory());
+    auto xml = juce::XmlDocument::parse (intro);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("presetId", "pack.blue");
+    xml->setAttribute ("presetName", "Blue");
+    xml->setAttribute ("presetPack", "Jazz.");
+    ASSERT_TRUE (xml->writeTo (jazz.getChildFile ("Blue.preset")));
+
+    const auto packs = manager.scanPackPresets();
+    ASSERT_EQ (packs.size(), 1);
+    EXPECT_EQ (packs[0].pack, "Jazz.");
+
+    juce::ValueTree read;
+    ASSERT_TRUE (manager.readPackPresetFile (jazz.getChildFile ("Blue.preset"), read));
+    EXPECT_EQ (read.getProperty ("presetPack").toString(), "Jazz.");
+
+    // A rename writes the new name into the pack as listed.
+    state.setProperty ("presetId", "pack.blue", nullptr);
+    ASSERT_TRUE (manager.savePresetToPack ("Blue Note", packs[0].pack, state));
+    EXPECT_TRUE (jazz.getChildFile ("Blue Note.preset").existsAsFile());
+    EXPECT_EQ (manager.getPresetFile ("Blue Note", packs[0].pack), jazz.getChildFile ("Blue Note.preset"));
+    EXPECT_FALSE (getPacksFolder().getChildFile ("Jazz").exists());
 }
