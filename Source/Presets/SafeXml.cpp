@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -129,6 +130,26 @@ namespace SafeXml
             return true;
         }
 
+        // Whether what follows the document element is only text, comments and
+        // processing instructions, which JUCE's parser never reads (a file
+        // edited by hand may carry them): a second element or any other markup
+        // there is refused.
+        bool onlyMiscFollows (const char* p, const char* end) noexcept
+        {
+            while ((p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)))) != nullptr)
+            {
+                const bool comment = startsWith (p, end, "<!--");
+                if (! comment && ! startsWith (p, end, "<?"))
+                    return false;
+
+                const auto* close = comment ? findLiteral (p + 4, end, "-->") : findLiteral (p + 2, end, "?>");
+                if (close == nullptr)
+                    return false;
+                p = close + (comment ? 3 : 2);
+            }
+            return true;
+        }
+
         // Walks the markup without building anything: refuses declarations,
         // tags and references outside the plain form JUCE's reader reads the
         // way this walk does (its way round malformed ones can loop for ever),
@@ -137,7 +158,7 @@ namespace SafeXml
         // and the names in all (so that no tree built from it is slow to handle),
         // and checks that no element repeats an attribute and that every element
         // is closed by its own name, which JUCE does not insist on.
-        bool markupIsAcceptable (const char* p, const char* end)
+        bool markupIsAcceptable (const char* p, const char* end, bool commentsAfterRoot)
         {
             if (containsIgnoringCase (p, end, "<!DOCTYPE") || containsIgnoringCase (p, end, "<!ENTITY"))
                 return false;
@@ -256,7 +277,7 @@ namespace SafeXml
                     open.pop_back();
 
                     if (open.empty())
-                        return findLiteral (q + 1, end, "<") == nullptr;
+                        return commentsAfterRoot ? onlyMiscFollows (q + 1, end) : findLiteral (q + 1, end, "<") == nullptr;
                 }
                 else
                 {
@@ -268,7 +289,7 @@ namespace SafeXml
                     if (! empty)
                         open.push_back (name);
                     else if (open.empty())
-                        return findLiteral (q + 1, end, "<") == nullptr;
+                        return commentsAfterRoot ? onlyMiscFollows (q + 1, end) : findLiteral (q + 1, end, "<") == nullptr;
                 }
 
                 p = q + 1;
@@ -319,9 +340,9 @@ namespace SafeXml
         }
 
         // The same, when it also passes every check of the markup before parsing.
-        bool checkedText (const void* utf8, size_t numBytes, const char*& begin, const char*& end)
+        bool checkedText (const void* utf8, size_t numBytes, const char*& begin, const char*& end, bool commentsAfterRoot)
         {
-            return checkedBytes (utf8, numBytes, begin, end) && markupIsAcceptable (begin, end);
+            return checkedBytes (utf8, numBytes, begin, end) && markupIsAcceptable (begin, end, commentsAfterRoot);
         }
 
         std::unique_ptr<juce::XmlElement> parseCheckedText (const char* begin, const char* end)
@@ -346,7 +367,7 @@ namespace SafeXml
     {
         const char* begin = nullptr;
         const char* end = nullptr;
-        return checkedText (utf8, numBytes, begin, end) ? parseCheckedText (begin, end) : nullptr;
+        return checkedText (utf8, numBytes, begin, end, false) ? parseCheckedText (begin, end) : nullptr;
     }
 
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
@@ -356,16 +377,84 @@ namespace SafeXml
 
     namespace
     {
+        void appendUtf8 (std::string& text, std::uint32_t c)
+        {
+            if (c < 0x80)
+            {
+                text += (char) c;
+                return;
+            }
+
+            const int continuationBytes = c < 0x800 ? 1 : (c < 0x10000 ? 2 : 3);
+            static constexpr unsigned char leads[] = { 0, 0xc0, 0xe0, 0xf0 };
+            text += (char) (leads[continuationBytes] | (c >> (6 * continuationBytes)));
+            for (int i = continuationBytes - 1; i >= 0; --i)
+                text += (char) (0x80 | ((c >> (6 * i)) & 0x3f));
+        }
+
+        // A file that begins with a UTF-16 byte-order mark (either byte order)
+        // is turned into UTF-8 in place, as JUCE's own file reading decodes it;
+        // other bytes stay as they are. False for UTF-16 that does not decode:
+        // an odd number of bytes, or a surrogate without its partner.
+        bool decodeUtf16 (juce::MemoryBlock& data)
+        {
+            const auto* bytes = static_cast<const unsigned char*> (data.getData());
+            const auto size = data.getSize();
+            const bool little = size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe;
+            const bool big = size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff;
+            if (! little && ! big)
+                return true;
+            if (size % 2 != 0)
+                return false;
+
+            const auto unitAt = [bytes, little] (size_t i) -> std::uint32_t
+            {
+                return little ? (std::uint32_t) (bytes[i] | (bytes[i + 1] << 8)) : (std::uint32_t) ((bytes[i] << 8) | bytes[i + 1]);
+            };
+
+            std::string text;
+            text.reserve (size + size / 2);
+
+            for (size_t i = 2; i < size; i += 2)
+            {
+                auto c = unitAt (i);
+
+                if (c >= 0xdc00 && c <= 0xdfff)
+                    return false;
+
+                if (c >= 0xd800 && c <= 0xdbff)
+                {
+                    if (i + 2 >= size)
+                        return false;
+                    const auto low = unitAt (i + 2);
+                    if (low < 0xdc00 || low > 0xdfff)
+                        return false;
+                    c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                    i += 2;
+                }
+
+                appendUtf8 (text, c);
+            }
+
+            data.replaceAll (text.data(), text.size());
+            return true;
+        }
+
         bool readBytes (const juce::File& file, juce::MemoryBlock& data)
         {
-            return Platform::readRegularFile (file, maxDocumentBytes, data) == Platform::FileReadResult::ok;
+            return Platform::readRegularFile (file, maxDocumentBytes, data) == Platform::FileReadResult::ok
+                   && decodeUtf16 (data);
         }
     }
 
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
     {
         juce::MemoryBlock data;
-        return readBytes (file, data) ? parse (data.getData(), data.getSize()) : nullptr;
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        return readBytes (file, data) && checkedText (data.getData(), data.getSize(), begin, end, true)
+                   ? parseCheckedText (begin, end)
+                   : nullptr;
     }
 
     juce::ValueTree readValueTree (const juce::File& file)
@@ -387,7 +476,7 @@ namespace SafeXml
         if (juce::ValueTree tree; PlainXmlTree::build (begin, end, tree, keep))
             return tree;
 
-        if (! markupIsAcceptable (begin, end))
+        if (! markupIsAcceptable (begin, end, true))
             return {};
 
         if (auto element = parseCheckedText (begin, end))

@@ -34,15 +34,18 @@ namespace SafeXml
     // maxDocumentBytes long, free of any DOCTYPE, ENTITY or other "<!"
     // declaration and of "<?" processing instructions within the root element,
     // its tags of ASCII names and name="value" pairs, its "&" references XML's
-    // five named ones or numeric ones, nested at most maxElementDepth levels,
-    // within the attribute and name counts above, free of repeated attributes,
-    // and parsed by JUCE without any error.
+    // five named ones or numeric ones, no markup after the root element,
+    // nested at most maxElementDepth levels, within the attribute and name
+    // counts above, free of repeated attributes, and parsed by JUCE without
+    // any error.
     std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     // Reads a regular file (or a link to one) of at most maxDocumentBytes and
-    // parses it as above, never waiting on a pipe. Null for a missing file, a
-    // folder, a pipe or device, or a refused document.
+    // parses it as above, never waiting on a pipe. As JUCE reads a file, one
+    // that begins with a UTF-16 byte-order mark is decoded to UTF-8 first, and
+    // comments and processing instructions may follow its root element. Null
+    // for a missing file, a folder, a pipe or device, or a refused document.
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 
     // readFile turned into a value tree (attributes become text properties);

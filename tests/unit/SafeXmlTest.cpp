@@ -1,5 +1,8 @@
 #include "Presets/SafeXml.h"
 
+#include "Presets/PresetFile.h"
+#include "Presets/PresetParameters.h"
+
 #include "HostileXml.h"
 #include "NamedPipe.h"
 #include "SparseFile.h"
@@ -26,6 +29,23 @@ namespace
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ (fn(), nullptr) << what;
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1)) << what;
+    }
+
+    // The text in UTF-16 of either byte order, after a byte-order mark.
+    std::string utf16Bytes (const juce::String& text, bool littleEndian)
+    {
+        std::string bytes;
+        const auto put = [&] (juce::uint16 unit)
+        {
+            const auto low = (char) (unit & 0xff), high = (char) (unit >> 8);
+            bytes += littleEndian ? low : high;
+            bytes += littleEndian ? high : low;
+        };
+
+        put (0xfeff);
+        for (auto* unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
+            put ((juce::uint16) *unit);
+        return bytes;
     }
 }
 
@@ -253,4 +273,87 @@ TEST (SafeXml, RefusesBinaryAndOversizedFiles)
     expectQuickRefusal ([&] { return SafeXml::readFile (juce::File ("/nonexistent/trellum.preset")); }, "missing file");
     expectQuickRefusal ([&] { return SafeXml::readFile (juce::File::getSpecialLocation (juce::File::tempDirectory)); }, "folder");
     EXPECT_FALSE (SafeXml::readValueTree (huge.getFile()).isValid());
+}
+
+// Well-formed files that JUCE's own reader takes are read too, under the same
+// checks: UTF-16 after a byte-order mark, and comments or processing
+// instructions after the root element.
+TEST (SafeXml, ReadsUtf16FilesAndCommentsAfterTheRootAsJuceDoes)
+{
+    const TemporaryDataRoot folder;
+    const auto dir = folder.root();
+
+    auto state = createDefaultPresetState();
+    state.setProperty ("presetId", "user.wide", nullptr);
+    state.setProperty ("presetPack", "User", nullptr);
+    state.setProperty ("presetName", juce::String::fromUTF8 ("Caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9d\x84\x9e"), nullptr);
+    const auto plain = dir.getChildFile ("plain.preset");
+    ASSERT_TRUE (writePresetFile (plain, state));
+    const auto plainTree = SafeXml::readValueTree (plain);
+    ASSERT_TRUE (plainTree.isValid());
+    const auto text = plain.loadFileAsString();
+
+    const auto write = [&dir] (const char* name, const std::string& bytes)
+    {
+        const auto file = dir.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    };
+
+    const auto readAlike = [&plainTree] (const juce::File& file, const char* what)
+    {
+        EXPECT_TRUE (SafeXml::readValueTree (file).isEquivalentTo (plainTree)) << what;
+        EXPECT_TRUE (readPresetTree (file).isEquivalentTo (plainTree)) << what;
+        EXPECT_TRUE (readPresetListingTree (file).isValid()) << what;
+        const auto xml = SafeXml::readFile (file);
+        ASSERT_NE (xml, nullptr) << what;
+        EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (plainTree)) << what;
+        const auto juceRead = juce::parseXML (file);
+        ASSERT_NE (juceRead, nullptr) << what;
+        EXPECT_TRUE (juce::ValueTree::fromXml (*juceRead).isEquivalentTo (plainTree)) << what << ": as JUCE reads it";
+    };
+
+    readAlike (write ("le.preset", utf16Bytes (text, true)), "UTF-16 little-endian");
+    readAlike (write ("be.preset", utf16Bytes (text, false)), "UTF-16 big-endian");
+
+    const auto trailer = "<!-- kept by hand -->\r\n<?editor note=\"x\"?>\r\n  <!---->\r\n";
+    readAlike (write ("trailer.preset", (text + trailer).toStdString()), "comment and instruction after the root");
+    readAlike (write ("wide-trailer.preset", utf16Bytes (text + trailer, true)), "both");
+    // A state the host hands back is read as the plug-in wrote it, nothing after its root.
+    EXPECT_EQ (SafeXml::parse ("<PARAMETERS a=\"1\"/><!-- c --><?p x?>"), nullptr);
+
+    // Anything else after the root, and UTF-16 that does not decode, is refused.
+    const juce::String refusedAfterRoot[] = {
+        "<PARAMETERS/><!-- c --><Second/>",
+        "<PARAMETERS/><!-- unclosed",
+        "<PARAMETERS/><?p",
+        "<PARAMETERS/><!DOCTYPE p>",
+        "<PARAMETERS></PARAMETERS><![CDATA[x]]>",
+        "<PARAMETERS/></PARAMETERS>",
+    };
+    for (const auto& refused : refusedAfterRoot)
+    {
+        const auto file = write ("refused.preset", refused.toStdString());
+        expectQuickRefusal ([&file] { return SafeXml::readFile (file); }, refused.toRawUTF8());
+        EXPECT_FALSE (SafeXml::readValueTree (file).isValid()) << refused;
+    }
+
+    const auto wide = utf16Bytes ("<PARAMETERS presetId=\"x\" presetPack=\"User\"/>", true);
+    const auto deep = juce::String::repeatedString ("<n>", 50) + juce::String::repeatedString ("</n>", 50);
+    const std::pair<const char*, std::string> refusedWide[] = {
+        { "odd byte count", wide + "<" },
+        { "lone high surrogate", wide.substr (0, 4) + "\x3d\xd8" + wide.substr (4) },
+        { "lone low surrogate", wide.substr (0, 4) + std::string ("\x00\xdc", 2) + wide.substr (4) },
+        { "high surrogate at the end", wide + "\x3d\xd8" },
+        { "entity declaration", utf16Bytes ("<!DOCTYPE p [<!ENTITY x \"y\">]><PARAMETERS presetId=\"&x;\"/>", true) },
+        { "deep nesting", utf16Bytes (deep, false) },
+        { "mark alone", utf16Bytes ({}, true) },
+    };
+    for (const auto& [what, bytes] : refusedWide)
+    {
+        const auto file = write ("refused.preset", bytes);
+        expectQuickRefusal ([&file] { return SafeXml::readFile (file); }, what);
+        EXPECT_FALSE (SafeXml::readValueTree (file).isValid()) << what;
+    }
+    EXPECT_TRUE (SafeXml::readValueTree (write ("wide.preset", wide)).isValid());
 }
