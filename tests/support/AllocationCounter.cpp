@@ -2,8 +2,8 @@
 
 #include "ThreadEventCounter.h"
 
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     #define TRELLUM_SANITIZER_ALLOCATOR 1
@@ -35,24 +35,63 @@ namespace
 
 #else
 
-namespace
+// Every allocation ends in malloc or one of its relatives: operator new calls
+// malloc (or aligned_alloc), and JUCE's buffers call malloc and calloc
+// themselves. The executable's definitions replace the C library's for the
+// whole process and hand the work to the C library's own allocator.
+extern "C"
 {
-    void* allocate (std::size_t size)
+    void* __libc_malloc (std::size_t) noexcept;
+    void* __libc_calloc (std::size_t, std::size_t) noexcept;
+    void* __libc_realloc (void*, std::size_t) noexcept;
+    void* __libc_memalign (std::size_t, std::size_t) noexcept;
+    void __libc_free (void*) noexcept;
+
+    void* malloc (std::size_t size) noexcept
     {
         Allocations::note();
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
+        return __libc_malloc (size);
     }
 
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
+    void* calloc (std::size_t count, std::size_t size) noexcept
     {
         Allocations::note();
-        const auto align = static_cast<std::size_t> (alignment);
-        const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-        if (void* p = std::aligned_alloc (align, rounded))
-            return p;
-        throw std::bad_alloc();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        Allocations::note();
+        return __libc_realloc (p, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        Allocations::note();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        return memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+
+        void* p = memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+
+        *result = p;
+        return 0;
+    }
+
+    void free (void* p) noexcept
+    {
+        __libc_free (p);
     }
 }
 
@@ -63,20 +102,3 @@ namespace AllocationCounter
     void arm() noexcept { Allocations::arm(); }
     std::size_t disarm() noexcept { return Allocations::disarm(); }
 }
-
-#if ! TRELLUM_SANITIZER_ALLOCATOR
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-
-#endif

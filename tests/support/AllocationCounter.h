@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
-// Counts heap allocations made on the calling thread while armed. The global
-// operator new/delete replacements live in AllocationCounter.cpp.
+// Counts heap allocations made on the calling thread while armed: malloc and
+// its relatives, and so operator new, which calls them. In sanitizer builds the
+// sanitizer's allocation hook counts; otherwise AllocationCounter.cpp replaces
+// the C library's malloc family.
 namespace AllocationCounter
 {
     void arm() noexcept;
