@@ -379,30 +379,62 @@ TEST_F (Editor, PicturesOfEveryLaneAndSize)
     pattern.liveRandom.enabled[PatternLanes::grain] = true;
     open (pattern, 3, library.getFactoryPattern (3));
 
+    const auto layout = editor.getGridLayout();
+    const juce::Rectangle<int> grid (layout.left, layout.top, layout.width, layout.height);
+    const auto pixelsNear = [] (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    {
+        auto count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += GuiTest::nearColour (image.getPixelAt (x, y), colour, 24) ? 1 : 0;
+        return count;
+    };
+    const auto differ = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        return ! GuiTest::sameImage (a.getClippedImage (area), b.getClippedImage (area));
+    };
+
+    // Each lane's tab shows that lane's steps, in its own colour.
     const char* names[] = { "vol", "wid", "pan", "pit", "tim", "gra" };
+    std::vector<juce::Image> lanes;
     for (int lane = 0; lane < PatternLanes::count; ++lane)
     {
         clickControl (PatternEditorLayout::laneTab (lane));
         GuiTest::mouseMove (editor, centreOf (Control::restore));
-        GuiTest::snapshotOverBackground (editor, background, juce::String ("editor-16-") + names[lane]);
+        lanes.push_back (GuiTest::snapshotOverBackground (editor, background, juce::String ("editor-16-") + names[lane]));
+        EXPECT_EQ (editor.getSelectedLane(), lane);
+        EXPECT_GT (pixelsNear (lanes.back(), grid, getLaneColour (lane).withAlpha (1.0f)), 100) << names[lane];
+        for (int other = 0; other < lane; ++other)
+            EXPECT_TRUE (differ (lanes[(size_t) other], lanes.back(), grid)) << names[other] << " and " << names[lane];
     }
 
     clickControl (Control::laneVol);
     clickControl (Control::stepCount);
+    ASSERT_EQ (editor.getPendingEdit().length, 32);
     editor.setPlayheadPosition (0.3f);
     GuiTest::click (editor, at (5, 0.0f));
+    EXPECT_FLOAT_EQ (value (PatternLanes::volume, 5), 0.0f);
     GuiTest::mouseMove (editor, centreOf (Control::save));
-    GuiTest::snapshotOverBackground (editor, background, "editor-32-vol-edited-playhead");
-    GuiTest::snapshotOverBackground (editor, background, "editor-32-vol-edited-playhead-x2", 2.0f);
+    const auto edited = GuiTest::snapshotOverBackground (editor, background, "editor-32-vol-edited-playhead");
+    EXPECT_TRUE (differ (lanes[PatternLanes::volume], edited, grid)) << "32 steps, one of them edited, and the playhead";
+    const auto doubled = GuiTest::snapshotOverBackground (editor, background, "editor-32-vol-edited-playhead-x2", 2.0f);
+    EXPECT_EQ (doubled.getBounds(), edited.getBounds() * 2);
 
     clickControl (Control::lanePit);
+    const auto pitch = GuiTest::snapshot (editor);
     GuiTest::rightClick (editor, centreOf (Control::liveRandom));
+    EXPECT_TRUE (editor.getPendingEdit().liveRandom.enabled[PatternLanes::pitch]);
     GuiTest::snapshotOverBackground (editor, background, "editor-32-pit-live");
+    EXPECT_FALSE (GuiTest::sameImage (pitch, GuiTest::snapshot (editor))) << "live random shows on the pitch lane";
 
+    // Narrow sizes still draw, at their own size.
     for (auto [w, h] : { std::pair<int, int> { 600, 240 }, { 420, 160 }, { 200, 120 }, { 66, 90 } })
     {
         editor.setSize (w, h);
-        GuiTest::snapshotOverBackground (editor, background, "editor-narrow-" + juce::String (w) + "x" + juce::String (h));
+        const auto narrow = GuiTest::snapshotOverBackground (editor, background, "editor-narrow-" + juce::String (w) + "x" + juce::String (h));
+        EXPECT_EQ (narrow.getBounds(), juce::Rectangle<int> (w, h));
+        EXPECT_FALSE (GuiTest::boundsOfPixels (narrow, [] (juce::Colour c) { return ! GuiTest::nearColour (c, background, 8); }).isEmpty())
+            << w << "x" << h;
     }
 }
 
