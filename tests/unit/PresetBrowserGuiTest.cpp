@@ -297,7 +297,32 @@ TEST_F (PresetBrowserGuiTest, FactoryTabImage)
 
 TEST_F (PresetBrowserGuiTest, NarrowRowsImage)
 {
-    // 497 pixels wide leaves rows of exactly 350 pixels: no star, no badges.
+    // A starred row whose lane badges light up, painted as the list paints it:
+    // the yellow star and the lane colours are the only colours in a row.
+    const auto row = otherFactoryRow (*browser);
+    ASSERT_GE (row, 0);
+    ASSERT_TRUE (processor->getPresetManager().setFavorite (browser->getVisiblePresets()[row].id, true));
+    const auto colouredPixels = [this, row] (int width)
+    {
+        juce::Image image (juce::Image::ARGB, width, 32, true);
+        {
+            juce::Graphics g (image);
+            browser->paintListBoxItem (row, g, width, 32, false);
+        }
+        GuiTest::writePngIfRequested (image, "browser-row-" + juce::String (width));
+        auto count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getSaturation() > 0.4f && c.getBrightness() > 0.4f ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT (colouredPixels (351), 100) << "one pixel more has the star and the badges";
+    EXPECT_EQ (colouredPixels (350), 0) << "no star, no badges";
+
+    // 497 pixels wide leaves rows of exactly 350 pixels.
     browser->setSize (497, 360);
     EXPECT_EQ (browser->getRowBounds (0).getWidth(), 350);
     snapshotBrowser ("browser-narrow-350");
