@@ -285,7 +285,6 @@ TEST_F (ChainBlocksTest, ScrimSwallowsClicksWhileTheBypassButtonStaysOnTop)
     host.addAndMakeVisible (ducking);
     ducking.setBounds (100, 40, 100, 132);
     host.addChildComponent (scrim);
-    scrim.setInterceptsMouseClicks (true, false);
     scrim.setBounds (host.getLocalBounds());
     host.addAndMakeVisible (bypass);
     bypass.setBounds (ducking.getBypassSlot() + ducking.getPosition());
@@ -302,7 +301,19 @@ TEST_F (ChainBlocksTest, ScrimSwallowsClicksWhileTheBypassButtonStaysOnTop)
     EXPECT_EQ (host.getComponentAt (110, 50), &scrim);
     EXPECT_EQ (host.getComponentAt (186, 158), &bypass.getButton());
 
-    GuiTest::click (bypass.getButton(), { 14.0f, 14.0f });
+    // Clicks go where JUCE sends them: to the component the host finds at the point.
+    const auto clickAt = [this] (juce::Point<int> point)
+    {
+        auto* target = host.getComponentAt (point);
+        ASSERT_NE (target, nullptr);
+        GuiTest::click (*target, target->getLocalPoint (&host, point).toFloat());
+    };
+    const auto scButton = ducking.getScButton().getBounds().getCentre() + ducking.getPosition();
+    const auto scBefore = parameterValue (ParameterIds::sidechainEnabled);
+    clickAt (scButton);
+    EXPECT_EQ (parameterValue (ParameterIds::sidechainEnabled), scBefore) << "the scrim took the click";
+
+    clickAt ({ 186, 158 });
     EXPECT_LT (parameterValue (ParameterIds::globalBypass), 0.5f);
     EXPECT_FALSE (BypassScrim::shouldShow (processor->getParameterState()));
 
@@ -313,6 +324,11 @@ TEST_F (ChainBlocksTest, ScrimSwallowsClicksWhileTheBypassButtonStaysOnTop)
     EXPECT_TRUE (BypassScrim::shouldShow (processor->getParameterState()));
     GuiTest::pumpUntil ([&] { return bypass.getButton().getToggleState(); });
     EXPECT_TRUE (bypass.getButton().getToggleState());
+
+    // Without the scrim the same click reaches the ducking block.
+    scrim.setVisible (false);
+    clickAt (scButton);
+    EXPECT_NE (parameterValue (ParameterIds::sidechainEnabled), scBefore);
 }
 
 TEST_F (ChainBlocksTest, BypassButtonDrawsItsIconAndNothingWhenTiny)
