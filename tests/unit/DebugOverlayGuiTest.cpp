@@ -102,7 +102,10 @@ TEST_F (DebugOverlayTest, OffDrawsNothingAndClicksPassThrough)
     DebugOverlay::setEnabled (true);
     EXPECT_EQ (editor.getComponentAt (170, 130), &editor.target);
 
-    GuiTest::click (editor.target, { 5.0f, 5.0f });
+    // A real click through the window, where the overlay lies over the target.
+    ASSERT_TRUE (GuiTest::showOnDesktop (editor));
+    ASSERT_TRUE (GuiTest::windowMouseEvent (editor, { 170.0f, 130.0f }, juce::ModifierKeys::leftButtonModifier));
+    ASSERT_TRUE (GuiTest::windowMouseEvent (editor, { 170.0f, 130.0f }));
     EXPECT_EQ (editor.target.clicks, 1);
 }
 
