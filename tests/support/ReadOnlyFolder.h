@@ -19,6 +19,12 @@ public:
     // True when creating a file in the folder really fails (tried, not assumed).
     bool refusesWrites() const;
 
+    // What a test that needs such a folder says when it skips: ctest reports it
+    // as skipped (SKIP_REGULAR_EXPRESSION), with this line in its output.
+    static constexpr const char* skipReason =
+        "failed writes NOT tested: this folder still takes writes (as root, setting the immutable flag "
+        "needs CAP_LINUX_IMMUTABLE and a file system that has the flag, such as ext4, xfs or btrfs)";
+
 private:
     juce::File folder;
     bool madeImmutable = false;

@@ -101,7 +101,7 @@ TEST (Favorites, FailedWriteLeavesListAndFileAsTheyWere)
 
     ReadOnlyFolder readOnly (getDataFolder());
     if (! readOnly.refusesWrites())
-        GTEST_SKIP() << "cannot make a folder refuse writes here";
+        GTEST_SKIP() << ReadOnlyFolder::skipReason;
 
     EXPECT_FALSE (manager.setFavorite ("d", true));
     EXPECT_FALSE (manager.setFavorite ("b", false));

@@ -409,7 +409,7 @@ TEST_F (PresetBrowserLoadingGuiTest, AStarThatCannotBeWrittenIsNotToggledAndAler
 
     ReadOnlyFolder readOnly (getDataFolder());
     if (! readOnly.refusesWrites())
-        GTEST_SKIP() << "cannot make a folder refuse writes here";
+        GTEST_SKIP() << ReadOnlyFolder::skipReason;
 
     clickRow (plain, RowSpot::star);
     EXPECT_FALSE (processor->getPresetManager().isFavorite (plainId));

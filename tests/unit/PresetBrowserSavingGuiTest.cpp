@@ -447,7 +447,7 @@ TEST_F (PresetBrowserSavingGuiTest, AFolderThatRefusesWritesShowsTheFailuresAndK
 
     ReadOnlyFolder readOnly (getUserPresetsFolder());
     if (! readOnly.refusesWrites())
-        GTEST_SKIP() << "cannot make a folder refuse writes here";
+        GTEST_SKIP() << ReadOnlyFolder::skipReason;
 
     clickHeaderButton (B::save);
     EXPECT_EQ (dialogTitle(), "Save Failed");
