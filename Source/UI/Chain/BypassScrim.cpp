@@ -4,6 +4,11 @@
 #include "UI/Theme/ThemeManager.h"
 #include "UI/Theme/ThemePalette.h"
 
+BypassScrim::BypassScrim()
+{
+    // The clicks stop here; nothing behind the scrim sees them.
+    setInterceptsMouseClicks (true, false);
+}
 
 void BypassScrim::paint (juce::Graphics& g)
 {

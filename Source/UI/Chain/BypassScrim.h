@@ -8,7 +8,7 @@
 class BypassScrim : public juce::Component
 {
 public:
-    BypassScrim() = default;
+    BypassScrim();
 
     void paint (juce::Graphics& g) override;
 

@@ -55,7 +55,6 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
 
     // While bypassed the scrim takes the clicks of every block but the bypass button.
     addChildComponent (bypassScrim);
-    bypassScrim.setInterceptsMouseClicks (true, false);
 
     addAndMakeVisible (bypassBlock);
     bypassBlock.toFront (false);
