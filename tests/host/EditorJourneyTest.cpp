@@ -188,6 +188,7 @@ namespace
 
         // Header logo (opens the information dialog on its Settings page) and that page's controls.
         const char* const logo = "34,34";
+        const char* const tooltipsOn = "168,216";
         const char* const tooltipsOff = "236,216";
         const char* const done = "791,380";
 
@@ -313,16 +314,29 @@ namespace
             {
                 const int clicked = 12;
                 all.push_back ({ (juce::String ("SequencerTurned") + (seqOn ? "On" : "Off") + "Behind" + covers[i].first + "ThenSlotClicked").toStdString(),
-                                 // The opening preset has the sequencer on.
+                                 // The opening preset has the sequencer on: to turn it on, it goes off first.
                                  lines ({ juce::String ("shot before") })
                                      + (seqOn ? lines ({ juce::String ("click ") + At::seq }) : juce::String())
-                                     + covers[i].second + lines ({ juce::String ("click ") + At::seq }) + uncovers[i].second
+                                     + covers[i].second + lines ({ "away", "shot covered", "state covered", juce::String ("click ") + At::seq })
+                                     + uncovers[i].second
                                      + lines ({ "away", "shot uncovered", "state uncovered", "click " + At::slotCentre (clicked),
                                               juce::String ("hover ") + At::seq, "away", "shot clicked" }),
                                  [seqOn] (const JourneyResult& r)
                                  {
-                                     EXPECT_EQ (r.after ("step_sequencer_enabled") > 0.5f, seqOn);
+                                     const auto before = r.shot ("before"), covered = r.shot ("covered");
                                      const auto uncoveredShot = r.shot ("uncovered"), clickedShot = r.shot ("clicked");
+                                     EXPECT_TRUE (looksDifferent (before, covered, At::slot (clicked))) << "the slots are covered";
+                                     const auto atCover = readParameters (r.folder.getChildFile ("parameters-covered.txt"));
+                                     EXPECT_EQ (JourneyResult::valueOf (atCover, "step_sequencer_enabled") > 0.5f, ! seqOn);
+                                     EXPECT_EQ (r.after ("step_sequencer_enabled") > 0.5f, seqOn) << "SEQ was clicked behind the cover";
+
+                                     // The slots show the mode SEQ took while they were covered: the opening
+                                     // one again, or without the steps' badges.
+                                     if (seqOn)
+                                         EXPECT_TRUE (looksSame (before, uncoveredShot, At::panel)) << "the slots show the sequencer on";
+                                     else
+                                         EXPECT_TRUE (looksDifferent (before, uncoveredShot, At::panel)) << "the slots show the sequencer off";
+
                                      if (seqOn)
                                      {
                                          const auto uncovered = readParameters (r.folder.getChildFile ("parameters-uncovered.txt"));
@@ -358,18 +372,22 @@ namespace
                              EXPECT_FLOAT_EQ (r.after ("step_pattern_3"), r.before ("step_pattern_3"));
                          } });
 
+        // With the sequencer off a slot click chooses the pattern, so only the scrim can stop it.
         all.push_back ({ "BypassScrimDimsAndSwallowsClicks",
-                         lines ({ "shot before", juce::String ("click ") + At::bypass, "away", "shot bypassed", "click " + At::slotCentre (9),
-                                  "state bypassed", juce::String ("click ") + At::bypass, "away", "shot restored" }),
+                         lines ({ juce::String ("click ") + At::seq, "away", "shot before", juce::String ("click ") + At::bypass, "away",
+                                  "shot bypassed", "click " + At::slotCentre (9), "state bypassed", juce::String ("click ") + At::bypass,
+                                  "away", "shot restored", "click " + At::slotCentre (9), juce::String ("hover ") + At::seq, "away" }),
                          [] (const JourneyResult& r)
                          {
                              const auto before = r.shot ("before");
                              EXPECT_LT (brightness (r.shot ("bypassed"), At::panel), 0.8 * brightness (before, At::panel));
                              const auto bypassed = readParameters (r.folder.getChildFile ("parameters-bypassed.txt"));
+                             ASSERT_LT (JourneyResult::valueOf (bypassed, "step_sequencer_enabled"), 0.5f);
                              EXPECT_FLOAT_EQ (JourneyResult::valueOf (bypassed, "global_bypass"), 1.0f);
                              EXPECT_FLOAT_EQ (JourneyResult::valueOf (bypassed, "active_pattern"), r.before ("active_pattern")) << "the scrim took the click";
                              EXPECT_FLOAT_EQ (r.after ("global_bypass"), 0.0f);
                              EXPECT_TRUE (looksSame (before, r.shot ("restored"), At::panel));
+                             EXPECT_NEAR (r.after ("active_pattern"), 9.0f / 31.0f, 1.0e-4f) << "without the scrim the same click chooses the pattern";
                          } });
 
         // A pattern edit left open when the window closes is kept in the state; a new
@@ -383,36 +401,53 @@ namespace
                                  << "the slot shows its pending edit";
                          } });
 
-        struct Answer { const char* name; juce::String step; bool loads; };
-        const Answer answers[] = { { "Cancel", "key Escape", false },
-                                   { "Discard", juce::String ("click ") + At::discard, true },
-                                   { "Save", "key Return", true } };
+        enum class Answer { cancel, discard, save };
+        const std::pair<Answer, const char*> answers[] = { { Answer::cancel, "Cancel" }, { Answer::discard, "Discard" }, { Answer::save, "Save" } };
         for (const auto parked : { false, true })
         {
-            for (const auto& answer : answers)
+            for (const auto& [answer, answerName] : answers)
             {
-                all.push_back ({ (juce::String (parked ? "Parked" : "Open") + "EditAskedAboutBeforeNextPreset" + answer.name).toStdString(),
+                const auto answerStep = answer == Answer::cancel ? juce::String ("key Escape")
+                                      : answer == Answer::discard ? juce::String ("click ") + At::discard
+                                                                  : juce::String ("key Return");
+                all.push_back ({ (juce::String (parked ? "Parked" : "Open") + "EditAskedAboutBeforeNextPreset" + answerName).toStdString(),
                                  lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4 })
                                      + (parked ? lines ({ "reopen" }) : juce::String())
-                                     + lines ({ "shot asking", juce::String ("click ") + At::nextPreset, "shot prompt", answer.step })
-                                     // The preset itself is edited now: loading another asks once more.
-                                     + (answer.loads ? lines ({ "key Return" }) : juce::String())
-                                     + lines ({ "state answered" }),
-                                 [answer] (const JourneyResult& r)
+                                     + lines ({ "shot asking", juce::String ("click ") + At::nextPreset, "shot prompt", answerStep, "shot answered",
+                                                "state answered" })
+                                     // A saved edit leaves the preset edited: loading another asks once more.
+                                     + (answer != Answer::cancel ? lines ({ "key Return" }) : juce::String()),
+                                 [answer = answer] (const JourneyResult& r)
                                  {
                                      EXPECT_TRUE (showsDiscardButton (r.shot ("prompt"))) << "the unsaved pattern edits prompt shows";
+                                     EXPECT_FALSE (showsDiscardButton (r.shot ("answered"))) << "the answer closed it";
                                      auto answered = juce::parseXML (r.folder.getChildFile ("state-answered.xml"));
                                      ASSERT_NE (answered, nullptr);
-                                     if (answer.loads)
+                                     const auto slotBefore = libraryPattern (r.stateBefore.get(), editedSlot);
+                                     const auto samePreset = presetId (answered.get()) == presetId (r.stateBefore.get());
+
+                                     switch (answer)
                                      {
-                                         EXPECT_NE (presetId (answered.get()), presetId (r.stateBefore.get())) << "the next preset loaded";
-                                         EXPECT_EQ (pendingEdits (r.state.get()), 0);
+                                         case Answer::cancel:
+                                             EXPECT_TRUE (samePreset);
+                                             EXPECT_EQ (pendingEdits (answered.get()), 1) << "the edit is kept";
+                                             EXPECT_EQ (pendingEdits (r.state.get()), 1);
+                                             EXPECT_EQ (libraryPattern (r.state.get(), editedSlot), slotBefore) << "and not saved";
+                                             return;
+                                         case Answer::discard:
+                                             EXPECT_EQ (pendingEdits (answered.get()), 0);
+                                             EXPECT_TRUE (! samePreset || libraryPattern (answered.get(), editedSlot) == slotBefore)
+                                                 << "the edit was dropped, not saved";
+                                             break;
+                                         case Answer::save:
+                                             EXPECT_EQ (pendingEdits (answered.get()), 0);
+                                             EXPECT_TRUE (samePreset) << "the saved edit leaves the preset edited, which is asked about next";
+                                             EXPECT_NE (libraryPattern (answered.get(), editedSlot), slotBefore) << "the edit was saved";
+                                             break;
                                      }
-                                     else
-                                     {
-                                         EXPECT_EQ (presetId (answered.get()), presetId (r.stateBefore.get()));
-                                         EXPECT_EQ (pendingEdits (r.state.get()), 1) << "the edit is kept";
-                                     }
+
+                                     EXPECT_NE (presetId (r.state.get()), presetId (r.stateBefore.get())) << "the next preset loaded";
+                                     EXPECT_EQ (pendingEdits (r.state.get()), 0);
                                  } });
             }
         }
@@ -478,14 +513,19 @@ namespace
                              EXPECT_TRUE (looksSame (r.shot ("emptyList"), r.shot ("deleted"), At::presetList)) << "the list is empty again";
                          } });
 
+        // The help stays away in a new window; turned on again there, the same hover brings it.
         all.push_back ({ "TooltipsSettingSurvivesANewWindow",
                          lines ({ juce::String ("click ") + At::logo, juce::String ("click ") + At::tooltipsOff, juce::String ("click ") + At::done,
-                                  "reopen", "shot away", juce::String ("hover ") + At::swingKnob, "wait-change 600,300,360,240", "shot hovered" }),
+                                  "reopen", "shot away", juce::String ("hover ") + At::swingKnob, "wait-change 600,300,360,240", "shot hovered",
+                                  juce::String ("click ") + At::logo, juce::String ("click ") + At::tooltipsOn, juce::String ("click ") + At::done,
+                                  "away", juce::String ("hover ") + At::swingKnob, "wait-change 600,300,360,240", "shot helped" }),
                          [] (const JourneyResult& r)
                          {
+                             const juce::Rectangle<int> helpArea { 600, 300, 360, 240 };
+                             EXPECT_TRUE (looksSame (r.shot ("away"), r.shot ("hovered"), helpArea)) << "no hover help shows";
+                             EXPECT_TRUE (looksDifferent (r.shot ("away"), r.shot ("helped"), helpArea)) << "with the setting on again, it does";
                              const auto settings = juce::JSON::parse (r.dataRoot.getChildFile ("DORVANE/Trellum/settings.json"));
-                             EXPECT_FALSE ((bool) settings.getProperty ("tooltips", true));
-                             EXPECT_TRUE (looksSame (r.shot ("away"), r.shot ("hovered"), { 600, 300, 360, 240 })) << "no hover help shows";
+                             EXPECT_TRUE ((bool) settings.getProperty ("tooltips", false)) << "the switch wrote its setting";
                          } });
 
         return all;
