@@ -195,7 +195,11 @@ TEST_F (EditorWindowTest, HostWritesAPictureOfTheEditor)
     // A click on "Browser" before the picture: the browser takes the right panel.
     const auto browser = shot ("browser.png", { "--click", "60,78" });
     ASSERT_TRUE (showsEditorBackground (browser));
-    EXPECT_FALSE (browser.getClippedImage (panel).isNull());
+    auto changed = 0;
+    for (int y = panel.getY(); y < panel.getBottom(); ++y)
+        for (int x = panel.getX(); x < panel.getRight(); ++x)
+            changed += std::abs (browser.getPixelAt (x, y).getBrightness() - plain.getPixelAt (x, y).getBrightness()) > 0.1f ? 1 : 0;
+    EXPECT_GT (changed, panel.getWidth() * panel.getHeight() / 10) << "the browser covers the slots";
     EXPECT_GT (std::abs (brightness (browser, panel) - brightness (plain, panel)), 1.0);
 
     // Bad gestures are refused before anything opens.
