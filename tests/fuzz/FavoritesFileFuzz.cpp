@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         juce::StringArray reread;
         fuzzCheck (FavoritesFile::parse (FavoritesFile::toJson (cleaned), reread) == FavoritesFile::ParseResult::ids,
                    "the favourites' own JSON reads back as damaged");
-        FavoritesFile::fromStateText (FavoritesFile::toStateText (cleaned));
+        fuzzCheck (FavoritesFile::fromStateText (FavoritesFile::toStateText (cleaned)) == cleaned,
+                   "the favourites did not come back whole from the state's text");
     }
 
     const auto checkKeptUnlessDecodable = [&]
