@@ -85,8 +85,12 @@ juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFo
     if (relative.isEmpty() || relative == ".")
         return {};
 
-    const auto pack = normalizePackName (relative);
-    return pack == userPackName ? juce::String() : pack;
+    // The folders' own names, as on disk: a save or rename into the pack then
+    // writes into the same folders, not into ones named by the sanitiser.
+    if (normalizePackName (relative) == userPackName)
+        return {};
+
+    return juce::StringArray::fromTokens (relative, juce::File::getSeparatorString(), {}).joinIntoString ("/");
 }
 
 juce::String acceptedPackOf (const juce::File& file, const juce::ValueTree& tree, const juce::File& packsFolder)
@@ -107,7 +111,7 @@ juce::String acceptedPackGiven (const juce::String& folderPack, const juce::Stri
     if (folderPack.isEmpty())
         return {};
 
-    return normalizePackName (packText).equalsIgnoreCase (folderPack) ? folderPack : juce::String();
+    return normalizePackName (packText).equalsIgnoreCase (normalizePackName (folderPack)) ? folderPack : juce::String();
 }
 
 juce::ValueTree preparePresetTree (const juce::ValueTree& state, const juce::String& name,

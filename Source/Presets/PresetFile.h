@@ -28,13 +28,14 @@ bool isUserPresetTree (const juce::ValueTree& tree);
 // The same test on a "presetPack" text.
 bool isUserPackText (const juce::String& packText);
 
-// The pack of a file below the packs folder, from the path of its parent folder
-// (normalised); empty when the file is not below the packs folder, lies
-// directly in it, or its folder normalises to "User".
+// The pack of a file below the packs folder: the path of its parent folder
+// from there, the folders' names as they are on disk joined with "/"; empty
+// when the file is not below the packs folder, lies directly in it, or its
+// folder normalises to "User".
 juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFolder);
 
-// The file's folder pack when its "presetPack" names the same pack (letter case
-// ignored); empty otherwise.
+// The file's folder pack when its "presetPack" names the same pack (both
+// normalised, letter case ignored); empty otherwise.
 juce::String acceptedPackOf (const juce::File& file, const juce::ValueTree& tree, const juce::File& packsFolder);
 // The same for a file whose "presetPack" text is packText (the tree has one).
 juce::String acceptedPackFor (const juce::File& file, const juce::String& packText, const juce::File& packsFolder);

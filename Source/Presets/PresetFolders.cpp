@@ -171,6 +171,24 @@ juce::File createPackFolder (const juce::File& base, const juce::String& packPat
     return folder;
 }
 
+juce::File existingPackFolder (const juce::File& base, const juce::String& packPath)
+{
+    const auto pieces = splitPackPath (packPath);
+    if (pieces.isEmpty())
+        return {};
+
+    auto folder = base;
+
+    for (const auto& piece : pieces)
+    {
+        folder = childFileInside (folder, piece);
+        if (! folder.isDirectory())
+            return {};
+    }
+
+    return folder;
+}
+
 juce::File childFileInside (const juce::File& folder, const juce::String& name)
 {
     if (folder == juce::File() || name.isEmpty() || name == "." || name == ".."

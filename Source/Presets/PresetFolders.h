@@ -51,6 +51,11 @@ juce::String normalizePackName (const juce::String& text);
 // Creation failures are ignored.
 juce::File createPackFolder (const juce::File& base, const juce::String& packPath);
 
+// The folder below base that a pack path names piece by piece as the folders
+// are named on disk (a pack folder made by hand may hold names the sanitiser
+// would change); an invalid File when any of them is missing.
+juce::File existingPackFolder (const juce::File& base, const juce::String& packPath);
+
 // The file named name directly inside folder, built without JUCE's path parsing
 // (which reads a leading "~" as the home folder). An invalid File when the name
 // is empty, ".", "..", or holds a path separator.

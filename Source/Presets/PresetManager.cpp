@@ -312,9 +312,14 @@ juce::File PresetManager::getPresetFile (const juce::String& name, const juce::S
 
     if (packPath != userPackName)
     {
-        folder = getPacksFolder();
-        for (const auto& piece : splitPackPath (packPath))
-            folder = childFileInside (folder, piece);
+        folder = existingPackFolder (getPacksFolder(), pack);
+
+        if (folder == juce::File())
+        {
+            folder = getPacksFolder();
+            for (const auto& piece : splitPackPath (packPath))
+                folder = childFileInside (folder, piece);
+        }
     }
 
     return childFileInside (folder, presetFileNameFor (name));
@@ -352,11 +357,19 @@ bool PresetManager::savePresetToPack (const juce::String& name, const juce::Stri
     if (! packsFolder.isDirectory() || state.getProperty (PresetKeys::presetId).toString().isEmpty())
         return false;
 
-    const auto packPath = normalizePackName (pack);
+    auto packPath = normalizePackName (pack);
     if (packPath == userPackName)
         return false;
 
-    const auto target = childFileInside (createPackFolder (packsFolder, packPath), presetFileNameFor (name));
+    // A pack whose folders exist as named (one listed from disk) is written
+    // into them; any other pack name is sanitised into folders.
+    auto folder = existingPackFolder (packsFolder, pack);
+    if (folder != juce::File())
+        packPath = splitPackPath (pack).joinIntoString ("/");
+    else
+        folder = createPackFolder (packsFolder, packPath);
+
+    const auto target = childFileInside (folder, presetFileNameFor (name));
     if (target == juce::File())
         return false;
 

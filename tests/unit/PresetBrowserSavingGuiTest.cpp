@@ -563,3 +563,33 @@ TEST_F (PresetBrowserSavingGuiTest, SaveOfAPresetWithAVeryLongStoredNameWritesIt
         browser->reloadPresetList();
     }
 }
+
+// A pack folder copied in by hand keeps its name through a rename: the new
+// file goes into the same folder, whatever the sanitiser would make of it.
+TEST_F (PresetBrowserSavingGuiTest, RenameInAHandMadePackFolderStaysInThatFolder)
+{
+    int number = 0;
+    for (const juce::String onDisk : { "Jazz.", "Lo-Fi: Vol 1/.Late " })
+    {
+        auto folder = getPacksFolder();
+        for (const auto& piece : juce::StringArray::fromTokens (onDisk, "/", {}))
+            folder = folder.getChildFile (piece);
+        ASSERT_TRUE (folder.createDirectory());
+
+        const auto name = "Blue " + juce::String (++number);
+        const auto file = savePackPreset (name, onDisk, "hand-made-" + juce::String (number));
+        ASSERT_EQ (file, folder.getChildFile (name + ".preset"));
+        loadFile (file);
+        EXPECT_EQ (browser->getCurrentPreset().pack, onDisk);
+
+        clickHeaderButton (B::rename);
+        enterName (name + " Note");
+        EXPECT_FALSE (modal->isVisible()) << onDisk;
+        EXPECT_FALSE (file.exists()) << onDisk;
+        EXPECT_TRUE (folder.getChildFile (name + " Note.preset").existsAsFile()) << onDisk;
+        EXPECT_EQ (browser->getCurrentPreset().pack, onDisk);
+    }
+
+    EXPECT_FALSE (getPacksFolder().getChildFile ("Jazz").exists());
+    EXPECT_FALSE (getPacksFolder().getChildFile ("Lo-Fi_ Vol 1").exists());
+}

@@ -320,3 +320,45 @@ TEST (PresetFolders, TrailingDotsStayInFileAndPackFolderNames)
     EXPECT_EQ (manager.getPresetFile ("Blue Note", packs[0].pack), jazz.getChildFile ("Blue Note.preset"));
     EXPECT_FALSE (getPacksFolder().getChildFile ("Jazz").exists());
 }
+
+// Pack folders copied in by hand may hold names no save would make (a colon,
+// a leading dot, blanks at an end): the pack is listed, read and saved into
+// as its folders are named on disk.
+TEST (PresetFolders, HandMadePackFoldersKeepTheirNames)
+{
+    TemporaryDataRoot data;
+    PresetManager manager;
+
+    juce::ValueTree state ("PARAMETERS");
+    state.setProperty ("presetId", "pack.lofi", nullptr);
+    ASSERT_TRUE (manager.saveUserPreset ("Template", state));
+    auto xml = juce::XmlDocument::parse (getUserPresetsFolder().getChildFile ("Template.preset"));
+    ASSERT_NE (xml, nullptr);
+
+    const juce::String onDisk = "Lo-Fi: Vol 1/.Late ";
+    const auto folder = getPacksFolder().getChildFile ("Lo-Fi: Vol 1").getChildFile (".Late ");
+    ASSERT_TRUE (folder.createDirectory());
+    xml->setAttribute ("presetName", "Dusty");
+    xml->setAttribute ("presetPack", normalizePackName (onDisk));
+    ASSERT_TRUE (xml->writeTo (folder.getChildFile ("Dusty.preset")));
+
+    const auto packs = manager.scanPackPresets();
+    ASSERT_EQ (packs.size(), 1);
+    EXPECT_EQ (packs[0].pack, onDisk);
+
+    juce::ValueTree read;
+    ASSERT_TRUE (manager.readPackPresetFile (folder.getChildFile ("Dusty.preset"), read));
+    EXPECT_EQ (read.getProperty ("presetPack").toString(), onDisk);
+
+    ASSERT_TRUE (manager.savePresetToPack ("Dusty Two", packs[0].pack, state));
+    EXPECT_EQ (manager.getPresetFile ("Dusty Two", packs[0].pack), folder.getChildFile ("Dusty Two.preset"));
+    auto written = juce::XmlDocument::parse (folder.getChildFile ("Dusty Two.preset"));
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getStringAttribute ("presetPack"), onDisk);
+    EXPECT_EQ (manager.scanPackPresets().size(), 2);
+    EXPECT_FALSE (getPacksFolder().getChildFile ("Lo-Fi_ Vol 1").exists());
+
+    // A pack name typed apart from any folder is sanitised as before.
+    ASSERT_TRUE (manager.savePresetToPack ("Typed", "Beats: New", state));
+    EXPECT_TRUE (getPacksFolder().getChildFile ("Beats_ New/Typed.preset").existsAsFile());
+}

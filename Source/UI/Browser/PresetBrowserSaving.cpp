@@ -137,8 +137,10 @@ void PresetBrowser::savePresetChecked (const juce::String& name, const juce::Str
                         && currentPreset.id.isNotEmpty();
     const auto id = keepId ? currentPreset.id : juce::Uuid().toString();
 
-    const auto finalPack = withoutOuterSeparators (! saveAs && hasCurrent && pack == currentPreset.pack
-                                                       ? pack.trim() : limitPresetName (pack, packNameMaxChars));
+    // The current preset's pack is its folders' names as they are on disk.
+    const auto finalPack = ! saveAs && hasCurrent && pack == currentPreset.pack
+                               ? pack
+                               : withoutOuterSeparators (limitPresetName (pack, packNameMaxChars));
 
     // The current preset saved again under its own name goes into its own file,
     // whatever that file is called (copied in, or named by an older version):
