@@ -6,6 +6,7 @@
 #include "UI/Browser/BrowserSourceSwitch.h"
 #include "UI/Browser/PresetListLoader.h"
 #include "UI/Browser/PresetStateReader.h"
+#include "UI/Browser/ThrottledCheck.h"
 #include "UI/Theme/DebugRectProvider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -117,6 +118,12 @@ public:
     void markCurrentPresetEdited();
     // Compares the processor's state with the baseline again.
     void refreshFromProcessorState();
+    // The same, soon, for a change that may have brought the processor back to
+    // the preset (undo, redo, a dropped pattern edit, a parameter change):
+    // requests that come faster than one comparison every editedCheckIntervalMs
+    // share one. Message thread.
+    void requestEditedCheck();
+    static constexpr double editedCheckIntervalMs = 50.0;
     // Compares a state the caller took from the processor with the baseline and
     // sets the edited mark. A mark set meanwhile on another thread is never lost:
     // the state handed in may predate the change behind it.
@@ -255,6 +262,10 @@ private:
     bool differsFromBaseline (const juce::ValueTree& state);
     void rebaselineAfterLoad (bool adoptLiveState);
     void deliverEditedMark();
+    // The requested comparison; none while a load waits for its settled call,
+    // which compares with the new preset itself.
+    void checkEdited();
+    bool isLoadSettled() const noexcept { return settledGeneration == loadGeneration; }
     void updateCurrentPresetTags (const juce::ValueTree& state);
     void copyTagsFromCurrentPreset();
 
@@ -319,6 +330,8 @@ private:
     PresetInfo currentPreset;
     int currentRow = -1;
     juce::int64 loadGeneration = 0;
+    // The generation of the last load whose settled call rebaselined.
+    juce::int64 settledGeneration = 0;
     PresetTags currentPresetTags;
     juce::ValueTree baselineState;
     juce::ValueTree baselineComparable;
@@ -330,6 +343,7 @@ private:
     // Notices preset files added, removed or changed on disk behind the store's back.
     PresetFolderWatch folderWatch;
     EditedMarkUpdate editedMarkUpdate { *this };
+    ThrottledCheck editedCheck { [this] { checkEdited(); }, editedCheckIntervalMs };
 
     // Lists are numbered when their building begins; a list older than the one
     // shown is not adopted.

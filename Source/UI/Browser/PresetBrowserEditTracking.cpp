@@ -260,6 +260,17 @@ void PresetBrowser::refreshFromProcessorState()
     updateEditedFlag (live);
 }
 
+void PresetBrowser::requestEditedCheck()
+{
+    editedCheck.request();
+}
+
+void PresetBrowser::checkEdited()
+{
+    if (isLoadSettled())
+        refreshFromProcessorState();
+}
+
 void PresetBrowser::syncToProcessorPreset()
 {
     const auto storeCurrent = processor.getPresetManager().getCurrentPreset();

@@ -7,6 +7,11 @@
 
 void PresetBrowser::requestLoadPreset (const PresetInfo& entry, bool closeAfterLoad, bool force)
 {
+    // The quick mark may stand for a change that has been taken back since:
+    // the question is asked only when the state still differs.
+    if (currentPresetEdited.load() && isLoadSettled())
+        updateEditedFlag (createLiveState());
+
     const bool edited = currentPresetEdited.load();
     const bool isCurrent = hasCurrentPreset.load() && isSamePreset (entry, currentPreset);
 
@@ -80,7 +85,10 @@ void PresetBrowser::loadSettledCallback (juce::Component::SafePointer<PresetBrow
 {
     // Only the latest of several quick loads sets the baseline.
     if (browser != nullptr && browser->loadGeneration == generation)
+    {
+        browser->settledGeneration = generation;
         browser->rebaselineAfterLoad (adoptLiveState);
+    }
 }
 
 void PresetBrowser::showLoadFailed()

@@ -244,6 +244,8 @@ private:
     int lastLibraryRevision = 0;
     bool audioRunning = false;
     std::atomic<bool> parameterChangedPending { true };
+    // A parameter that presets carry changed: the edited mark is compared again.
+    std::atomic<bool> editedCheckPending { false };
     // By the processor's parameter index: whether presets carry the parameter.
     // Bypass, ducking, limiter and live shuffle are the session's, not the preset's.
     std::array<bool, ParameterIds::numParameters> presetParameterAt {};

@@ -124,6 +124,8 @@ void EditorComponent::timerCallback()
     // Whichever of this tick and the async update takes the pending change
     // shows it in full, the preset line's edited mark included.
     const auto pending = parameterChangedPending.exchange (false);
+    if (editedCheckPending.exchange (false))
+        presetBrowser.requestEditedCheck();
     if (pending)
         refreshPresetLabel();
     if (playing || wasLive || pending || dragWire.isActive() || thumbnailClearPending)
@@ -146,6 +148,8 @@ void EditorComponent::handleAsyncUpdate()
     const auto stateChanged = stateChangedPending.exchange (false);
     const auto libraryChanged = libraryRefreshPending.exchange (false);
     const auto parameterChanged = parameterChangedPending.exchange (false);
+    if (editedCheckPending.exchange (false))
+        presetBrowser.requestEditedCheck();
 
     if (stateChanged)
     {
