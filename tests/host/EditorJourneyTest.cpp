@@ -210,6 +210,14 @@ namespace
 
         // The "Discard" answer of the unsaved-pattern-edits prompt.
         const char* const discard = "719,380";
+
+        // The toolbar's preset line ("Opening Groove", "... (edited)").
+        const juce::Rectangle<int> presetLabel (68, 92, 132, 20);
+
+        // The lane editor's PIT tab, and one quick stroke over its whole grid (16 steps of
+        // about 41 pixels from x 249) at a height: 279 writes 0.25 (PIT -6), 150 writes 0.75 (PIT +6).
+        const char* const pitchTab = "511,39";
+        juce::String strokeAcrossGrid (int y) { return "drag 269," + juce::String (y) + ":891," + juce::String (y); }
     }
 
     // The library pattern of a slot in a state, as XML text; empty when there is none.
@@ -237,6 +245,22 @@ namespace
     juce::String presetId (const juce::XmlElement* state)
     {
         return state != nullptr ? state->getStringAttribute ("currentPresetId") : juce::String();
+    }
+
+    // One lane of a slot's library pattern in a state ("stepsCsv", "pitchStepsCsv", ...).
+    juce::StringArray laneOf (const juce::XmlElement* state, int slot, const char* laneText)
+    {
+        if (state != nullptr)
+            for (auto* library : state->getChildWithTagNameIterator ("PatternLibrary"))
+                for (auto* pattern : library->getChildWithTagNameIterator ("Pattern"))
+                    if (pattern->getIntAttribute ("index", -1) == slot)
+                        return juce::StringArray::fromTokens (pattern->getStringAttribute (laneText), ",", "");
+        return {};
+    }
+
+    juce::String stateText (const juce::File& file)
+    {
+        return file.loadFileAsString();
     }
 }
 
@@ -487,6 +511,73 @@ namespace
                              EXPECT_FALSE ((bool) settings.getProperty ("tooltips", true));
                              EXPECT_TRUE (looksSame (r.shot ("away"), r.shot ("hovered"), { 600, 300, 360, 240 })) << "no hover help shows";
                          } });
+
+        // One quick stroke over the whole grid, as a hand sends it: a dozen pointer
+        // events for sixteen steps. Every step takes the stroke's value, in VOL and in PIT,
+        // but for the steps locked in that lane (the slot's beat steps in VOL), which keep theirs.
+        all.push_back ({ "AQuickStrokeWritesEveryStepItCrosses",
+                         lines ({ "double-click " + At::slotCentre (editedSlot), At::strokeAcrossGrid (279),
+                                  juce::String ("click ") + At::pitchTab, At::strokeAcrossGrid (150),
+                                  juce::String ("click ") + At::saveEdit, juce::String ("hover ") + At::seq, "away" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto locks = laneOf (r.stateBefore.get(), editedSlot, "liveRandomLockedCsv");
+                             ASSERT_EQ (locks.size(), 6);
+                             struct Lane { const char* text; int index; float stroke; };
+                             for (const auto lane : { Lane { "stepsCsv", 0, 0.25f }, Lane { "pitchStepsCsv", 3, 6.0f } })
+                             {
+                                 const auto before = laneOf (r.stateBefore.get(), editedSlot, lane.text);
+                                 const auto after = laneOf (r.state.get(), editedSlot, lane.text);
+                                 ASSERT_EQ (before.size(), 16);
+                                 ASSERT_EQ (after.size(), 16);
+                                 const auto mask = locks[lane.index].getLargeIntValue();
+                                 for (int step = 0; step < 16; ++step)
+                                 {
+                                     const bool locked = ((mask >> step) & 1) != 0;
+                                     EXPECT_FLOAT_EQ (after[step].getFloatValue(), locked ? before[step].getFloatValue() : lane.stroke)
+                                         << lane.text << ", step " << step + 1 << (locked ? " (locked)" : "");
+                                 }
+                             }
+                         } });
+
+        // A change taken back leaves the state as the preset has it: the preset line loses
+        // its "(edited)" and Next loads the next preset without asking about unsaved changes.
+        // For the opening factory preset and for a user preset saved first.
+        struct Revert { const char* name; juce::String change, takeBack; };
+        const Revert reverts[] = {
+            { "LaneEditCancelled", lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4 }),
+              lines ({ juce::String ("click ") + At::cancelEdit, juce::String ("hover ") + At::seq }) },
+            { "LaneEditEscaped", lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4 }),
+              lines ({ "key Escape", juce::String ("hover ") + At::seq }) },
+            { "MixUndone", lines ({ juce::String ("drag ") + At::mixKnob + ":788,480" }), lines ({ juce::String ("click ") + At::undo }) },
+        };
+        const std::pair<const char*, juce::String> currents[] = {
+            { "FactoryPreset", {} },
+            { "UserPreset", saveAsMyGroove + lines ({ juce::String ("click ") + At::browser }) },
+        };
+        for (const auto& current : currents)
+        {
+            for (const auto& revert : reverts)
+            {
+                all.push_back ({ (juce::String (revert.name) + "On" + current.first + "LeavesNoEditedMark").toStdString(),
+                                 current.second + lines ({ "away", "shot unedited", "state unedited" }) + revert.change
+                                     + lines ({ "away", "shot edited" }) + revert.takeBack
+                                     + lines ({ "away", "shot reverted", "state reverted", juce::String ("click ") + At::nextPreset,
+                                                "away", "shot next", "state next" }),
+                                 [] (const JourneyResult& r)
+                                 {
+                                     const auto unedited = r.shot ("unedited");
+                                     ASSERT_TRUE (looksDifferent (unedited, r.shot ("edited"), At::presetLabel)) << "the change marks the preset";
+                                     ASSERT_EQ (stateText (r.folder.getChildFile ("state-reverted.xml")),
+                                                stateText (r.folder.getChildFile ("state-unedited.xml")))
+                                         << "the change was taken back";
+                                     EXPECT_TRUE (looksSame (unedited, r.shot ("reverted"), At::presetLabel)) << "the mark is gone";
+                                     auto uneditedState = juce::parseXML (r.folder.getChildFile ("state-unedited.xml"));
+                                     auto next = juce::parseXML (r.folder.getChildFile ("state-next.xml"));
+                                     EXPECT_NE (presetId (next.get()), presetId (uneditedState.get())) << "Next loaded without asking";
+                                 } });
+            }
+        }
 
         return all;
     }

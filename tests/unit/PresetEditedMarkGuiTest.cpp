@@ -225,3 +225,28 @@ TEST_F (PresetEditedMarkTest, TheMarkFollowsTheStateBackToThePresetAndNextLoadsW
         }
     }
 }
+
+// A mark that no comparison has cleared yet (the quick mark set for a change
+// outside the preset) goes when the browser is opened and closed again with
+// the toolbar's Browser button.
+TEST_F (PresetEditedMarkTest, ClosingTheBrowserComparesAgain)
+{
+    for (const auto kind : { Kind::factory, Kind::user, Kind::pack })
+    {
+        SCOPED_TRACE (kind == Kind::factory ? "factory" : kind == Kind::user ? "user" : "pack");
+        const auto name = makeCurrent (kind);
+        ASSERT_TRUE (labelBecomes (name)) << label();
+
+        editor->getPresetBrowser().markCurrentPresetEdited();
+        editor->refreshPresetLabel();
+        ASSERT_EQ (label(), name + " (edited)");
+
+        clickButton (toolbar().getBrowserButton());
+        settle();
+        ASSERT_TRUE (editor->isBrowserOpen());
+        clickButton (toolbar().getBrowserButton());
+        settle();
+        ASSERT_FALSE (editor->isBrowserOpen());
+        EXPECT_EQ (label(), name);
+    }
+}
