@@ -1,6 +1,7 @@
 #include "UI/Browser/ThrottledCheck.h"
 
 #include <cmath>
+#include <utility>
 
 ThrottledCheck::ThrottledCheck (std::function<void()> checkToRun, double interval)
     : check (std::move (checkToRun)), minimumIntervalMs (interval)

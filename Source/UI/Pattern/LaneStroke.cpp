@@ -1,6 +1,7 @@
 #include "UI/Pattern/LaneStroke.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace LaneStroke
 {
@@ -62,11 +63,13 @@ juce::Array<Crossing> crossings (const PatternEditorLayout::Grid& grid, juce::Po
     };
 
     if (first != last)
+    {
         for (int step = fromInside ? first + direction : first; step != last; step += direction)
         {
             const float centre = (float) grid.left + ((float) step + 0.5f) * grid.cellWidth;
             result.add ({ step, grid.valueAtY (heightAt (centre)) });
         }
+    }
 
     result.add ({ last, grid.valueAtY (b.y) });
     return result;
