@@ -46,6 +46,8 @@ namespace
         std::function<void (const JourneyResult&)> check;
         // Files the data folder holds before the host starts.
         std::function<void (const juce::File& dataRoot)> prepare = {};
+        // The transport plays while the editor shows (the host's --playing).
+        bool playing = false;
     };
 
     void PrintTo (const Journey& journey, std::ostream* out) { *out << journey.name; }
@@ -134,7 +136,8 @@ namespace
         setenv ("TRELLUM_UPDATE_MANIFEST_URL", "http://127.0.0.1:9/manifest.json", 1);
         juce::ChildProcess host;
         const auto started = host.start (juce::StringArray { TRELLUM_HOST_BINARY, "--plugin", builtBundle().getFullPathName(),
-                                                             "--bars", "1", "--stopped", "--journey", script.getFullPathName(),
+                                                             "--bars", "1", journey.playing ? "--playing" : "--stopped",
+                                                             "--journey", script.getFullPathName(),
                                                              "--journey-out", result.folder.getFullPathName() });
         unsetenv ("TRELLUM_DATA_ROOT");
         EXPECT_TRUE (started);
@@ -185,6 +188,15 @@ namespace
         const char* const drawSteps2To4 = "drag 311,279:394,279";
 
         const char* const bypass = "930,510";
+
+        // The sequencer's steps and the bar below them, where the playhead moves.
+        const juce::Rectangle<int> sequencerSteps (20, 440, 640, 80);
+
+        // The current preset's name in the header, the first row's name in the browser's
+        // list and the start of a name dialog's text (short of where the caret blinks).
+        const juce::Rectangle<int> headerName (60, 92, 140, 20);
+        const juce::Rectangle<int> firstRowName (420, 108, 220, 24);
+        const juce::Rectangle<int> dialogTextStart (140, 206, 16, 20);
 
         // Header logo (opens the information dialog on its Settings page) and that page's controls.
         const char* const logo = "34,34";
@@ -578,6 +590,65 @@ namespace
                                  } });
             }
         }
+
+        // Names in scripts the embedded font lacks are saved, listed and renamed, and draw
+        // as glyphs: the unassigned U+0378 draws as the font's box, so each name of four such
+        // characters would look like "boxes" if it drew as boxes too.
+        {
+            const juce::String chinese = juce::CharPointer_UTF8 ("\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe4\xbd\x93");
+            const juce::String boxes = juce::String::repeatedString (juce::String::charToString (0x0378), 4);
+            const juce::String arabic = juce::CharPointer_UTF8 ("\xd9\x84\xd9\x8a\xd9\x84\xd8\xa9");
+            const juce::String hebrew = juce::CharPointer_UTF8 ("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+            const juce::String emoji = juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb8\xf0\x9f\x8e\xb7\xf0\x9f\x8e\xba");
+            const auto renameTo = [] (const juce::String& name, const juce::String& shot, bool shotDialog)
+            {
+                return lines ({ juce::String ("click ") + At::rename, "key ctrl+a", "type " + name })
+                       + (shotDialog ? lines ({ "shot " + shot + "Dialog" }) : juce::String())
+                       + lines ({ "key Return", "away", "shot " + shot });
+            };
+            all.push_back ({ "NonLatinNamesSavedListedAndRenamedDrawAsGlyphs",
+                             lines ({ juce::String ("click ") + At::browser, juce::String ("click ") + At::userSource,
+                                      juce::String ("click ") + At::saveAs, "type " + chinese, "shot chineseDialog", "key Return", "away",
+                                      "shot chinese", "state saved" })
+                                 + renameTo (boxes, "boxes", true) + renameTo (arabic, "arabic", false)
+                                 + renameTo (hebrew, "hebrew", false) + renameTo (emoji, "emoji", true),
+                             [=] (const JourneyResult& r)
+                             {
+                                 auto saved = juce::parseXML (r.folder.getChildFile ("state-saved.xml"));
+                                 ASSERT_NE (saved, nullptr);
+                                 EXPECT_EQ (saved->getStringAttribute ("currentPresetName"), chinese);
+                                 EXPECT_EQ (r.state->getStringAttribute ("currentPresetName"), emoji);
+                                 const auto folder = userPresets (r);
+                                 EXPECT_TRUE (folder.getChildFile (emoji + ".preset").existsAsFile());
+                                 EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.preset"), 1) << "each rename moved the one file";
+
+                                 const auto boxesShot = r.shot ("boxes");
+                                 for (const auto* name : { "chinese", "arabic", "hebrew", "emoji" })
+                                 {
+                                     EXPECT_TRUE (looksDifferent (boxesShot, r.shot (name), At::firstRowName)) << name << " in the list";
+                                     EXPECT_TRUE (looksDifferent (boxesShot, r.shot (name), At::headerName)) << name << " in the header";
+                                 }
+                                 const auto boxesDialog = r.shot ("boxesDialog");
+                                 EXPECT_TRUE (looksDifferent (boxesDialog, r.shot ("chineseDialog"), At::dialogTextStart)) << "Chinese in the dialog";
+                                 EXPECT_TRUE (looksDifferent (boxesDialog, r.shot ("emojiDialog"), At::dialogTextStart)) << "emoji in the dialog";
+                             } });
+        }
+
+        // With the transport playing, a right-click on a step locks it and the playhead moves on.
+        all.push_back ({ "StepLockedByRightClickWhilePlaying",
+                         lines ({ "right-click " + At::step (2), "away", "state locked", "shot locked",
+                                  "wait-change " + area (At::sequencerSteps), "shot later" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto lockedStep = [] (const juce::XmlElement* state)
+                             { return state != nullptr && ((state->getIntAttribute ("sequencerLockedSteps") >> 2) & 1) != 0; };
+                             EXPECT_FALSE (lockedStep (r.stateBefore.get()));
+                             auto locked = juce::parseXML (r.folder.getChildFile ("state-locked.xml"));
+                             EXPECT_TRUE (lockedStep (locked.get())) << "the right-click locked step 3";
+                             EXPECT_TRUE (lockedStep (r.state.get()));
+                             EXPECT_TRUE (looksDifferent (r.shot ("locked"), r.shot ("later"), At::sequencerSteps)) << "the playhead moved on";
+                         },
+                         {}, true });
 
         return all;
     }
