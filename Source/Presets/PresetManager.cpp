@@ -1,6 +1,7 @@
 #include "Presets/PresetManager.h"
 
 #include "Platform/AtomicFileWrite.h"
+#include "Platform/SetAsideFile.h"
 #include "Presets/FactoryPresetCatalogue.h"
 #include "Presets/PresetFile.h"
 #include "Presets/PresetFolders.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <future>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -197,8 +199,8 @@ bool PresetManager::deletePresetFile (const juce::File& file)
     if (! file.deleteFile())
         return false;
 
-    forgetKnownPresetListing (getUserPresetsFolder());
-    forgetKnownPresetListing (getPacksFolder());
+    updateKnownPresetListing (getUserPresetsFolder(), false, file);
+    updateKnownPresetListing (getPacksFolder(), true, file);
     invalidatePresetList();
     return true;
 }
@@ -337,7 +339,7 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::ValueT
     if (! writePresetFile (target, preparePresetTree (state, name, userPackName, presetSourceToString (PresetSource::user))))
         return false;
 
-    forgetKnownPresetListing (folder);
+    updateKnownPresetListing (folder, false, target);
     invalidatePresetList();
     return true;
 }
@@ -363,7 +365,7 @@ bool PresetManager::savePresetToPack (const juce::String& name, const juce::Stri
     if (! writePresetFile (target, preparePresetTree (state, name, packPath, presetSourceToString (PresetSource::pack))))
         return false;
 
-    forgetKnownPresetListing (packsFolder);
+    updateKnownPresetListing (packsFolder, true, target);
     invalidatePresetList();
     return true;
 }
@@ -384,6 +386,7 @@ bool PresetManager::savePresetOver (const juce::File& file, const juce::String& 
     if (! writePresetFile (file, preparePresetTree (state, name, packPath, presetSourceToString (source))))
         return false;
 
+    updateKnownPresetListing (inUserFolder ? getUserPresetsFolder() : getPacksFolder(), ! inUserFolder, file);
     invalidatePresetList();
     return true;
 }
@@ -455,6 +458,12 @@ juce::Array<PresetInfo> PresetManager::scanBothPresetFolders() const
     return list;
 }
 
+juce::Array<PresetInfo> PresetManager::getPresetsBeside (const juce::File& file) const
+{
+    const bool inUserFolder = file.getParentDirectory() == getUserPresetsFolder();
+    return listPresetsBeside (inUserFolder ? getUserPresetsFolder() : getPacksFolder(), ! inUserFolder, file);
+}
+
 juce::Array<PresetInfo> PresetManager::scanPackPresets() const
 {
     return scanPackPresetFolder (getPacksFolder());
@@ -524,26 +533,47 @@ bool PresetManager::writeFavoritesLocked()
     if (file == juce::File() || (! folder.isDirectory() && folder.createDirectory().failed()))
         return false;
 
-    // A file whose content could not be read is never replaced: the ids it
-    // holds would be lost. Another instance may have written since this one
-    // last read: keep its changes. Something that is no regular file (a pipe)
-    // is taken to hold what the file held last: merging it as an empty list
-    // would drop every id seen there.
+    // Another instance may have written since this one last read: keep its
+    // changes. A file whose content could not be read is kept beside the new
+    // one under a name of its own, and the ids recovered from it that this
+    // instance had not seen join the list. Something that is no regular file
+    // (a pipe) is taken to hold what the file held last: merging it as an
+    // empty list would drop every id seen there.
     auto list = favorites;
     const auto onDisk = FavoritesFile::read (file);
     juce::StringArray diskIds;
     const auto onDiskResult = FavoritesFile::parse (onDisk, diskIds);
+    const bool setAside = onDiskResult == FavoritesFile::ParseResult::damaged && onDisk.regularFile;
 
-    if (onDiskResult == FavoritesFile::ParseResult::damaged && onDisk.regularFile)
-        return false;
-
-    if (onDiskResult == FavoritesFile::ParseResult::ids && ! onDisk.sameAs (favoritesSnapshot))
+    if (setAside)
+    {
+        FavoritesFile::IdSet known (favoritesOnDisk.begin(), favoritesOnDisk.end());
+        known.insert (list.begin(), list.end());
+        for (const auto& id : FavoritesFile::clean (diskIds))
+            if (known.insert (id).second)
+                list.add (id);
+    }
+    else if (onDiskResult == FavoritesFile::ParseResult::ids && ! onDisk.sameAs (favoritesSnapshot))
+    {
         list = FavoritesFile::merge (favoritesOnDisk, list, FavoritesFile::clean (diskIds));
+    }
 
     // A file the reader would refuse would lose every star at the next start.
     const auto text = FavoritesFile::toJson (list);
-    if (text.getNumBytesAsUTF8() > (size_t) FavoritesFile::maxFileBytes || ! Platform::writeFileAtomically (file, text))
+    if (text.getNumBytesAsUTF8() > (size_t) FavoritesFile::maxFileBytes)
         return false;
+
+    if (setAside)
+    {
+        const auto kept = Platform::replaceKeepingOld (file, text);
+        if (kept == juce::File())
+            return false;
+        favoritesSetAside = kept;
+    }
+    else if (! Platform::writeFileAtomically (file, text))
+    {
+        return false;
+    }
 
     favorites = std::move (list);
     favoritesOnDisk = favorites;
@@ -580,6 +610,7 @@ bool PresetManager::reloadFavorites (bool force)
 
         favorites = FavoritesFile::clean (ids);
         favoritesOnDisk = favorites;
+        favoritesChanged();
         return ! favorites.isEmpty();
     }
 
@@ -627,6 +658,12 @@ void PresetManager::mergeFavoritesCsv (const juce::String& csv)
         favorites.removeRange (favorites.size() - taken.size(), taken.size());
         favoritesChanged();
     }
+}
+
+juce::File PresetManager::takeSetAsideFavoritesFile()
+{
+    const juce::ScopedLock sl (lock);
+    return std::exchange (favoritesSetAside, juce::File());
 }
 
 juce::StringArray PresetManager::getFavorites() const

@@ -112,6 +112,11 @@ public:
     bool readUserPresetFile (const juce::File& file, juce::ValueTree& tree);
     bool readPackPresetFile (const juce::File& file, juce::ValueTree& tree) const;
 
+    // The presets of the user folder, or of the packs folder, that file lies
+    // in (or would), as far as known without walking the packs folder: for the
+    // browser's writes, on the message thread (listPresetsBeside).
+    juce::Array<PresetInfo> getPresetsBeside (const juce::File& file) const;
+
     juce::Array<PresetInfo> scanPackPresets() const;
     juce::Array<PresetInfo> scanUserPresets() const;
 
@@ -123,8 +128,12 @@ public:
     bool setFavorite (const juce::String& id, bool on);
     // Writes the list, first taking in what another instance changed in the
     // file since this one last read or wrote it. A file whose content cannot
-    // be read or decoded is never replaced: false.
+    // be read or decoded is kept beside the new one (Platform::replaceKeepingOld),
+    // and the ids recovered from it are kept in the list.
     bool saveFavorites();
+    // The file that the last such write kept an unreadable favourites file
+    // in, once (then invalid until another one is kept): for telling the user.
+    juce::File takeSetAsideFavoritesFile();
     // Re-reads the file when forced or when it changed; true when the list changed.
     bool reloadFavorites (bool force);
     // The cleaned list in the state's comma-separated form (FavoritesFile::toStateText).
@@ -170,6 +179,7 @@ private:
     // of the merge with changes made by other instances.
     FavoritesFile::Snapshot favoritesSnapshot;
     juce::StringArray favoritesOnDisk;
+    juce::File favoritesSetAside;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

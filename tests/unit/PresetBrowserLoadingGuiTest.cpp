@@ -275,7 +275,8 @@ TEST_F (PresetBrowserLoadingGuiTest, AFailedLoadAlertsAndDropsTheVanishedRow)
     EXPECT_EQ (dialogTitle(), "Load Failed");
     EXPECT_EQ (dialogMessage(), "The preset could not be loaded. The file may be missing or unreadable.");
     GuiTest::snapshotAndWrite (*host, "dialog-load-failed");
-    EXPECT_EQ (rowOf (id), -1);
+    // The folders are walked again on the list loader's thread.
+    EXPECT_TRUE (GuiTest::pumpUntil ([&] { return rowOf (id) == -1; }, 10000));
     EXPECT_EQ (currentId(), before);
     pressInDialog (juce::KeyPress::returnKey);
     EXPECT_FALSE (modal->isVisible());

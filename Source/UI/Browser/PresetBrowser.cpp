@@ -1,5 +1,7 @@
 #include "UI/Browser/PresetBrowser.h"
 
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetScanner.h"
 #include "Processor/TrellumAudioProcessor.h"
 #include "UI/Browser/BrowserPanelColours.h"
 #include "UI/Browser/PresetIdentity.h"
@@ -476,6 +478,39 @@ bool PresetBrowser::refreshPresetListIfChanged()
 void PresetBrowser::refreshPresetListInBackground()
 {
     adoptKnownList();
+    rescanPresetListInBackground();
+}
+
+void PresetBrowser::showOwnWrite()
+{
+    // The store's listings hold the write already: a scan that began before
+    // it is older than what shows now.
+    shownTicket = ++listTickets;
+
+    juce::Array<PresetInfo> known;
+    if (! processor.getPresetManager().getKnownPresets (known))
+    {
+        // A folder not scanned yet in this process keeps the rows it shows
+        // until the loader's list comes.
+        juce::Array<PresetInfo> listing;
+        const bool packsKnown = findKnownPresetListing (getPacksFolder(), listing);
+        const bool userKnown = findKnownPresetListing (getUserPresetsFolder(), listing);
+
+        juce::Array<PresetInfo> merged;
+        for (const auto source : { PresetSource::factory, PresetSource::pack, PresetSource::user })
+        {
+            const bool fromStore = source == PresetSource::factory || (source == PresetSource::pack ? packsKnown : userKnown);
+            for (const auto& entry : fromStore ? known : allPresets)
+                if (entry.source == source)
+                    merged.add (entry);
+        }
+        known = std::move (merged);
+    }
+
+    const auto signature = buildListSignature (known);
+    if (signature != listSignature)
+        adoptList (known, signature);
+
     rescanPresetListInBackground();
 }
 

@@ -95,8 +95,7 @@ public:
     // Entry points for the editor.
 
     // Takes the store's list (rescanning the folders when files changed on disk)
-    // and refreshes the panel, on the calling thread: for the browser's own
-    // writes, whose result must show at once.
+    // and refreshes the panel, on the calling thread.
     void reloadPresetList();
     // The same, but only when the list's signature changed; true when it did.
     bool refreshPresetListIfChanged();
@@ -234,6 +233,10 @@ private:
     juce::Array<PresetInfo> takeStoreList();
     void adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature);
     void adoptKnownList();
+    // After a save, rename or delete through the store: the list as the store
+    // knows it at once (its listings take in its own writes), then a rescan
+    // on the loader's thread. The message thread walks no folder.
+    void showOwnWrite();
     void adoptLoadedList (const PresetListLoader::Result& loaded);
     void repaintRow (int row);
 

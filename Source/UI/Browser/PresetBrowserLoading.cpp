@@ -94,7 +94,7 @@ void PresetBrowser::loadSettledCallback (juce::Component::SafePointer<PresetBrow
 void PresetBrowser::showLoadFailed()
 {
     showAlert ("Load Failed", "The preset could not be loaded. The file may be missing or unreadable.");
-    reloadPresetList();
+    refreshPresetListInBackground();
     refreshList();
 }
 
@@ -128,6 +128,13 @@ bool PresetBrowser::toggleFavorite (int row)
     }
     // The star under the pointer now does the opposite: its help says so at once.
     updateListTooltip();
+
+    // Said once: the store hands the kept file over only once.
+    const auto kept = store.takeSetAsideFavoritesFile();
+    if (kept != juce::File())
+        showAlert ("Favorites File Replaced",
+                   "The favorites file could not be read. It was kept as \"" + kept.getFileName()
+                       + "\", and a new one was started with the favorites that could be recovered.");
     return true;
 }
 

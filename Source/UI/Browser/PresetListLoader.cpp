@@ -12,7 +12,8 @@ PresetListLoader::~PresetListLoader()
 {
     signalThreadShouldExit();
     notify();
-    // A scan under way stops at its next file (PresetScanCache::factsOf).
+    // A scan under way stops at its next folder (findPresetFilesBelow) or
+    // file (PresetScanCache::factsOf).
     stopThread (-1);
     cancelPendingUpdate();
 }
