@@ -5,6 +5,8 @@
 
 #include "EditorFixture.h"
 
+#include "UI/Layout/ClearableEditor.h"
+#include "UI/Layout/TooltipSettingControl.h"
 #include "UI/Theme/ThemePalette.h"
 
 #include <vector>
@@ -57,11 +59,17 @@ namespace
             return f != nullptr && (f == &modal() || modal().isParentOf (f));
         }
 
-        // The caption of the focused button, empty when the focus is on no button.
-        static juce::String focusedButtonText()
+        // What has the focus: a button's caption, "field", "switch" (the Settings
+        // page's On/Off), or empty for anything else.
+        static juce::String focusedControl()
         {
-            auto* button = dynamic_cast<juce::Button*> (focused());
-            return button != nullptr ? button->getButtonText() : juce::String();
+            if (auto* button = dynamic_cast<juce::Button*> (focused()))
+                return button->getButtonText();
+            if (dynamic_cast<ClearableEditor*> (focused()) != nullptr)
+                return "field";
+            if (dynamic_cast<TooltipSettingControl*> (focused()) != nullptr)
+                return "switch";
+            return {};
         }
 
         bool waitForDialog (bool shown)
@@ -107,10 +115,13 @@ namespace
             ASSERT_TRUE (processor->getUndoManager().canUndo());
         }
 
-        // Whether the focus outline is drawn along the top edge of a part.
-        bool showsFocusOutline (const juce::Image& shot, juce::Component& part)
+        // Whether the focus outline is drawn along the top and left edges of a part
+        // (or of an area of it).
+        bool showsFocusOutline (const juce::Image& shot, juce::Component& part) { return showsFocusOutline (shot, part, part.getLocalBounds()); }
+
+        bool showsFocusOutline (const juce::Image& shot, juce::Component& part, juce::Rectangle<int> partArea)
         {
-            const auto area = editor->getLocalArea (&part, part.getLocalBounds());
+            const auto area = editor->getLocalArea (&part, partArea);
             const auto text = Theme::getPalette()[Theme::Palette::text];
             return GuiTest::nearColour (shot.getPixelAt (area.getCentreX(), area.getY()), text, 8)
                    && GuiTest::nearColour (shot.getPixelAt (area.getX(), area.getCentreY()), text, 8);
@@ -134,10 +145,10 @@ TEST_F (KeyboardFocusTest, TabCyclesTheDialogsOwnControlsOnly)
         std::vector<juce::String> stops;
     };
     const std::vector<Case> cases = {
-        { "Settings page", [this] { openSettings(); }, { "Done", "Done", "Done" } },
+        { "Settings page", [this] { openSettings(); }, { "switch", "Done", "switch", "Done" } },
         { "Delete question", [this] { click (browser().getHeaderButton (B::remove)); }, { "Cancel", "OK", "Cancel", "OK" } },
         // The name field comes first; the dialog opens with the focus in it.
-        { "Save As", [this] { click (browser().getHeaderButton (B::saveAs)); }, { "Cancel", "OK", "", "Cancel" } },
+        { "Save As", [this] { click (browser().getHeaderButton (B::saveAs)); }, { "Cancel", "OK", "field", "Cancel" } },
     };
 
     for (const auto& c : cases)
@@ -152,7 +163,7 @@ TEST_F (KeyboardFocusTest, TabCyclesTheDialogsOwnControlsOnly)
         {
             key ("Tab");
             EXPECT_TRUE (focusIsInDialog()) << "after Tab the focus is on " << (focused() != nullptr ? focused()->getName() : "nothing");
-            EXPECT_EQ (focusedButtonText(), stop);
+            EXPECT_EQ (focusedControl(), stop);
         }
         key ("shift+Tab");
         EXPECT_TRUE (focusIsInDialog());
@@ -177,7 +188,7 @@ TEST_F (KeyboardFocusTest, ReturnAfterTabsOnTheSettingsPageAnswersItAndKeepsTheS
     openSettings();
     for (int i = 0; i < 3; ++i)
         key ("Tab");
-    EXPECT_EQ (focusedButtonText(), "Done");
+    EXPECT_EQ (focusedControl(), "switch");
     key ("Return");
     EXPECT_TRUE (waitForDialog (false)) << "Return answered the dialog";
 
@@ -191,6 +202,31 @@ TEST_F (KeyboardFocusTest, ReturnAfterTabsOnTheSettingsPageAnswersItAndKeepsTheS
     EXPECT_EQ (browser().getCurrentPreset().name, presetName);
 }
 
+// The Settings page's On/Off switch is one of its controls: Tab reaches it, the
+// arrow keys set it (and the settings file), Return still answers the page.
+TEST_F (KeyboardFocusTest, TheTooltipsSwitchIsSetWithTheKeyboard)
+{
+    openSettings();
+    key ("Tab");
+    ASSERT_EQ (focusedControl(), "switch");
+    auto* control = dynamic_cast<TooltipSettingControl*> (focused());
+    ASSERT_TRUE (control->getValue());
+    auto shot = GuiTest::snapshotAndWrite (*editor, "focus-settings-switch");
+    EXPECT_TRUE (showsFocusOutline (shot, *control, control->getOnBounds())) << "the chosen segment shows the focus";
+    EXPECT_FALSE (showsFocusOutline (shot, *control, control->getOffBounds()));
+
+    key ("Right");
+    EXPECT_FALSE (control->getValue());
+    EXPECT_FALSE (editor->getHoverController().isEnabled());
+    key ("space");
+    EXPECT_TRUE (control->getValue());
+    key ("Right");
+    key ("Return");
+    EXPECT_TRUE (waitForDialog (false));
+    const auto settings = juce::JSON::parse (dataRoot->root().getChildFile ("DORVANE/Trellum/settings.json"));
+    EXPECT_FALSE ((bool) settings.getProperty ("tooltips", true));
+}
+
 // In the Delete question Tab three times and Return: the focused Cancel answers;
 // nothing behind (the browser's Random) loads, and the preset stays.
 TEST_F (KeyboardFocusTest, ReturnPressesTheFocusedButtonOfTheDeleteQuestion)
@@ -202,7 +238,7 @@ TEST_F (KeyboardFocusTest, ReturnPressesTheFocusedButtonOfTheDeleteQuestion)
     ASSERT_TRUE (waitForDialog (true));
     for (int i = 0; i < 3; ++i)
         key ("Tab");
-    EXPECT_EQ (focusedButtonText(), "Cancel");
+    EXPECT_EQ (focusedControl(), "Cancel");
     key ("Return");
     EXPECT_TRUE (waitForDialog (false));
 
@@ -215,7 +251,7 @@ TEST_F (KeyboardFocusTest, ReturnPressesTheFocusedButtonOfTheDeleteQuestion)
     ASSERT_TRUE (waitForDialog (true));
     key ("Tab");
     key ("Tab");
-    EXPECT_EQ (focusedButtonText(), "OK");
+    EXPECT_EQ (focusedControl(), "OK");
     key ("Return");
     EXPECT_TRUE (waitForDialog (false));
     EXPECT_TRUE (GuiTest::pumpUntil ([this] { return ! userPreset ("groove").exists(); }));

@@ -15,5 +15,6 @@ namespace FocusOutline
     // Sets or clears the "buttonReturnKey" property. Does not repaint.
     void setReturnKeyButton (juce::Button& button, bool answersReturn);
 
+    // The ring along the edge of an area: a button's bounds, a switch's chosen segment.
     void draw (juce::Graphics& g, juce::Rectangle<int> bounds);
 }
