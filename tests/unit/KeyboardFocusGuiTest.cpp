@@ -126,8 +126,6 @@ namespace
             return GuiTest::nearColour (shot.getPixelAt (area.getCentreX(), area.getY()), text, 8)
                    && GuiTest::nearColour (shot.getPixelAt (area.getX(), area.getCentreY()), text, 8);
         }
-
-        juce::TextButton* dialogButton (const juce::String& caption) const { return modalButton (caption); }
     };
 }
 
@@ -328,8 +326,8 @@ TEST_F (KeyboardFocusTest, TheFocusOutlineShowsWhatReturnPresses)
     openBrowser();
     click (browser().getHeaderButton (B::saveAs));
     ASSERT_TRUE (waitForDialog (true));
-    auto* ok = dialogButton ("OK");
-    auto* cancel = dialogButton ("Cancel");
+    auto* ok = modalButton ("OK");
+    auto* cancel = modalButton ("Cancel");
     ASSERT_TRUE (ok != nullptr && cancel != nullptr);
 
     auto shot = GuiTest::snapshotAndWrite (*editor, "focus-save-dialog-field");
