@@ -203,6 +203,9 @@ namespace
         const char* const tooltipsOff = "236,216";
         const char* const done = "791,380";
 
+        // The sequencer block's Random.
+        const char* const sequencerRandom = "548,414";
+
         // The global block's knobs.
         const char* const swingKnob = "716,440";
         const char* const mixKnob = "788,440";
@@ -285,6 +288,9 @@ namespace
     }
 
     const int editedSlot = 2; // "PAT 3"
+
+    const char* const stepPatternIds[] = { "step_pattern_0", "step_pattern_1", "step_pattern_2", "step_pattern_3",
+                                           "step_pattern_4", "step_pattern_5", "step_pattern_6", "step_pattern_7" };
 
     // Opens the edited slot, draws on its VOL lane and saves the edit.
     // Ends with the pointer outside the window: resting where the closed editor
@@ -649,6 +655,52 @@ namespace
                              EXPECT_TRUE (looksDifferent (r.shot ("locked"), r.shot ("later"), At::sequencerSteps)) << "the playhead moved on";
                          },
                          {}, true });
+        // Keys with a dialog up reach only the dialog: Tab cycles its buttons and Return
+        // presses the focused one; nothing behind it (Init, Previous, the browser's
+        // Random) runs. A state dump is not taken between the gesture and the Undo
+        // that shows the undo history kept: that would settle the history itself.
+        all.push_back ({ "SettingsTabTabTabReturnKeepsTheSoundAndTheUndoHistory",
+                         lines ({ juce::String ("drag ") + At::swingKnob + ":716,400", "away", "shot before", juce::String ("click ") + At::logo,
+                                  "key Tab", "key Tab", "key Tab", "key Return", "away", "shot answered", "key Tab", "key Return",
+                                  juce::String ("click ") + At::undo }),
+                         [] (const JourneyResult& r)
+                         {
+                             EXPECT_TRUE (looksSame (r.shot ("before"), r.shot ("answered"), At::panel)) << "Return closed the page";
+                             EXPECT_EQ (presetId (r.state.get()), presetId (r.stateBefore.get())) << "Init did not run";
+                             EXPECT_FLOAT_EQ (r.after ("swing"), r.before ("swing")) << "Undo still took back the gesture";
+                             for (const auto* id : stepPatternIds)
+                                 EXPECT_FLOAT_EQ (r.after (id), r.before (id)) << id;
+                         } });
+
+        all.push_back ({ "DeleteQuestionTabThreeTimesReturnLoadsNothingBehindIt",
+                         saveAsMyGroove + lines ({ "state saved", juce::String ("click ") + At::deletePreset, "key Tab", "key Tab",
+                                                   "key Tab", "key Return", "away", "state answered" }),
+                         [userPresets] (const JourneyResult& r)
+                         {
+                             auto saved = juce::parseXML (r.folder.getChildFile ("state-saved.xml"));
+                             auto answered = juce::parseXML (r.folder.getChildFile ("state-answered.xml"));
+                             ASSERT_TRUE (saved != nullptr && answered != nullptr);
+                             EXPECT_EQ (presetId (answered.get()), presetId (saved.get())) << "nothing loaded behind the question";
+                             EXPECT_EQ (answered->getStringAttribute ("currentPresetName"), "My Groove");
+                             EXPECT_EQ (readParameters (r.folder.getChildFile ("parameters-answered.txt")),
+                                        readParameters (r.folder.getChildFile ("parameters-saved.txt")));
+                             EXPECT_TRUE (userPresets (r).getChildFile ("My Groove.preset").existsAsFile()) << "Cancel had the focus";
+                         } });
+
+        all.push_back ({ "RandomClickedThenReturnDoesNotRandomiseAgain",
+                         lines ({ juce::String ("click ") + At::sequencerRandom, "away", "state clicked", "key Return", "key Return",
+                                  "key Return" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto clicked = readParameters (r.folder.getChildFile ("parameters-clicked.txt"));
+                             auto changed = 0;
+                             for (const auto* id : stepPatternIds)
+                             {
+                                 changed += JourneyResult::valueOf (clicked, id) != r.before (id) ? 1 : 0;
+                                 EXPECT_FLOAT_EQ (r.after (id), JourneyResult::valueOf (clicked, id)) << id << ": Return randomised again";
+                             }
+                             EXPECT_GT (changed, 0) << "the click randomised the steps";
+                         } });
 
         return all;
     }

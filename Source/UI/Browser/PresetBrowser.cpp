@@ -174,6 +174,8 @@ void PresetBrowser::configureButton (juce::TextButton& button, const juce::Strin
     button.setButtonText (text);
     button.setTooltip (tooltip);
     button.onClick = std::move (action);
+    // A click leaves the keyboard focus where it was: Return must not press the button again.
+    button.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (button);
 }
 

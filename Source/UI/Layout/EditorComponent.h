@@ -71,6 +71,7 @@ public:
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // One poll of the processor, on the frames of `timer`.
     void timerCallback();
