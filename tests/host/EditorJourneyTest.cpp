@@ -107,6 +107,23 @@ namespace
         return reddish >= 20;
     }
 
+    // Pixels of an area tinted by the browser's selected or current row (the
+    // accent at alpha 0.68 over the dark panel): clearly blue-green, neither
+    // grey nor the brighter lane badges.
+    int highlightedPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        if (! image.isValid())
+            return 0;
+        auto count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getBlue() > c.getRed() + 40 && c.getGreen() > c.getRed() + 25 && c.getBlue() < 200 ? 1 : 0;
+            }
+        return count;
+    }
+
     double brightness (const juce::Image& image, juce::Rectangle<int> area)
     {
         double sum = 0.0;
@@ -486,6 +503,44 @@ namespace
                              const auto settings = juce::JSON::parse (r.dataRoot.getChildFile ("DORVANE/Trellum/settings.json"));
                              EXPECT_FALSE ((bool) settings.getProperty ("tooltips", true));
                              EXPECT_TRUE (looksSame (r.shot ("away"), r.shot ("hovered"), { 600, 300, 360, 240 })) << "no hover help shows";
+                         } });
+
+        // Two user presets saved before the window opens. The browser, never
+        // opened, still knows them: Next from the last factory preset (the
+        // opening preset is the factory list's 44th of 53) reaches the first.
+        const auto twoUserPresets = [] (const juce::File& dataRoot)
+        {
+            const auto folder = dataRoot.getChildFile ("DORVANE/Trellum/Presets/User");
+            folder.createDirectory();
+            for (const auto* name : { "Alpha", "Beta" })
+                folder.getChildFile (juce::String (name) + ".preset")
+                    .replaceWithText ("<PARAMETERS presetId=\"user." + juce::String (name).toLowerCase()
+                                      + "\" presetPack=\"User\" presetName=\"" + name + "\"/>");
+        };
+        juce::StringArray nexts;
+        for (int i = 0; i < 9; ++i)
+            nexts.add (juce::String ("click ") + At::nextPreset);
+        all.push_back ({ "NextFromTheLastFactoryPresetReachesAUserPreset",
+                         nexts.joinIntoString ("\n") + "\n" + lines ({ "state lastFactory", juce::String ("click ") + At::nextPreset }),
+                         [] (const JourneyResult& r)
+                         {
+                             auto lastFactory = juce::parseXML (r.folder.getChildFile ("state-lastFactory.xml"));
+                             ASSERT_NE (lastFactory, nullptr);
+                             ASSERT_EQ (lastFactory->getStringAttribute ("currentPresetSource"), "factory");
+                             ASSERT_EQ (lastFactory->getIntAttribute ("currentPresetIndex"), 52) << "the last of the catalogue's 53";
+                             EXPECT_EQ (r.state->getStringAttribute ("currentPresetSource"), "user");
+                             EXPECT_EQ (r.state->getStringAttribute ("currentPresetName"), "Alpha");
+                         },
+                         twoUserPresets });
+
+        // The opening preset lies below the list's first screenful: the browser
+        // opens with its row (highlighted) in view.
+        all.push_back ({ "BrowserOpensWithTheCurrentPresetInView",
+                         lines ({ "shot closed", juce::String ("click ") + At::browser, "away", "shot open" }),
+                         [] (const JourneyResult& r)
+                         {
+                             EXPECT_GE (highlightedPixels (r.shot ("open"), At::presetList), 6000) << "a highlighted row shows in the list";
+                             EXPECT_LT (highlightedPixels (r.shot ("closed"), At::presetList), 1000) << "positive control";
                          } });
 
         return all;

@@ -242,6 +242,7 @@ private:
     juce::int64 sequencerStateKey = 0;
     int lastLiveChangeCount = 0;
     int lastLibraryRevision = 0;
+    juce::uint32 lastIdentityRevision = 0;
     bool audioRunning = false;
     std::atomic<bool> parameterChangedPending { true };
     // By the processor's parameter index: whether presets carry the parameter.
