@@ -218,6 +218,7 @@ namespace
         const char* const rename = "795,39";
         const char* const deletePreset = "867,39";
         const char* const userSource = "306,83";
+        const char* const searchField = "670,83";
         const char* const starOfRow1 = "662,153";
         // The hover help's panel, below the pointer on that star. Waiting on this area alone
         // waits for the help itself, not for the row's hover highlight that comes first.
@@ -506,8 +507,8 @@ namespace
                          } });
 
         // Two user presets saved before the window opens. The browser, never
-        // opened, still knows them: Next from the last factory preset (the
-        // opening preset is the factory list's 44th of 53) reaches the first.
+        // opened, still knows them: Next from the last factory preset (eight
+        // after the opening preset, the factory list's 45th of 53) reaches the first.
         const auto twoUserPresets = [] (const juce::File& dataRoot)
         {
             const auto folder = dataRoot.getChildFile ("DORVANE/Trellum/Presets/User");
@@ -518,7 +519,7 @@ namespace
                                       + "\" presetPack=\"User\" presetName=\"" + name + "\"/>");
         };
         juce::StringArray nexts;
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < 8; ++i)
             nexts.add (juce::String ("click ") + At::nextPreset);
         all.push_back ({ "NextFromTheLastFactoryPresetReachesAUserPreset",
                          nexts.joinIntoString ("\n") + "\n" + lines ({ "state lastFactory", juce::String ("click ") + At::nextPreset }),
@@ -527,7 +528,7 @@ namespace
                              auto lastFactory = juce::parseXML (r.folder.getChildFile ("state-lastFactory.xml"));
                              ASSERT_NE (lastFactory, nullptr);
                              ASSERT_EQ (lastFactory->getStringAttribute ("currentPresetSource"), "factory");
-                             ASSERT_EQ (lastFactory->getIntAttribute ("currentPresetIndex"), 52) << "the last of the catalogue's 53";
+                             ASSERT_NE (presetId (lastFactory.get()), presetId (r.stateBefore.get()));
                              EXPECT_EQ (r.state->getStringAttribute ("currentPresetSource"), "user");
                              EXPECT_EQ (r.state->getStringAttribute ("currentPresetName"), "Alpha");
                          },
@@ -536,11 +537,14 @@ namespace
         // The opening preset lies below the list's first screenful: the browser
         // opens with its row (highlighted) in view.
         all.push_back ({ "BrowserOpensWithTheCurrentPresetInView",
-                         lines ({ "shot closed", juce::String ("click ") + At::browser, "away", "shot open" }),
+                         lines ({ juce::String ("click ") + At::browser, "away", "shot open", juce::String ("click ") + At::searchField,
+                                  "type no such preset", "away", "shot searched" }),
                          [] (const JourneyResult& r)
                          {
-                             EXPECT_GE (highlightedPixels (r.shot ("open"), At::presetList), 6000) << "a highlighted row shows in the list";
-                             EXPECT_LT (highlightedPixels (r.shot ("closed"), At::presetList), 1000) << "positive control";
+                             const auto open = highlightedPixels (r.shot ("open"), At::presetList);
+                             const auto searched = highlightedPixels (r.shot ("searched"), At::presetList);
+                             EXPECT_GE (open, 6000) << "a highlighted row shows in the list";
+                             EXPECT_LT (searched, 500) << "and nothing else in the list counts as one";
                          } });
 
         return all;
