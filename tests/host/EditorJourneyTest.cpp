@@ -213,7 +213,8 @@ namespace
         const char* const mixKnob = "788,440";
 
         // The preset browser's header buttons, its User source, its first row ("Default", no
-        // sequencer) and the star of its second row.
+        // sequencer) and the star of its second row, with the list at its top (the browser
+        // opens on the current preset's row).
         const char* const saveAs = "723,39";
         const char* const rename = "795,39";
         const char* const deletePreset = "867,39";
@@ -357,9 +358,10 @@ namespace
             }
         }
 
-        // A preset without the sequencer, loaded by a single click in the browser.
+        // A preset without the sequencer, loaded by a single click in the browser
+        // (which opens on the current preset's row: Home goes to the first).
         all.push_back ({ "PresetWithoutSequencerLoadedBehindBrowserThenSlotClicked",
-                         lines ({ juce::String ("click ") + At::browser, juce::String ("click ") + At::defaultPresetRow,
+                         lines ({ juce::String ("click ") + At::browser, "key Home", juce::String ("click ") + At::defaultPresetRow,
                                   juce::String ("click ") + At::browser, "away", "shot uncovered", "click " + At::slotCentre (12), "away", "shot clicked" }),
                          [] (const JourneyResult& r)
                          {
@@ -436,7 +438,7 @@ namespace
         }
 
         all.push_back ({ "StarAndUnstarWithTheirHoverHelp",
-                         lines ({ juce::String ("click ") + At::browser, juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp),
+                         lines ({ juce::String ("click ") + At::browser, "key Home", juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp),
                                   "shot unstarredHelp", juce::String ("click ") + At::starOfRow1, "shot clicked", "state starred", "away",
                                   juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp), "shot starredHelp",
                                   juce::String ("click ") + At::starOfRow1, "shot unclicked" }),
