@@ -59,16 +59,42 @@ juce::Array<PresetInfo> PresetManager::buildFactoryEntriesLocked() const
 
 juce::Array<PresetInfo> PresetManager::getAllPresets()
 {
+    // How often a caller waiting for another thread's rebuild checks whether
+    // its own thread is asked to stop.
+    constexpr int stopCheckIntervalMs = 20;
+
     juce::Array<PresetInfo> list;
     juce::uint64 generation = 0;
 
+    for (;;)
     {
-        const juce::ScopedLock sl (lock);
-        if (allPresetsValid)
-            return allPresets;
+        {
+            const juce::ScopedLock sl (lock);
+            if (allPresetsValid)
+                return allPresets;
 
-        list = buildFactoryEntriesLocked();
-        generation = listGeneration;
+            if (! rebuilding || rebuildingGeneration != listGeneration)
+            {
+                list = buildFactoryEntriesLocked();
+                generation = listGeneration;
+                rebuilding = true;
+                rebuildingGeneration = generation;
+                rebuildFinished.reset();
+                break;
+            }
+        }
+
+        // Another thread is walking the folders for this very list (the
+        // processor checking a restored preset while the editor's browser
+        // asks for its list): its result becomes the cache. A thread asked to
+        // stop leaves with an incomplete list, which its caller discards.
+        if (PresetScanCache::stopRequested())
+        {
+            const juce::ScopedLock sl (lock);
+            return buildFactoryEntriesLocked();
+        }
+
+        rebuildFinished.wait (stopCheckIntervalMs);
     }
 
     // The folders are walked without the lock: a host's state restore on
@@ -77,11 +103,17 @@ juce::Array<PresetInfo> PresetManager::getAllPresets()
     // other's.
     list.addArray (scanBothPresetFolders());
 
+    const juce::ScopedLock sl (lock);
+    if (rebuilding && rebuildingGeneration == generation)
+    {
+        rebuilding = false;
+        rebuildFinished.signal();
+    }
+
     // A scan cut short by its thread's stop is incomplete: it is not kept.
     if (PresetScanCache::stopRequested())
         return list;
 
-    const juce::ScopedLock sl (lock);
     verifyCurrentPresetLocked (list);
 
     if (generation == listGeneration)
@@ -91,6 +123,12 @@ juce::Array<PresetInfo> PresetManager::getAllPresets()
     }
 
     return list;
+}
+
+bool PresetManager::isPresetListCached() const
+{
+    const juce::ScopedLock sl (lock);
+    return allPresetsValid;
 }
 
 bool PresetManager::getKnownPresets (juce::Array<PresetInfo>& list)
@@ -145,21 +183,42 @@ PresetManager::Lookup PresetManager::findKnownPreset (PresetSource source, const
         return found ? Lookup::found : Lookup::missing;
 
     juce::Array<PresetInfo> listing;
-    if (! scanSmallPresetFolder (folder, packs, maxFilesScannedForLookup, listing))
-        return Lookup::unknown;
+    if (scanSmallPresetFolder (folder, packs, maxFilesScannedForLookup, listing))
+    {
+        const auto position = findPresetEntry (listing, source, id, {}, name, index);
+        if (position < 0)
+            return Lookup::missing;
 
-    const auto position = findPresetEntry (listing, source, id, {}, name, index);
-    if (position < 0)
-        return Lookup::missing;
+        entry = listing.getReference (position);
+        return Lookup::found;
+    }
 
-    entry = listing.getReference (position);
-    return Lookup::found;
+    // A user preset is saved under its name: that one file says whether it is
+    // still there, unless it was renamed since (a pack's folder is not known).
+    if (! packs)
+    {
+        PresetInfo named;
+        if (describeUserPresetFile (folder, getPresetFile (name, userPackName), named) && named.id == id)
+        {
+            named.index = index;
+            entry = named;
+            return Lookup::named;
+        }
+    }
+
+    return Lookup::unknown;
 }
 
 void PresetManager::markCurrentPresetUnverified()
 {
     const juce::ScopedLock sl (lock);
     currentUnverified = current.source != PresetSource::factory;
+}
+
+bool PresetManager::isCurrentPresetUnverified() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentUnverified;
 }
 
 void PresetManager::verifyCurrentPresetLocked (const juce::Array<PresetInfo>& list)
@@ -171,13 +230,22 @@ void PresetManager::verifyCurrentPresetLocked (const juce::Array<PresetInfo>& li
     if (current.source == PresetSource::factory)
         return;
 
-    for (const auto& info : list)
-        if (info.source == current.source && info.id == current.id)
-            return;
+    // The state's name and index only choose among several files holding the
+    // id; what the list says of the preset replaces them.
+    const auto position = findPresetEntry (list, current.source, current.id, current.file, current.name, current.index);
+    if (position >= 0)
+    {
+        const auto& entry = list.getReference (position);
+        current = { entry.name, entry.source, entry.index, entry.id, entry.displayId.trim(), entry.file };
+    }
+    else
+    {
+        const auto first = factoryIds.isEmpty() ? juce::String() : factoryIds[0];
+        const auto firstDisplayId = factoryDisplayIds.isEmpty() ? juce::String() : factoryDisplayIds[0];
+        current = { "Default", PresetSource::factory, 0, first, firstDisplayId.trim(), {} };
+    }
 
-    const auto first = factoryIds.isEmpty() ? juce::String() : factoryIds[0];
-    const auto firstDisplayId = factoryDisplayIds.isEmpty() ? juce::String() : factoryDisplayIds[0];
-    current = { "Default", PresetSource::factory, 0, first, firstDisplayId.trim(), {} };
+    ++identityRevision;
 }
 
 void PresetManager::invalidatePresetList()

@@ -8,6 +8,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+
 // The preset store of one plug-in instance: the preset list (factory, pack and
 // user presets), factory preset states, the current preset identity, preset
 // files and the favourites. Called from the message thread and from the host's
@@ -34,9 +36,13 @@ public:
     // Factory presets first (in display order), then pack presets, then user
     // presets; cached until a save or delete through this store. A rebuild
     // walks the folders but reads only new and changed files (PresetScanCache),
-    // and holds the store's lock only to take and store the result.
+    // and holds the store's lock only to take and store the result. A caller
+    // that comes while another thread rebuilds the same list waits for that
+    // one rather than walking the folders a second time.
     juce::Array<PresetInfo> getAllPresets();
     void invalidatePresetList();
+    // Whether getAllPresets would answer from its cache.
+    bool isPresetListCached() const;
 
     // The same list as far as it is known without touching the disk: the cached
     // list, else the factory presets followed by the listings that the last
@@ -48,18 +54,26 @@ public:
     // user preset in its folder's last known listing; no disk access.
     juce::Array<PresetInfo> getFactoryPresetsAndCurrent();
 
-    enum class Lookup { found, missing, unknown };
+    // found: in the folder's listing; named: in the one file that a user
+    // preset of that name is saved in, its place in the listing not known yet;
+    // missing: not in the folder; unknown: not found without walking the folder.
+    enum class Lookup { found, named, missing, unknown };
     // The pack or user preset with this id in the folder's last known listing,
-    // without touching the disk; before any scan of the folder in this
-    // process, from a scan when the folder holds few files, else unknown. Among
-    // several files holding the id, the one with this name and index.
+    // without walking a large folder: before any scan of the folder in this
+    // process, from a scan when the folder holds few files, else from the file
+    // a user preset of this name is saved in. Among several files holding the
+    // id, the one with this name and index.
     Lookup findKnownPreset (PresetSource source, const juce::String& id, const juce::String& name, int index,
                             PresetInfo& entry) const;
 
-    // A current pack or user preset taken from a state without knowing whether
-    // its file is still there: the next list rebuild checks it, and makes the
-    // first factory preset ("Default") current when the preset is gone.
+    // A current pack or user preset taken from a state without its place in
+    // the list: the next list rebuild looks it up, takes the name, index,
+    // display id and file of its entry, and makes the first factory preset
+    // ("Default") current when the preset is gone.
     void markCurrentPresetUnverified();
+    bool isCurrentPresetUnverified() const;
+    // Counts the changes of the current preset that a list rebuild made.
+    juce::uint32 getIdentityRevision() const noexcept { return identityRevision.load(); }
 
     // Deletes a preset file below the presets folder; false, with nothing
     // changed, for a missing file, a folder or a path outside the presets folder.
@@ -159,7 +173,12 @@ private:
     // Counts invalidations: a rebuild that ran while the list was invalidated
     // again does not become the cache.
     juce::uint64 listGeneration = 0;
+    // Whether a rebuild is under way on some thread, and for which generation.
+    bool rebuilding = false;
+    juce::uint64 rebuildingGeneration = 0;
+    juce::WaitableEvent rebuildFinished { true };
     bool currentUnverified = false;
+    std::atomic<juce::uint32> identityRevision { 0 };
 
     juce::StringArray factoryNames;
     juce::StringArray factoryIds;

@@ -110,6 +110,20 @@ bool scanSmallPresetFolder (const juce::File& folder, bool packs, int maxFiles, 
     return true;
 }
 
+bool describeUserPresetFile (const juce::File& userFolder, const juce::File& file, PresetInfo& entry)
+{
+    if (! isFolder (userFolder) || file == juce::File() || file.getParentDirectory() != userFolder || ! file.existsAsFile())
+        return false;
+
+    // Without a folder to compare with, the cache keeps every other file's facts.
+    const auto facts = PresetScanCache::getInstance().factsOf ({ file }, {});
+    if (facts.empty() || ! facts.front().hasIdentity || ! isUserPackText (facts.front().packText))
+        return false;
+
+    entry = makeEntry (file, facts.front(), userPackName, PresetSource::user, -1);
+    return true;
+}
+
 bool findKnownPresetListing (const juce::File& folder, juce::Array<PresetInfo>& entries)
 {
     return PresetScanCache::getInstance().findListing (folder, entries);

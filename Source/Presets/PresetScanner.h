@@ -21,6 +21,11 @@ juce::Array<PresetInfo> scanUserPresetFolder (const juce::File& userFolder);
 // most maxFiles candidate files; false, with no file read, when it holds more.
 bool scanSmallPresetFolder (const juce::File& folder, bool packs, int maxFiles, juce::Array<PresetInfo>& entries);
 
+// The entry the user folder's scan would give this one file, read without
+// walking the folder; its index (its place in the listing) is not known and
+// is left -1. False when the scan would not list the file.
+bool describeUserPresetFile (const juce::File& userFolder, const juce::File& file, PresetInfo& entry);
+
 // The listing the last scan of this folder (pack or user) gave, without
 // touching the disk; false when the folder was not scanned in this process.
 bool findKnownPresetListing (const juce::File& folder, juce::Array<PresetInfo>& entries);

@@ -18,6 +18,7 @@
 #include "Patterns/SnapshotMailbox.h"
 #include "Platform/CoarseClock.h"
 #include "Platform/ZeroPages.h"
+#include "Presets/PresetListCheck.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetTypeCache.h"
 #include "Shared/ParameterIds.h"
@@ -279,6 +280,8 @@ private:
     OutputLimiter limiter;
     AnalysisEngine analysis;
     PresetManager presetManager;
+    // Looks a restored pack or user preset up in the list, off the host's thread.
+    PresetListCheck presetListCheck { presetManager };
     PatternSlotBank slotBank;
 
     // 14: transport and clock state of the last block. Written by the audio

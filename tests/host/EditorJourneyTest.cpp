@@ -109,6 +109,23 @@ namespace
         return reddish >= 20;
     }
 
+    // Pixels of an area tinted by the browser's selected or current row (the
+    // accent at alpha 0.68 over the dark panel): clearly blue-green, neither
+    // grey nor the brighter lane badges.
+    int highlightedPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        if (! image.isValid())
+            return 0;
+        auto count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getBlue() > c.getRed() + 40 && c.getGreen() > c.getRed() + 25 && c.getBlue() < 200 ? 1 : 0;
+            }
+        return count;
+    }
+
     double brightness (const juce::Image& image, juce::Rectangle<int> area)
     {
         double sum = 0.0;
@@ -211,11 +228,13 @@ namespace
         const char* const mixKnob = "788,440";
 
         // The preset browser's header buttons, its User source, its first row ("Default", no
-        // sequencer) and the star of its second row.
+        // sequencer) and the star of its second row, with the list at its top (the browser
+        // opens on the current preset's row).
         const char* const saveAs = "723,39";
         const char* const rename = "795,39";
         const char* const deletePreset = "867,39";
         const char* const userSource = "306,83";
+        const char* const searchField = "670,83";
         const char* const starOfRow1 = "662,153";
         // The hover help's panel, below the pointer on that star. Waiting on this area alone
         // waits for the help itself, not for the row's hover highlight that comes first.
@@ -381,9 +400,10 @@ namespace
             }
         }
 
-        // A preset without the sequencer, loaded by a single click in the browser.
+        // A preset without the sequencer, loaded by a single click in the browser
+        // (which opens on the current preset's row: Home goes to the first).
         all.push_back ({ "PresetWithoutSequencerLoadedBehindBrowserThenSlotClicked",
-                         lines ({ juce::String ("click ") + At::browser, juce::String ("click ") + At::defaultPresetRow,
+                         lines ({ juce::String ("click ") + At::browser, "key Home", juce::String ("click ") + At::defaultPresetRow,
                                   juce::String ("click ") + At::browser, "away", "shot uncovered", "click " + At::slotCentre (12), "away", "shot clicked" }),
                          [] (const JourneyResult& r)
                          {
@@ -460,7 +480,7 @@ namespace
         }
 
         all.push_back ({ "StarAndUnstarWithTheirHoverHelp",
-                         lines ({ juce::String ("click ") + At::browser, juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp),
+                         lines ({ juce::String ("click ") + At::browser, "key Home", juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp),
                                   "shot unstarredHelp", juce::String ("click ") + At::starOfRow1, "shot clicked", "state starred", "away",
                                   juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp), "shot starredHelp",
                                   juce::String ("click ") + At::starOfRow1, "shot unclicked" }),
@@ -700,6 +720,47 @@ namespace
                                  EXPECT_FLOAT_EQ (r.after (id), JourneyResult::valueOf (clicked, id)) << id << ": Return randomised again";
                              }
                              EXPECT_GT (changed, 0) << "the click randomised the steps";
+                         } });
+
+        // Two user presets saved before the window opens. The browser, never
+        // opened, still knows them: Next from the last factory preset (eight
+        // after the opening preset, the factory list's 45th of 53) reaches the first.
+        const auto twoUserPresets = [] (const juce::File& dataRoot)
+        {
+            const auto folder = dataRoot.getChildFile ("DORVANE/Trellum/Presets/User");
+            folder.createDirectory();
+            for (const auto* name : { "Alpha", "Beta" })
+                folder.getChildFile (juce::String (name) + ".preset")
+                    .replaceWithText ("<PARAMETERS presetId=\"user." + juce::String (name).toLowerCase()
+                                      + "\" presetPack=\"User\" presetName=\"" + name + "\"/>");
+        };
+        juce::StringArray nexts;
+        for (int i = 0; i < 8; ++i)
+            nexts.add (juce::String ("click ") + At::nextPreset);
+        all.push_back ({ "NextFromTheLastFactoryPresetReachesAUserPreset",
+                         nexts.joinIntoString ("\n") + "\n" + lines ({ "state lastFactory", juce::String ("click ") + At::nextPreset }),
+                         [] (const JourneyResult& r)
+                         {
+                             auto lastFactory = juce::parseXML (r.folder.getChildFile ("state-lastFactory.xml"));
+                             ASSERT_NE (lastFactory, nullptr);
+                             ASSERT_EQ (lastFactory->getStringAttribute ("currentPresetSource"), "factory");
+                             ASSERT_NE (presetId (lastFactory.get()), presetId (r.stateBefore.get()));
+                             EXPECT_EQ (r.state->getStringAttribute ("currentPresetSource"), "user");
+                             EXPECT_EQ (r.state->getStringAttribute ("currentPresetName"), "Alpha");
+                         },
+                         twoUserPresets });
+
+        // The opening preset lies below the list's first screenful: the browser
+        // opens with its row (highlighted) in view.
+        all.push_back ({ "BrowserOpensWithTheCurrentPresetInView",
+                         lines ({ juce::String ("click ") + At::browser, "away", "shot open", juce::String ("click ") + At::searchField,
+                                  "type no such preset", "away", "shot searched" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto open = highlightedPixels (r.shot ("open"), At::presetList);
+                             const auto searched = highlightedPixels (r.shot ("searched"), At::presetList);
+                             EXPECT_GE (open, 6000) << "a highlighted row shows in the list";
+                             EXPECT_LT (searched, 500) << "and nothing else in the list counts as one";
                          } });
 
         return all;

@@ -136,7 +136,12 @@ public:
     // The toolbar's previous (-1) and next (+1): the neighbour of the current
     // preset among all presets, whatever the tab, filters and search; wraps at
     // both ends. Asks "Unsaved Changes" first when the current preset is edited.
+    // Before the whole list has arrived, a step that leaves the factory presets
+    // waits for it.
     void loadAdjacentPreset (int direction);
+    // Whether the list holds every preset, not only the factory presets and
+    // the current one that the browser starts with.
+    bool hasWholeList() const noexcept { return listIsWhole; }
     // The toolbar's Init: the factory preset "factory.default" (catalogue entry 0
     // when that id is missing), behind the same question. The editor sets
     // adoptLiveStateAsBaseline first.
@@ -231,13 +236,18 @@ private:
                           std::function<void()> action);
     void layoutFilterColumn();
     juce::Array<PresetInfo> takeStoreList();
-    void adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature);
+    void adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature, bool whole = true);
     void adoptKnownList();
     // After a save, rename or delete through the store: the list as the store
     // knows it at once (its listings take in its own writes), then a rescan
     // on the loader's thread. The message thread walks no folder.
     void showOwnWrite();
     void adoptLoadedList (const PresetListLoader::Result& loaded);
+    // Syncs to the store's current preset when the store has changed it (a
+    // restored preset put in its place by the list).
+    void followStoreIdentity();
+    void wholeListArrived();
+    void scrollSelectedRowIntoView();
     void repaintRow (int row);
 
     // List (PresetBrowserList.cpp)
@@ -289,6 +299,9 @@ private:
     bool toggleFavorite (int row);
     void loadRandomFactoryPreset();
     int indexOfPreset (const PresetInfo& entry) const;
+    int adjacentPresetPosition() const;
+    void walkPresets (int steps);
+    void runPendingSteps();
     PresetInfo makeFactoryEntry (int catalogueIndex) const;
 
     // Save, rename and delete (PresetBrowserSaving.cpp)
@@ -329,6 +342,9 @@ private:
     int hoverRow = -1;
     juce::Point<int> lastMouse { -9999, -9999 };
     juce::String listSignature;
+    bool listIsWhole = false;
+    // Previous and Next pressed before the whole list arrived, summed.
+    int pendingSteps = 0;
 
     PresetInfo currentPreset;
     int currentRow = -1;

@@ -170,10 +170,32 @@ void PresetBrowser::loadDefaultPreset()
 
 void PresetBrowser::loadAdjacentPreset (int direction)
 {
-    const auto n = allPresets.size();
-    if (n == 0)
-        return;
+    const auto step = direction > 0 ? 1 : -1;
 
+    if (! listIsWhole)
+    {
+        // The list begins with the factory presets, which it always holds: a
+        // step from one to its neighbour needs no more of it. Any other step
+        // waits for the whole list, as do the steps after a waiting one.
+        int factoryCount = 0;
+        while (factoryCount < allPresets.size() && allPresets.getReference (factoryCount).source == PresetSource::factory)
+            ++factoryCount;
+
+        const auto position = adjacentPresetPosition();
+        const auto target = position + step;
+        if (pendingSteps != 0 || position < 0 || position >= factoryCount || target < 0 || target >= factoryCount)
+        {
+            pendingSteps += step;
+            listLoader->request();
+            return;
+        }
+    }
+
+    walkPresets (step);
+}
+
+int PresetBrowser::adjacentPresetPosition() const
+{
     int position = hasCurrentPreset.load() ? indexOfPreset (currentPreset) : -1;
 
     if (position < 0)
@@ -186,13 +208,28 @@ void PresetBrowser::loadAdjacentPreset (int direction)
     if (position < 0 && juce::isPositiveAndBelow (keyboardRow, visiblePresets.size()))
         position = indexOfPreset (visiblePresets.getReference (keyboardRow));
 
-    int target = 0;
-    if (direction <= 0)
-        target = position < 0 ? n - 1 : (n - 1 + position) % n;
-    else
-        target = position < 0 ? 0 : (position + 1) % n;
+    return position;
+}
 
+void PresetBrowser::walkPresets (int steps)
+{
+    const auto n = allPresets.size();
+    if (n == 0 || steps == 0)
+        return;
+
+    // With no known position, forward starts before the first entry and back
+    // at the first, so that one step reaches the first or the last.
+    auto position = adjacentPresetPosition();
+    if (position < 0)
+        position = steps > 0 ? -1 : 0;
+
+    const auto target = ((position + steps) % n + n) % n;
     requestLoadPreset (allPresets[target], false, false);
+}
+
+void PresetBrowser::runPendingSteps()
+{
+    walkPresets (std::exchange (pendingSteps, 0));
 }
 
 int PresetBrowser::indexOfPreset (const PresetInfo& entry) const

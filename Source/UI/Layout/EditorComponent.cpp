@@ -101,6 +101,7 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
     processor.addListener (this);
 
     lastLibraryRevision = processor.getLibraryRevision();
+    lastIdentityRevision = processor.getPresetManager().getIdentityRevision();
     lastLiveChangeCount = processor.getLiveChangeCount();
     audioRunning = processor.isPlaybackActive();
     timer.start (*this, timerHz);

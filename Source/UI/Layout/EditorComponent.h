@@ -243,6 +243,7 @@ private:
     juce::int64 sequencerStateKey = 0;
     int lastLiveChangeCount = 0;
     int lastLibraryRevision = 0;
+    juce::uint32 lastIdentityRevision = 0;
     bool audioRunning = false;
     std::atomic<bool> parameterChangedPending { true };
     // A parameter that presets carry changed: the edited mark is compared again.

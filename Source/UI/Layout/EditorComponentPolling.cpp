@@ -86,6 +86,14 @@ void EditorComponent::timerCallback()
         }
     }
 
+    // The store put a restored preset in its place in the list, or found it
+    // gone: the browser takes the list and the preset, the label follows.
+    if (const auto identity = processor.getPresetManager().getIdentityRevision(); identity != lastIdentityRevision)
+    {
+        lastIdentityRevision = identity;
+        presetBrowser.rescanPresetListInBackground();
+    }
+
     // Frames come a little early or late: judged exactly, about half of a
     // 30 Hz poll's frames would skip the display.
     if (const auto now = juce::Time::getMillisecondCounterHiRes(); FramePacer::hasElapsed (lastVisualiserMs, now, visualiserIntervalMs))
