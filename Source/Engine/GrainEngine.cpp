@@ -787,26 +787,37 @@ bool GrainEngine::renderLane (float* left, float* right, int numSamples, const P
     }
 
     const double startPhase = std::isfinite (player.phase) ? (double) player.phase : 0.0;
+    const double increment = valid && advance ? 1.0 / (double) player.cycleLength : 0.0;
+    const int cells = valid ? std::clamp (player.cellCount, 1, LaneSnapshot::maxSteps) : 1;
+    const SwingWarp warp (cells, std::isfinite (swing) ? swing : 0.5f);
+    const auto phaseAt = [startPhase, increment] (int offset)
+    {
+        const double p = startPhase + (double) offset * increment;
+        return p - std::floor (p);
+    };
+    const auto amountAt = [&] (int offset)
+    {
+        return valid ? laneValueAt (player.snapshot, PatternLanes::grain, (float) phaseAt (offset), swing).value : 0.0f;
+    };
     bool untouched = true;
 
-    for (int offset = 0; offset < numSamples; offset += maxChunk)
+    for (int offset = 0; offset < numSamples;)
     {
-        const int count = std::min (maxChunk, numSamples - offset);
-        float amount = 0.0f;
+        int count = std::min (maxChunk, numSamples - offset);
+        const float amount = amountAt (offset);
 
-        if (valid)
-        {
-            double p = startPhase;
-            if (advance)
-            {
-                p += (double) offset / (double) player.cycleLength;
-                p -= std::floor (p);
-            }
-
-            amount = laneValueAt (player.snapshot, PatternLanes::grain, (float) p, swing).value;
-        }
+        // A chunk ends where the lane's value changes, so a new cell starts on
+        // its own sample rather than at the next chunk.
+        if (valid && uniformCellIndex (phaseAt (offset), increment, count, cells, warp) < 0)
+            for (int next = 1; next < count; ++next)
+                if (amountAt (offset + next) != amount)
+                {
+                    count = next;
+                    break;
+                }
 
         untouched = processLaneChunk (left + offset, right != nullptr ? right + offset : nullptr, count, amount, mix) && untouched;
+        offset += count;
     }
 
     return untouched;
