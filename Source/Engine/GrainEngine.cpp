@@ -807,14 +807,23 @@ bool GrainEngine::renderLane (float* left, float* right, int numSamples, const P
         const float amount = amountAt (offset);
 
         // A chunk ends where the lane's value changes, so a new cell starts on
-        // its own sample rather than at the next chunk.
-        if (valid && uniformCellIndex (phaseAt (offset), increment, count, cells, warp) < 0)
-            for (int next = 1; next < count; ++next)
+        // its own sample rather than at the next chunk. Within one cell (the
+        // warp only grows between the chunk's ends, which lie in one cycle)
+        // nothing changes.
+        if (valid)
+        {
+            const double first = phaseAt (offset);
+            const double last = first + (double) (count - 1) * increment;
+            const bool oneCell = last < 1.0 && warp.monotonicBetween ((float) first, (float) last)
+                                 && cellIndexAt ((float) first, cells, warp) == cellIndexAt ((float) last, cells, warp);
+
+            for (int next = 1; ! oneCell && next < count; ++next)
                 if (amountAt (offset + next) != amount)
                 {
                     count = next;
                     break;
                 }
+        }
 
         untouched = processLaneChunk (left + offset, right != nullptr ? right + offset : nullptr, count, amount, mix) && untouched;
         offset += count;

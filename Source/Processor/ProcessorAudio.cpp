@@ -325,8 +325,8 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (anyLive && advance && buffer.getNumChannels() <= maxViewChannels)
     {
         const auto toBarLine = (double) (bar + 1) * barLength - p;
-        const auto samples = std::ceil (toBarLine * sampleRate - 1.0e-4);
-        if (samples >= 1.0 && samples < (double) n)
+        const auto samples = juce::jmax (1.0, std::ceil (toBarLine * sampleRate - 1.0e-4));
+        if (samples < (double) n)
             barSplit = (int) samples;
     }
 

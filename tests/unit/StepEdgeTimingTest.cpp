@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 
+#include "Patterns/PatternLanes.h"
 #include "Processor/Parameters.h"
 
 #include <cmath>
@@ -279,5 +280,55 @@ TEST_F (SingleSampleBlocks, PitchAndTimeLanesSoundAsInLongerBlocks)
 
             EXPECT_NEAR (renderedFrequency (prepared), c.frequency, c.frequency * 0.05)
                 << c.lane << " " << c.value << ", prepared for blocks of " << prepared;
+        }
+}
+
+// A live-random variation starts on its bar line's own sample, also when the
+// bar line falls inside a block.
+class LiveRandomOnTheBarLine : public ProcessorFixture
+{
+};
+
+TEST_F (LiveRandomOnTheBarLine, TheFirstVariationStartsOnTheBarLinesSample)
+{
+    constexpr float input = 0.5f;
+
+    for (const double bpm : { 120.0, 133.7 })
+        for (const int blockSize : { 7, 33, 480, 512, hostLike })
+        {
+            TearDown();
+            SetUp();
+            makeNeutral();
+            playHead.bpm = bpm;
+
+            // Stored at full level; every variation draws silence.
+            VolumePattern pattern (cellsPerBar, "Live");
+            pattern.liveRandom.enabled[PatternLanes::volume] = true;
+            pattern.liveRandom.min[PatternLanes::volume] = 0.0f;
+            pattern.liveRandom.max[PatternLanes::volume] = 0.0f;
+            pattern.liveRandom.intervalBars = 1;
+            pattern.liveRandom.seed = 1;
+            setSlotPattern (0, pattern);
+
+            const double barSamples = 240.0 / bpm * sampleRate;
+            const int numSamples = (int) (1.5 * barSamples);
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (2, maxBlock);
+            for (int block = 0; (int) out.size() < numSamples; ++block)
+            {
+                const int size = blockSize == hostLike ? hostLikeSizes[(size_t) block % std::size (hostLikeSizes)] : blockSize;
+                buffer.setSize (2, std::min (size, numSamples - (int) out.size()), false, false, true);
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), input, buffer.getNumSamples());
+                processOneBlock (buffer);
+                processor->pollLiveRandom();
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+            }
+
+            size_t edge = 0;
+            while (edge < out.size() && out[edge] == input)
+                ++edge;
+            // The gate's ramp leaves the first sample of the bar at the old level.
+            EXPECT_NEAR ((double) edge, std::ceil (barSamples) + 1.0, 1.0) << bpm << " BPM, blocks of " << blockName (blockSize);
         }
 }
