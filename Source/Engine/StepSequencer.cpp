@@ -27,9 +27,10 @@ namespace
             phase -= std::floor (phase);
         }
 
-        // A phase that rounds to 1 in single precision lies within a few
-        // millionths of a sample of the wrap: it has reached it. Holding it
-        // below 1 instead would hold every sample after it back in the old cycle.
+        // A phase that rounds to 1 in single precision lies within 2^-25 of a
+        // cycle of the wrap (thousandths of a sample in a bar at usual tempos):
+        // it has reached it. Held below 1 instead, it would hold every sample
+        // after it back in the old cycle.
         const float single = (float) phase;
         return single < 1.0f ? single : 0.0f;
     }
