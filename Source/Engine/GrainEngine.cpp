@@ -789,22 +789,26 @@ bool GrainEngine::renderLane (float* left, float* right, int numSamples, const P
     const double startPhase = std::isfinite (player.phase) ? (double) player.phase : 0.0;
     const double increment = valid && advance ? 1.0 / (double) player.cycleLength : 0.0;
     const int cells = valid ? std::clamp (player.cellCount, 1, LaneSnapshot::maxSteps) : 1;
-    const SwingWarp warp (cells, std::isfinite (swing) ? swing : 0.5f);
+    const SwingWarp warp (cells, swing);
+    // Every cell alike: no chunk can hold a change of value.
+    const bool alike = player.summary != nullptr && player.summary->cells == cells && player.summary->grainAlike;
     const auto phaseAt = [startPhase, increment] (int offset)
     {
         const double p = startPhase + (double) offset * increment;
         return p - std::floor (p);
     };
-    const auto amountAt = [&] (int offset)
+    // The lane's value in a cell, as laneValueAt reads it.
+    const auto amountIn = [&player] (int cell)
     {
-        return valid ? laneValueAt (player.snapshot, PatternLanes::grain, (float) phaseAt (offset), swing).value : 0.0f;
+        const float raw = player.snapshot->grain[cell];
+        return std::isfinite (raw) ? PatternLanes::clampToRange (PatternLanes::grain, raw) : PatternLanes::neutral[PatternLanes::grain];
     };
     bool untouched = true;
 
     for (int offset = 0; offset < numSamples;)
     {
         int count = std::min (maxChunk, numSamples - offset);
-        const float amount = amountAt (offset);
+        float amount = 0.0f;
 
         // A chunk ends where the lane's value changes, so a new cell starts on
         // its own sample rather than at the next chunk. Within one cell (the
@@ -813,12 +817,15 @@ bool GrainEngine::renderLane (float* left, float* right, int numSamples, const P
         if (valid)
         {
             const double first = phaseAt (offset);
+            const int cell = cellIndexAt ((float) first, cells, warp);
+            amount = amountIn (cell);
+
             const double last = first + (double) (count - 1) * increment;
-            const bool oneCell = last < 1.0 && warp.monotonicBetween ((float) first, (float) last)
-                                 && cellIndexAt ((float) first, cells, warp) == cellIndexAt ((float) last, cells, warp);
+            const bool oneCell = alike || (last < 1.0 && warp.monotonicBetween ((float) first, (float) last)
+                                           && cell == cellIndexAt ((float) last, cells, warp));
 
             for (int next = 1; ! oneCell && next < count; ++next)
-                if (amountAt (offset + next) != amount)
+                if (amountIn (cellIndexAt ((float) phaseAt (offset + next), cells, warp)) != amount)
                 {
                     count = next;
                     break;

@@ -205,6 +205,7 @@ LaneSummary summarise (const LaneSnapshot& snapshot) noexcept
     summary.pitchShifts = anyFiniteAtLeastHalf (snapshot.pitch, summary.cells);
     summary.timeMoves = anyFiniteNotHalf (snapshot.time, summary.cells);
     summary.grainSounds = anyAboveZero (snapshot.grain, summary.cells);
+    summary.grainAlike = allEqualFirst (snapshot.grain, snapshot.grain, snapshot.grain, summary.cells);
     summary.gateWidthPanAlike = allEqualFirst (snapshot.gate, snapshot.width, snapshot.pan, summary.cells);
     summary.gateWidthPanNeutral = summary.gateWidthPanAlike && snapshot.gate[0] == 1.0f && snapshot.width[0] == 1.0f
                                   && snapshot.pan[0] == 0.0f;

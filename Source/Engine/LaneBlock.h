@@ -35,6 +35,7 @@ struct LaneSummary
     bool pitchShifts = false;         // anyFiniteAtLeastHalf of the pitch lane
     bool timeMoves = false;           // anyFiniteNotHalf of the time lane
     bool grainSounds = false;         // anyAboveZero of the grain lane
+    bool grainAlike = false;          // allEqualFirst of the grain lane
     bool gateWidthPanAlike = false;   // allEqualFirst of the gate, width and pan lanes
     bool gateWidthPanNeutral = false; // alike, with gate 1, width 1 and pan 0 in every cell
 };

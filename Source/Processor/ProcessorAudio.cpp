@@ -250,7 +250,9 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // Live-random variations scheduled for this bar, and the live shuffle.
     const bool anyLive = slotBank.isAnyLiveRandomActive();
     const bool liveShuffle = seqOn && Parameters::readBool (raw.sequencerLiveEnabled, false);
-    enterBar (bar, anyLive, liveShuffle);
+    // Without live random only a new bar has anything to do.
+    if (anyLive || bar != lastBar)
+        enterBar (bar, anyLive, liveShuffle);
 
     barIndex.store (bar, std::memory_order_release);
     barPhase.store (phaseInBar, std::memory_order_release);
