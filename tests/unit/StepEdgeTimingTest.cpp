@@ -50,10 +50,11 @@ namespace
     // points and loop ends, cycling through irregular sizes.
     constexpr int hostLike = 0;
     const int hostLikeSizes[] = { 512, 17, 495, 1, 511, 256, 3, 253, 100, 412, 64, 448, 5, 2 };
-    const int blockSizes[] = { 1, 2, 3, 7, 8, 13, 31, 32, 33, 63, 64, 65, 127, 480, hostLike };
+    const int blockSizes[] = { 1, 2, 3, 7, 8, 13, 31, 32, 33, 63, 64, 65, 127, 256, 480, 512, hostLike };
     // 120 BPM puts every sixteenth on a sample; the others put them between
-    // samples, 119.6746 a bar line 5 samples after the end of a 512-sample block.
-    const double tempos[] = { 120.0, 133.7, 119.6746, 97.13 };
+    // samples, 119.6746 a bar line 5 samples after the end of a 512-sample
+    // block, 119.9963 bar lines 6 and 3 samples after the ends of 256-sample ones.
+    const double tempos[] = { 120.0, 133.7, 119.6746, 119.9963, 97.13 };
 
     std::string blockName (int size)
     {
