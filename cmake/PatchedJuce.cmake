@@ -9,7 +9,10 @@
 # setFrame (nullptr) before removed() (the VST3 SDK's own editorhost does) leaves
 # the handler registered, and crashes when it releases it after unloading the
 # module. The patch remembers the run loop the handler was registered with and
-# unregisters from that one.
+# unregisters from that one. The wrapper also registers its one handler once for
+# each of JUCE's file descriptors but unregistered it with a single call; that
+# host drops one descriptor per call, so the others stayed registered. The patch
+# unregisters once per registration.
 #
 # The message manager's lock. A thread that gains it can return, release it and
 # destroy it while the message thread is still signalling its event, and a lock

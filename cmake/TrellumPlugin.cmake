@@ -38,11 +38,16 @@ target_compile_definitions(Trellum
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_VST3_CAN_REPLACE_VST2=0)
 
+# Fontconfig finds system fonts for the characters the embedded font lacks.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+
 target_link_libraries(Trellum
     PRIVATE
         juce::juce_audio_utils
         juce::juce_dsp
         TrellumResources
+        PkgConfig::FONTCONFIG
     PUBLIC
         juce::juce_recommended_config_flags)
 

@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ pkg-config patch juce-modules-source
           libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev libasound2-dev
           libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxdamage-dev libxtst-dev
           libpng-dev libjpeg-dev zlib1g-dev
-          xvfb xauth ccache fonts-jetbrains-mono)
+          xvfb xauth ccache fonts-jetbrains-mono
+          fonts-dejavu-core fonts-wqy-microhei fonts-symbola)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -415,9 +415,13 @@ void GateWidthPanEngine::render (const Plan& plan, juce::AudioBuffer<float>& buf
 
 bool GateWidthPanEngine::rampsRestOn (const Targets& targets) const noexcept
 {
-    return gainRamp.stepsLeft == 0 && gainRamp.target == targets.gain
-           && panRamp.stepsLeft == 0 && panRamp.target == targets.pan
-           && widthRamp.stepsLeft == 0 && widthRamp.target == targets.width;
+    // A ramp with no steps left has yet to reach its target when its last
+    // step was the one before it: the next sample takes the target.
+    const auto restsOn = [] (const LinearRamp& ramp, float target)
+    {
+        return ramp.stepsLeft == 0 && ramp.target == target && ramp.current == target;
+    };
+    return restsOn (gainRamp, targets.gain) && restsOn (panRamp, targets.pan) && restsOn (widthRamp, targets.width);
 }
 
 // Every cell of the player's pattern at gate 1, width 1 and pan 0, a mix that
@@ -588,8 +592,8 @@ void GateWidthPanEngine::renderPerSample (float* const* channels, int numChannel
 
 void GateWidthPanEngine::beginSplit() noexcept
 {
-    snapAll (currentGain, currentPan, currentWidth);
-
+    // Ramps in progress go on where they are: restarted from the value reached,
+    // a ramp that crosses a block's end would take longer than its length.
     const int count = rampSamples();
     gainRamp.setStepCount (count);
     panRamp.setStepCount (count);
@@ -611,5 +615,7 @@ void GateWidthPanEngine::processSplitSegment (juce::AudioBuffer<float>& buffer, 
 
 void GateWidthPanEngine::endSplit() noexcept
 {
-    snapAll (gainRamp.current, panRamp.current, widthRamp.current);
+    currentGain = gainRamp.current;
+    currentPan = panRamp.current;
+    currentWidth = widthRamp.current;
 }

@@ -787,26 +787,53 @@ bool GrainEngine::renderLane (float* left, float* right, int numSamples, const P
     }
 
     const double startPhase = std::isfinite (player.phase) ? (double) player.phase : 0.0;
+    const double increment = valid && advance ? 1.0 / (double) player.cycleLength : 0.0;
+    const int cells = valid ? std::clamp (player.cellCount, 1, LaneSnapshot::maxSteps) : 1;
+    const SwingWarp warp (cells, swing);
+    // Every cell alike: no chunk can hold a change of value.
+    const bool alike = player.summary != nullptr && player.summary->cells == cells && player.summary->grainAlike;
+    const auto phaseAt = [startPhase, increment] (int offset)
+    {
+        const double p = startPhase + (double) offset * increment;
+        return p - std::floor (p);
+    };
+    // The lane's value in a cell, as laneValueAt reads it.
+    const auto amountIn = [&player] (int cell)
+    {
+        const float raw = player.snapshot->grain[cell];
+        return std::isfinite (raw) ? PatternLanes::clampToRange (PatternLanes::grain, raw) : PatternLanes::neutral[PatternLanes::grain];
+    };
     bool untouched = true;
 
-    for (int offset = 0; offset < numSamples; offset += maxChunk)
+    for (int offset = 0; offset < numSamples;)
     {
-        const int count = std::min (maxChunk, numSamples - offset);
+        int count = std::min (maxChunk, numSamples - offset);
         float amount = 0.0f;
 
+        // A chunk ends where the lane's value changes, so a new cell starts on
+        // its own sample rather than at the next chunk. Within one cell (the
+        // warp only grows between the chunk's ends, which lie in one cycle)
+        // nothing changes.
         if (valid)
         {
-            double p = startPhase;
-            if (advance)
-            {
-                p += (double) offset / (double) player.cycleLength;
-                p -= std::floor (p);
-            }
+            const double first = phaseAt (offset);
+            const int cell = cellIndexAt ((float) first, cells, warp);
+            amount = amountIn (cell);
 
-            amount = laneValueAt (player.snapshot, PatternLanes::grain, (float) p, swing).value;
+            const double last = first + (double) (count - 1) * increment;
+            const bool oneCell = alike || (last < 1.0 && warp.monotonicBetween ((float) first, (float) last)
+                                           && cell == cellIndexAt ((float) last, cells, warp));
+
+            for (int next = 1; ! oneCell && next < count; ++next)
+                if (amountIn (cellIndexAt ((float) phaseAt (offset + next), cells, warp)) != amount)
+                {
+                    count = next;
+                    break;
+                }
         }
 
         untouched = processLaneChunk (left + offset, right != nullptr ? right + offset : nullptr, count, amount, mix) && untouched;
+        offset += count;
     }
 
     return untouched;

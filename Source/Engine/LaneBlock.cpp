@@ -40,23 +40,23 @@ int swungCell (float phase, int cells, const SwingWarp& warp) noexcept
     return std::clamp ((int) std::floor (position), 0, cells - 1);
 }
 
-int uniformCell (float phase, float increment, int numSamples, int cells, const SwingWarp& warp) noexcept
+int uniformCell (double phase, double increment, int numSamples, int cells, const SwingWarp& warp) noexcept
 {
     // The phase of the last sample, summed as the loops sum it. Between the two
     // ends the cell can only grow (swungCell is monotonic wherever the warp is),
     // so equal cells at both ends hold for every sample.
-    float last = phase;
+    double last = phase;
 
     for (int n = 1; n < numSamples; ++n)
     {
         last += increment;
 
-        if (! (last < 1.0f))
+        if (! (last < 1.0))
             return -1;
     }
 
-    const int first = swungCell (phase, cells, warp);
-    return first == swungCell (last, cells, warp) && warp.monotonicBetween (phase, last) ? first : -1;
+    const int first = swungCell ((float) phase, cells, warp);
+    return first == swungCell ((float) last, cells, warp) && warp.monotonicBetween ((float) phase, (float) last) ? first : -1;
 }
 
 void copyRecorded (const RingRecording& source, int sourceChannel, int skip, float* dest,
@@ -205,6 +205,7 @@ LaneSummary summarise (const LaneSnapshot& snapshot) noexcept
     summary.pitchShifts = anyFiniteAtLeastHalf (snapshot.pitch, summary.cells);
     summary.timeMoves = anyFiniteNotHalf (snapshot.time, summary.cells);
     summary.grainSounds = anyAboveZero (snapshot.grain, summary.cells);
+    summary.grainAlike = allEqualFirst (snapshot.grain, snapshot.grain, snapshot.grain, summary.cells);
     summary.gateWidthPanAlike = allEqualFirst (snapshot.gate, snapshot.width, snapshot.pan, summary.cells);
     summary.gateWidthPanNeutral = summary.gateWidthPanAlike && snapshot.gate[0] == 1.0f && snapshot.width[0] == 1.0f
                                   && snapshot.pan[0] == 0.0f;

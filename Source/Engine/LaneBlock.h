@@ -35,6 +35,7 @@ struct LaneSummary
     bool pitchShifts = false;         // anyFiniteAtLeastHalf of the pitch lane
     bool timeMoves = false;           // anyFiniteNotHalf of the time lane
     bool grainSounds = false;         // anyAboveZero of the grain lane
+    bool grainAlike = false;          // allEqualFirst of the grain lane
     bool gateWidthPanAlike = false;   // allEqualFirst of the gate, width and pan lanes
     bool gateWidthPanNeutral = false; // alike, with gate 1, width 1 and pan 0 in every cell
 };
@@ -58,9 +59,10 @@ namespace LaneBlock
     int swungCell (float phase, int cells, const SwingWarp& warp) noexcept;
 
     // The cell that every sample of a block reads when the phase starts at
-    // `phase` and grows by `increment` per sample as the engines' loops add it,
+    // `phase` and grows by `increment` per sample as the engines' loops add it
+    // (in double precision, each sample's cell read at the phase in single),
     // or -1 when the cell may change within the block (or the phase wraps).
-    int uniformCell (float phase, float increment, int numSamples, int cells, const SwingWarp& warp) noexcept;
+    int uniformCell (double phase, double increment, int numSamples, int cells, const SwingWarp& warp) noexcept;
 
     // Copies `count` samples of one channel of a recording, those that end `skip`
     // samples before its newest, into the circular `dest` (destLength samples)

@@ -3,6 +3,7 @@
 #include "Engine/BatchedHeadOutputs.h"
 #include "Engine/LaneBlock.h"
 #include "Engine/SincInterpolator.h"
+#include "Engine/StepPlayer.h"
 #include "Patterns/LaneSnapshot.h"
 
 #include <algorithm>
@@ -194,8 +195,10 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
     const int channels = std::min (buffer.getNumChannels(), ring.getNumChannels());
 
     const bool valid = snapshot != nullptr && stepCount > 0 && std::isfinite (cycleLength) && cycleLength > 0.0f;
-    const float increment = (valid && clockRunning) ? 1.0f / cycleLength : 0.0f;
-    float p = std::isfinite (phase) ? std::clamp (phase, 0.0f, 0.9999f) : 0.0f;
+    // Summed in double precision: a single-precision sum of 1 / cycleLength
+    // drifts by about a sample every 700 samples near the end of a cycle.
+    const double increment = (valid && clockRunning) ? 1.0 / (double) cycleLength : 0.0;
+    double p = std::isfinite (phase) ? (double) std::clamp (phase, 0.0f, StepPlayer::maxPhase) : 0.0;
     const int cells = std::min (stepCount, LaneSnapshot::maxSteps);
 
     bool neutral = true;
@@ -257,7 +260,7 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
         if (valid)
         {
-            cell = blockCell >= 0 ? blockCell : LaneBlock::swungCell (p, cells, warp);
+            cell = blockCell >= 0 ? blockCell : LaneBlock::swungCell ((float) p, cells, warp);
             semitones = wholeSemitones (snapshot->pitch[cell]);
         }
 
@@ -393,8 +396,8 @@ void PitchEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot*
 
         p += increment;
 
-        if (p >= 1.0f)
-            p = std::isfinite (p) ? p - std::floor (p) : 0.0f;
+        if (p >= 1.0)
+            p = std::isfinite (p) ? p - std::floor (p) : 0.0;
     }
 
     headReads.flush (writeOutput);

@@ -10,8 +10,11 @@
 // current snapshot) and where in the pattern's cycle it is.
 struct StepPlayer
 {
+    // The largest phase below 1.
+    static constexpr float maxPhase = 0.99999994f;
+
     SnapshotMailbox mailbox;
-    // Fraction of the cycle reached, 0..0.9999; the editor reads it for playheads.
+    // Fraction of the cycle reached, 0 up to (not including) 1; the editor reads it for playheads.
     std::atomic<float> phase { 0.0f };
     // Cycle length in samples; 0 or less means the player is not ready.
     std::atomic<float> cycleLength { 0.0f };

@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr float maxPhase = 0.9999f;
+    constexpr float maxPhase = StepPlayer::maxPhase;
     constexpr int numSteps = 8;
 
     bool isValidPlayer (int player) noexcept
@@ -19,18 +19,20 @@ namespace
     float wrapPhase (double phase) noexcept
     {
         // A phase within its first cycle, the usual case, needs no floor.
-        if (phase > 0.0 && phase < 1.0)
-            return std::min ((float) phase, maxPhase);
+        if (! (phase > 0.0 && phase < 1.0))
+        {
+            if (! std::isfinite (phase))
+                return 0.0f;
 
-        if (! std::isfinite (phase))
-            return 0.0f;
+            phase -= std::floor (phase);
+        }
 
-        double wrapped = phase - std::floor (phase);
-
-        if (wrapped < 0.0)
-            wrapped += 1.0;
-
-        return std::min ((float) wrapped, maxPhase);
+        // A phase that rounds to 1 in single precision lies within 2^-25 of a
+        // cycle of the wrap (thousandths of a sample in a bar at usual tempos):
+        // it has reached it. Held below 1 instead, it would hold every sample
+        // after it back in the old cycle.
+        const float single = (float) phase;
+        return single < 1.0f ? single : 0.0f;
     }
 
     int clampSignatureValue (int value) noexcept

@@ -3,6 +3,7 @@
 #include "Engine/BatchedHeadOutputs.h"
 #include "Engine/LaneBlock.h"
 #include "Engine/SincInterpolator.h"
+#include "Engine/StepPlayer.h"
 #include "Patterns/LaneSnapshot.h"
 
 #include <algorithm>
@@ -194,16 +195,17 @@ void TimeEngine::process (juce::AudioBuffer<float>& buffer, const LaneSnapshot* 
         return;
     }
 
-    const float increment = (valid && clockRunning) ? 1.0f / cycleLength : 0.0f;
-    const float p = std::isfinite (phase) ? std::clamp (phase, 0.0f, 0.9999f) : 0.0f;
+    // Summed in double precision, as the pitch engine sums it.
+    const double increment = (valid && clockRunning) ? 1.0 / (double) cycleLength : 0.0;
+    const double p = std::isfinite (phase) ? (double) std::clamp (phase, 0.0f, StepPlayer::maxPhase) : 0.0;
     const int cells = std::min (stepCount, LaneSnapshot::maxSteps);
     const int channels = std::min (buffer.getNumChannels(), ring.getNumChannels());
 
     processEngaged (buffer, snapshot, valid, p, increment, cells, swing, mix, isSilent, channels, upstream);
 }
 
-void TimeEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, bool valid, float p,
-                                 float increment, int cells, float swing, float mix, bool isSilent, int channels,
+void TimeEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, bool valid, double p,
+                                 double increment, int cells, float swing, float mix, bool isSilent, int channels,
                                  const UpstreamRecording* upstream) noexcept
 {
     const int numSamples = buffer.getNumSamples();
@@ -249,7 +251,7 @@ void TimeEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSna
 
         if (valid)
         {
-            cell = blockCell >= 0 ? blockCell : LaneBlock::swungCell (p, cells, warp);
+            cell = blockCell >= 0 ? blockCell : LaneBlock::swungCell ((float) p, cells, warp);
             v = timeValue (snapshot->time[cell]);
         }
 
@@ -359,8 +361,8 @@ void TimeEngine::processEngaged (juce::AudioBuffer<float>& buffer, const LaneSna
         lastValue = v;
         p += increment;
 
-        if (p >= 1.0f)
-            p = std::isfinite (p) ? p - std::floor (p) : 0.0f;
+        if (p >= 1.0)
+            p = std::isfinite (p) ? p - std::floor (p) : 0.0;
     }
 
     headReads.flush (writeOutput);

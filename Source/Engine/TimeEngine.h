@@ -73,8 +73,8 @@ private:
     void recordRestingBlock (const juce::AudioBuffer<float>& buffer, const UpstreamRecording* upstream) noexcept;
     // The block once the lane moves or a head is still fading: process's
     // checks done, apart so that a block that only records stays light.
-    void processEngaged (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, bool valid, float p,
-                         float increment, int cells, float swing, float mix, bool isSilent, int channels,
+    void processEngaged (juce::AudioBuffer<float>& buffer, const LaneSnapshot* snapshot, bool valid, double p,
+                         double increment, int cells, float swing, float mix, bool isSilent, int channels,
                          const UpstreamRecording* upstream) noexcept;
     // Copies the owed samples a head could still read from the upstream ring.
     void takeOwedSamples (const UpstreamRecording* upstream, int numSamples, int channels) noexcept;

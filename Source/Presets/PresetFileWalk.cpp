@@ -2,6 +2,7 @@
 
 #include "Platform/FileStat.h"
 #include "Presets/PresetFolders.h"
+#include "Presets/PresetScanCache.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,16 +29,26 @@ namespace
     // once, as compareIgnoreCase would at every comparison; the upper-cased
     // paths are UTF-8 as JUCE writes it, whose bytes sort as its characters.
     // The same order gives the same permutation.
+    juce::String pathOrderKey (const juce::String& path)
+    {
+        return path.toUpperCase();
+    }
+
+    bool keyComesBefore (const juce::String& a, const juce::String& b)
+    {
+        return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
+    }
+
     void sortByPath (juce::Array<juce::File>& files)
     {
         std::vector<std::pair<juce::String, juce::File>> keyed;
         keyed.reserve ((size_t) files.size());
         for (const auto& file : files)
-            keyed.emplace_back (file.getFullPathName().toUpperCase(), file);
+            keyed.emplace_back (pathOrderKey (file.getFullPathName()), file);
 
         std::sort (keyed.begin(), keyed.end(), [] (const auto& a, const auto& b)
         {
-            return std::strcmp (a.first.toRawUTF8(), b.first.toRawUTF8()) < 0;
+            return keyComesBefore (a.first, b.first);
         });
 
         for (int i = 0; i < files.size(); ++i)
@@ -48,6 +59,19 @@ namespace
     {
         return path == root || path.startsWith (root.endsWithChar ('/') ? root : root + "/");
     }
+
+    // A root at "/" or above the data folder holds the packs folder itself:
+    // a Packs link to "/" or to the home folder would walk the whole machine.
+    bool holdsTheDataFolder (const juce::String& rootPath)
+    {
+        const auto dataPath = Platform::resolvedPath (getDataFolder());
+        return rootPath == "/" || (dataPath.isNotEmpty() && isInside (dataPath, rootPath));
+    }
+}
+
+bool comesBeforeInPresetOrder (const juce::String& path, const juce::String& otherPath)
+{
+    return keyComesBefore (pathOrderKey (path), pathOrderKey (otherPath));
 }
 
 juce::Array<juce::File> findPresetFilesIn (const juce::File& folder, int maxFiles)
@@ -78,7 +102,7 @@ juce::Array<juce::File> findPresetFilesBelow (const juce::File& root, int maxFil
 
     const auto rootPath = Platform::resolvedPath (root);
     const auto rootInfo = Platform::statFile (root);
-    if (rootPath.isEmpty() || ! rootInfo.isFolder)
+    if (rootPath.isEmpty() || ! rootInfo.isFolder || holdsTheDataFolder (rootPath))
         return files;
 
     std::set<FolderKey> visited { { rootInfo.device, rootInfo.inode } };
@@ -95,6 +119,10 @@ juce::Array<juce::File> findPresetFilesBelow (const juce::File& root, int maxFil
 
     for (;;)
     {
+        // What a stopped walk found is no listing: the caller drops it.
+        if (PresetScanCache::stopRequested())
+            return {};
+
         if (pending.empty())
         {
             if (nextLink >= links.size())

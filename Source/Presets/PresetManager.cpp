@@ -1,6 +1,7 @@
 #include "Presets/PresetManager.h"
 
 #include "Platform/AtomicFileWrite.h"
+#include "Platform/SetAsideFile.h"
 #include "Presets/FactoryPresetCatalogue.h"
 #include "Presets/PresetFile.h"
 #include "Presets/PresetFolders.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <future>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -57,16 +59,42 @@ juce::Array<PresetInfo> PresetManager::buildFactoryEntriesLocked() const
 
 juce::Array<PresetInfo> PresetManager::getAllPresets()
 {
+    // How often a caller waiting for another thread's rebuild checks whether
+    // its own thread is asked to stop.
+    constexpr int stopCheckIntervalMs = 20;
+
     juce::Array<PresetInfo> list;
     juce::uint64 generation = 0;
 
+    for (;;)
     {
-        const juce::ScopedLock sl (lock);
-        if (allPresetsValid)
-            return allPresets;
+        {
+            const juce::ScopedLock sl (lock);
+            if (allPresetsValid)
+                return allPresets;
 
-        list = buildFactoryEntriesLocked();
-        generation = listGeneration;
+            if (! rebuilding || rebuildingGeneration != listGeneration)
+            {
+                list = buildFactoryEntriesLocked();
+                generation = listGeneration;
+                rebuilding = true;
+                rebuildingGeneration = generation;
+                rebuildFinished.reset();
+                break;
+            }
+        }
+
+        // Another thread is walking the folders for this very list (the
+        // processor checking a restored preset while the editor's browser
+        // asks for its list): its result becomes the cache. A thread asked to
+        // stop leaves with an incomplete list, which its caller discards.
+        if (PresetScanCache::stopRequested())
+        {
+            const juce::ScopedLock sl (lock);
+            return buildFactoryEntriesLocked();
+        }
+
+        rebuildFinished.wait (stopCheckIntervalMs);
     }
 
     // The folders are walked without the lock: a host's state restore on
@@ -75,11 +103,17 @@ juce::Array<PresetInfo> PresetManager::getAllPresets()
     // other's.
     list.addArray (scanBothPresetFolders());
 
+    const juce::ScopedLock sl (lock);
+    if (rebuilding && rebuildingGeneration == generation)
+    {
+        rebuilding = false;
+        rebuildFinished.signal();
+    }
+
     // A scan cut short by its thread's stop is incomplete: it is not kept.
     if (PresetScanCache::stopRequested())
         return list;
 
-    const juce::ScopedLock sl (lock);
     verifyCurrentPresetLocked (list);
 
     if (generation == listGeneration)
@@ -89,6 +123,12 @@ juce::Array<PresetInfo> PresetManager::getAllPresets()
     }
 
     return list;
+}
+
+bool PresetManager::isPresetListCached() const
+{
+    const juce::ScopedLock sl (lock);
+    return allPresetsValid;
 }
 
 bool PresetManager::getKnownPresets (juce::Array<PresetInfo>& list)
@@ -143,21 +183,42 @@ PresetManager::Lookup PresetManager::findKnownPreset (PresetSource source, const
         return found ? Lookup::found : Lookup::missing;
 
     juce::Array<PresetInfo> listing;
-    if (! scanSmallPresetFolder (folder, packs, maxFilesScannedForLookup, listing))
-        return Lookup::unknown;
+    if (scanSmallPresetFolder (folder, packs, maxFilesScannedForLookup, listing))
+    {
+        const auto position = findPresetEntry (listing, source, id, {}, name, index);
+        if (position < 0)
+            return Lookup::missing;
 
-    const auto position = findPresetEntry (listing, source, id, {}, name, index);
-    if (position < 0)
-        return Lookup::missing;
+        entry = listing.getReference (position);
+        return Lookup::found;
+    }
 
-    entry = listing.getReference (position);
-    return Lookup::found;
+    // A user preset is saved under its name: that one file says whether it is
+    // still there, unless it was renamed since (a pack's folder is not known).
+    if (! packs)
+    {
+        PresetInfo named;
+        if (describeUserPresetFile (folder, getPresetFile (name, userPackName), named) && named.id == id)
+        {
+            named.index = index;
+            entry = named;
+            return Lookup::named;
+        }
+    }
+
+    return Lookup::unknown;
 }
 
 void PresetManager::markCurrentPresetUnverified()
 {
     const juce::ScopedLock sl (lock);
     currentUnverified = current.source != PresetSource::factory;
+}
+
+bool PresetManager::isCurrentPresetUnverified() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentUnverified;
 }
 
 void PresetManager::verifyCurrentPresetLocked (const juce::Array<PresetInfo>& list)
@@ -169,13 +230,22 @@ void PresetManager::verifyCurrentPresetLocked (const juce::Array<PresetInfo>& li
     if (current.source == PresetSource::factory)
         return;
 
-    for (const auto& info : list)
-        if (info.source == current.source && info.id == current.id)
-            return;
+    // The state's name and index only choose among several files holding the
+    // id; what the list says of the preset replaces them.
+    const auto position = findPresetEntry (list, current.source, current.id, current.file, current.name, current.index);
+    if (position >= 0)
+    {
+        const auto& entry = list.getReference (position);
+        current = { entry.name, entry.source, entry.index, entry.id, entry.displayId.trim(), entry.file };
+    }
+    else
+    {
+        const auto first = factoryIds.isEmpty() ? juce::String() : factoryIds[0];
+        const auto firstDisplayId = factoryDisplayIds.isEmpty() ? juce::String() : factoryDisplayIds[0];
+        current = { "Default", PresetSource::factory, 0, first, firstDisplayId.trim(), {} };
+    }
 
-    const auto first = factoryIds.isEmpty() ? juce::String() : factoryIds[0];
-    const auto firstDisplayId = factoryDisplayIds.isEmpty() ? juce::String() : factoryDisplayIds[0];
-    current = { "Default", PresetSource::factory, 0, first, firstDisplayId.trim(), {} };
+    ++identityRevision;
 }
 
 void PresetManager::invalidatePresetList()
@@ -197,8 +267,8 @@ bool PresetManager::deletePresetFile (const juce::File& file)
     if (! file.deleteFile())
         return false;
 
-    forgetKnownPresetListing (getUserPresetsFolder());
-    forgetKnownPresetListing (getPacksFolder());
+    updateKnownPresetListing (getUserPresetsFolder(), false, file);
+    updateKnownPresetListing (getPacksFolder(), true, file);
     invalidatePresetList();
     return true;
 }
@@ -342,7 +412,7 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::ValueT
     if (! writePresetFile (target, preparePresetTree (state, name, userPackName, presetSourceToString (PresetSource::user))))
         return false;
 
-    forgetKnownPresetListing (folder);
+    updateKnownPresetListing (folder, false, target);
     invalidatePresetList();
     return true;
 }
@@ -376,7 +446,7 @@ bool PresetManager::savePresetToPack (const juce::String& name, const juce::Stri
     if (! writePresetFile (target, preparePresetTree (state, name, packPath, presetSourceToString (PresetSource::pack))))
         return false;
 
-    forgetKnownPresetListing (packsFolder);
+    updateKnownPresetListing (packsFolder, true, target);
     invalidatePresetList();
     return true;
 }
@@ -397,6 +467,7 @@ bool PresetManager::savePresetOver (const juce::File& file, const juce::String& 
     if (! writePresetFile (file, preparePresetTree (state, name, packPath, presetSourceToString (source))))
         return false;
 
+    updateKnownPresetListing (inUserFolder ? getUserPresetsFolder() : getPacksFolder(), ! inUserFolder, file);
     invalidatePresetList();
     return true;
 }
@@ -468,6 +539,12 @@ juce::Array<PresetInfo> PresetManager::scanBothPresetFolders() const
     return list;
 }
 
+juce::Array<PresetInfo> PresetManager::getPresetsBeside (const juce::File& file) const
+{
+    const bool inUserFolder = file.getParentDirectory() == getUserPresetsFolder();
+    return listPresetsBeside (inUserFolder ? getUserPresetsFolder() : getPacksFolder(), ! inUserFolder, file);
+}
+
 juce::Array<PresetInfo> PresetManager::scanPackPresets() const
 {
     return scanPackPresetFolder (getPacksFolder());
@@ -537,26 +614,47 @@ bool PresetManager::writeFavoritesLocked()
     if (file == juce::File() || (! folder.isDirectory() && folder.createDirectory().failed()))
         return false;
 
-    // A file whose content could not be read is never replaced: the ids it
-    // holds would be lost. Another instance may have written since this one
-    // last read: keep its changes. Something that is no regular file (a pipe)
-    // is taken to hold what the file held last: merging it as an empty list
-    // would drop every id seen there.
+    // Another instance may have written since this one last read: keep its
+    // changes. A file whose content could not be read is kept beside the new
+    // one under a name of its own, and the ids recovered from it that this
+    // instance had not seen join the list. Something that is no regular file
+    // (a pipe) is taken to hold what the file held last: merging it as an
+    // empty list would drop every id seen there.
     auto list = favorites;
     const auto onDisk = FavoritesFile::read (file);
     juce::StringArray diskIds;
     const auto onDiskResult = FavoritesFile::parse (onDisk, diskIds);
+    const bool setAside = onDiskResult == FavoritesFile::ParseResult::damaged && onDisk.regularFile;
 
-    if (onDiskResult == FavoritesFile::ParseResult::damaged && onDisk.regularFile)
-        return false;
-
-    if (onDiskResult == FavoritesFile::ParseResult::ids && ! onDisk.sameAs (favoritesSnapshot))
+    if (setAside)
+    {
+        FavoritesFile::IdSet known (favoritesOnDisk.begin(), favoritesOnDisk.end());
+        known.insert (list.begin(), list.end());
+        for (const auto& id : FavoritesFile::clean (diskIds))
+            if (known.insert (id).second)
+                list.add (id);
+    }
+    else if (onDiskResult == FavoritesFile::ParseResult::ids && ! onDisk.sameAs (favoritesSnapshot))
+    {
         list = FavoritesFile::merge (favoritesOnDisk, list, FavoritesFile::clean (diskIds));
+    }
 
     // A file the reader would refuse would lose every star at the next start.
     const auto text = FavoritesFile::toJson (list);
-    if (text.getNumBytesAsUTF8() > (size_t) FavoritesFile::maxFileBytes || ! Platform::writeFileAtomically (file, text))
+    if (text.getNumBytesAsUTF8() > (size_t) FavoritesFile::maxFileBytes)
         return false;
+
+    if (setAside)
+    {
+        const auto kept = Platform::replaceKeepingOld (file, text);
+        if (kept == juce::File())
+            return false;
+        favoritesSetAside = kept;
+    }
+    else if (! Platform::writeFileAtomically (file, text))
+    {
+        return false;
+    }
 
     favorites = std::move (list);
     favoritesOnDisk = favorites;
@@ -593,6 +691,7 @@ bool PresetManager::reloadFavorites (bool force)
 
         favorites = FavoritesFile::clean (ids);
         favoritesOnDisk = favorites;
+        favoritesChanged();
         return ! favorites.isEmpty();
     }
 
@@ -640,6 +739,12 @@ void PresetManager::mergeFavoritesCsv (const juce::String& csv)
         favorites.removeRange (favorites.size() - taken.size(), taken.size());
         favoritesChanged();
     }
+}
+
+juce::File PresetManager::takeSetAsideFavoritesFile()
+{
+    const juce::ScopedLock sl (lock);
+    return std::exchange (favoritesSetAside, juce::File());
 }
 
 juce::StringArray PresetManager::getFavorites() const

@@ -8,6 +8,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+
 // The preset store of one plug-in instance: the preset list (factory, pack and
 // user presets), factory preset states, the current preset identity, preset
 // files and the favourites. Called from the message thread and from the host's
@@ -34,9 +36,13 @@ public:
     // Factory presets first (in display order), then pack presets, then user
     // presets; cached until a save or delete through this store. A rebuild
     // walks the folders but reads only new and changed files (PresetScanCache),
-    // and holds the store's lock only to take and store the result.
+    // and holds the store's lock only to take and store the result. A caller
+    // that comes while another thread rebuilds the same list waits for that
+    // one rather than walking the folders a second time.
     juce::Array<PresetInfo> getAllPresets();
     void invalidatePresetList();
+    // Whether getAllPresets would answer from its cache.
+    bool isPresetListCached() const;
 
     // The same list as far as it is known without touching the disk: the cached
     // list, else the factory presets followed by the listings that the last
@@ -48,18 +54,26 @@ public:
     // user preset in its folder's last known listing; no disk access.
     juce::Array<PresetInfo> getFactoryPresetsAndCurrent();
 
-    enum class Lookup { found, missing, unknown };
+    // found: in the folder's listing; named: in the one file that a user
+    // preset of that name is saved in, its place in the listing not known yet;
+    // missing: not in the folder; unknown: not found without walking the folder.
+    enum class Lookup { found, named, missing, unknown };
     // The pack or user preset with this id in the folder's last known listing,
-    // without touching the disk; before any scan of the folder in this
-    // process, from a scan when the folder holds few files, else unknown. Among
-    // several files holding the id, the one with this name and index.
+    // without walking a large folder: before any scan of the folder in this
+    // process, from a scan when the folder holds few files, else from the file
+    // a user preset of this name is saved in. Among several files holding the
+    // id, the one with this name and index.
     Lookup findKnownPreset (PresetSource source, const juce::String& id, const juce::String& name, int index,
                             PresetInfo& entry) const;
 
-    // A current pack or user preset taken from a state without knowing whether
-    // its file is still there: the next list rebuild checks it, and makes the
-    // first factory preset ("Default") current when the preset is gone.
+    // A current pack or user preset taken from a state without its place in
+    // the list: the next list rebuild looks it up, takes the name, index,
+    // display id and file of its entry, and makes the first factory preset
+    // ("Default") current when the preset is gone.
     void markCurrentPresetUnverified();
+    bool isCurrentPresetUnverified() const;
+    // Counts the changes of the current preset that a list rebuild made.
+    juce::uint32 getIdentityRevision() const noexcept { return identityRevision.load(); }
 
     // Deletes a preset file below the presets folder; false, with nothing
     // changed, for a missing file, a folder or a path outside the presets folder.
@@ -112,6 +126,11 @@ public:
     bool readUserPresetFile (const juce::File& file, juce::ValueTree& tree);
     bool readPackPresetFile (const juce::File& file, juce::ValueTree& tree) const;
 
+    // The presets of the user folder, or of the packs folder, that file lies
+    // in (or would), as far as known without walking the packs folder: for the
+    // browser's writes, on the message thread (listPresetsBeside).
+    juce::Array<PresetInfo> getPresetsBeside (const juce::File& file) const;
+
     juce::Array<PresetInfo> scanPackPresets() const;
     juce::Array<PresetInfo> scanUserPresets() const;
 
@@ -123,8 +142,12 @@ public:
     bool setFavorite (const juce::String& id, bool on);
     // Writes the list, first taking in what another instance changed in the
     // file since this one last read or wrote it. A file whose content cannot
-    // be read or decoded is never replaced: false.
+    // be read or decoded is kept beside the new one (Platform::replaceKeepingOld),
+    // and the ids recovered from it are kept in the list.
     bool saveFavorites();
+    // The file that the last such write kept an unreadable favourites file
+    // in, once (then invalid until another one is kept): for telling the user.
+    juce::File takeSetAsideFavoritesFile();
     // Re-reads the file when forced or when it changed; true when the list changed.
     bool reloadFavorites (bool force);
     // The cleaned list in the state's comma-separated form (FavoritesFile::toStateText).
@@ -150,7 +173,12 @@ private:
     // Counts invalidations: a rebuild that ran while the list was invalidated
     // again does not become the cache.
     juce::uint64 listGeneration = 0;
+    // Whether a rebuild is under way on some thread, and for which generation.
+    bool rebuilding = false;
+    juce::uint64 rebuildingGeneration = 0;
+    juce::WaitableEvent rebuildFinished { true };
     bool currentUnverified = false;
+    std::atomic<juce::uint32> identityRevision { 0 };
 
     juce::StringArray factoryNames;
     juce::StringArray factoryIds;
@@ -170,6 +198,7 @@ private:
     // of the merge with changes made by other instances.
     FavoritesFile::Snapshot favoritesSnapshot;
     juce::StringArray favoritesOnDisk;
+    juce::File favoritesSetAside;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

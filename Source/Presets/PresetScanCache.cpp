@@ -248,13 +248,6 @@ bool PresetScanCache::findInListing (const juce::File& folder, const juce::Strin
     return true;
 }
 
-void PresetScanCache::forgetListing (const juce::File& folder)
-{
-    auto& state = impl();
-    const std::lock_guard<std::mutex> guard (state.mutex);
-    state.listings.erase (folder.getFullPathName());
-}
-
 void PresetScanCache::clear()
 {
     auto& state = impl();

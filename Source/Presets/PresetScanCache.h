@@ -42,7 +42,6 @@ public:
     // The last listing of a folder, as the scan of that folder built it.
     void storeListing (const juce::File& folder, const juce::Array<PresetInfo>& entries);
     bool findListing (const juce::File& folder, juce::Array<PresetInfo>& entries) const;
-    void forgetListing (const juce::File& folder);
     // The entry with this id in the folder's last listing, looked up by hash;
     // among several files holding the id, the one findPresetEntry picks for the
     // given file, name and index. False when the folder has no listing (found

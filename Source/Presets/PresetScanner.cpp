@@ -20,12 +20,15 @@ namespace
                            facts.tags.pitch, facts.tags.time, facts.tags.grain, facts.description, facts.type);
     }
 
-    juce::Array<PresetInfo> listPackPresets (const juce::File& packsFolder, const juce::Array<juce::File>& files)
+    // The entries of the files. For the whole folder (all its files): facts of
+    // files gone from it are dropped, and the result becomes its listing.
+    juce::Array<PresetInfo> listPackPresets (const juce::File& packsFolder, const juce::Array<juce::File>& files,
+                                             bool wholeFolder = true)
     {
         juce::Array<PresetInfo> result;
         result.ensureStorageAllocated (files.size());
         auto& cache = PresetScanCache::getInstance();
-        const auto facts = cache.factsOf (files, packsFolder);
+        const auto facts = cache.factsOf (files, wholeFolder ? packsFolder : juce::File());
 
         // A pack's files share their folder, and so its pack.
         std::map<juce::String, juce::String> folderPacks;
@@ -46,17 +49,18 @@ namespace
                 result.add (makeEntry (file, fileFacts, pack, PresetSource::pack, result.size()));
         }
 
-        if (! PresetScanCache::stopRequested())
+        if (wholeFolder && ! PresetScanCache::stopRequested())
             cache.storeListing (packsFolder, result);
         return result;
     }
 
-    juce::Array<PresetInfo> listUserPresets (const juce::File& userFolder, const juce::Array<juce::File>& files)
+    juce::Array<PresetInfo> listUserPresets (const juce::File& userFolder, const juce::Array<juce::File>& files,
+                                             bool wholeFolder = true)
     {
         juce::Array<PresetInfo> result;
         result.ensureStorageAllocated (files.size());
         auto& cache = PresetScanCache::getInstance();
-        const auto facts = cache.factsOf (files, userFolder);
+        const auto facts = cache.factsOf (files, wholeFolder ? userFolder : juce::File());
 
         for (int i = 0; i < files.size(); ++i)
         {
@@ -65,9 +69,15 @@ namespace
                 result.add (makeEntry (files.getReference (i), fileFacts, userPackName, PresetSource::user, result.size()));
         }
 
-        if (! PresetScanCache::stopRequested())
+        if (wholeFolder && ! PresetScanCache::stopRequested())
             cache.storeListing (userFolder, result);
         return result;
+    }
+
+    juce::Array<PresetInfo> listPresetFiles (const juce::File& folder, bool packs, const juce::Array<juce::File>& files,
+                                             bool wholeFolder)
+    {
+        return packs ? listPackPresets (folder, files, wholeFolder) : listUserPresets (folder, files, wholeFolder);
     }
 
     bool isFolder (const juce::File& folder)
@@ -100,14 +110,68 @@ bool scanSmallPresetFolder (const juce::File& folder, bool packs, int maxFiles, 
     return true;
 }
 
+bool describeUserPresetFile (const juce::File& userFolder, const juce::File& file, PresetInfo& entry)
+{
+    if (! isFolder (userFolder) || file == juce::File() || file.getParentDirectory() != userFolder || ! file.existsAsFile())
+        return false;
+
+    // Without a folder to compare with, the cache keeps every other file's facts.
+    const auto facts = PresetScanCache::getInstance().factsOf ({ file }, {});
+    if (facts.empty() || ! facts.front().hasIdentity || ! isUserPackText (facts.front().packText))
+        return false;
+
+    entry = makeEntry (file, facts.front(), userPackName, PresetSource::user, -1);
+    return true;
+}
+
 bool findKnownPresetListing (const juce::File& folder, juce::Array<PresetInfo>& entries)
 {
     return PresetScanCache::getInstance().findListing (folder, entries);
 }
 
-void forgetKnownPresetListing (const juce::File& folder)
+bool updateKnownPresetListing (const juce::File& folder, bool packs, const juce::File& file)
 {
-    PresetScanCache::getInstance().forgetListing (folder);
+    auto& cache = PresetScanCache::getInstance();
+    juce::Array<PresetInfo> entries;
+    if (! cache.findListing (folder, entries))
+        return false;
+
+    const auto path = file.getFullPathName();
+    entries.removeIf ([&path] (const PresetInfo& entry) { return entry.file == path; });
+
+    const bool inFolder = packs ? file.isAChildOf (folder) : file.getParentDirectory() == folder;
+    if (inFolder && file.existsAsFile())
+    {
+        for (const auto& entry : listPresetFiles (folder, packs, { file }, false))
+        {
+            int position = 0;
+            while (position < entries.size() && comesBeforeInPresetOrder (entries.getReference (position).file, path))
+                ++position;
+            entries.insert (position, entry);
+        }
+    }
+
+    // Each entry's index is its position in its folder's listing.
+    for (int i = 0; i < entries.size(); ++i)
+        entries.getReference (i).index = i;
+
+    cache.storeListing (folder, entries);
+    return true;
+}
+
+juce::Array<PresetInfo> listPresetsBeside (const juce::File& folder, bool packs, const juce::File& file)
+{
+    juce::Array<PresetInfo> entries;
+    if (findKnownPresetListing (folder, entries))
+        return entries;
+
+    if (! packs)
+        return scanUserPresetFolder (folder);
+
+    const auto packFolder = file.getParentDirectory();
+    return file.isAChildOf (folder) && packFolder.isDirectory()
+               ? listPackPresets (folder, findPresetFilesIn (packFolder), false)
+               : juce::Array<PresetInfo>();
 }
 
 bool comparePresetInfoByDisplayOrder (const PresetInfo& a, const PresetInfo& b)

@@ -14,8 +14,14 @@ namespace
 {
     constexpr double defaultTempo = 120.0;
     constexpr int maxViewChannels = 16;
+    // Positions are sums of block lengths: a position that lands on a step
+    // boundary or a bar line up to rounding belongs to what begins there.
+    constexpr double onBoundary = 1.0e-9;
 
     constexpr float silenceLevel = 0.00001f;
+    // Fewer near-silent samples in a row are a quiet stretch of a signal (a
+    // sine's zero crossing fed one sample a block), not silence.
+    constexpr int minSilentRun = 32;
 
     bool isBufferSilent (const juce::AudioBuffer<float>& buffer) noexcept
     {
@@ -227,7 +233,7 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // Position and bar.
     const auto p = resolvePosition (t, started, blockSeconds, sampleRate);
     const auto barLength = barLengthFor (t);
-    const auto bar = (int) juce::jlimit (-2.0e9, 2.0e9, std::floor (p / barLength));
+    const auto bar = (int) juce::jlimit (-2.0e9, 2.0e9, std::floor ((p + onBoundary) / barLength));
     // Just before a bar line the fraction rounds to 1 as a float.
     const auto phaseInBar = juce::jlimit (0.0f, 0.9999f, (float) (p / barLength - bar));
 
@@ -243,23 +249,10 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Live-random variations scheduled for this bar, and the live shuffle.
     const bool anyLive = slotBank.isAnyLiveRandomActive();
-    const bool swapped = slotBank.swapScheduledVariations (bar);
-    const bool newBar = bar != lastBar;
-    if (newBar)
-        lastBar = bar;
     const bool liveShuffle = seqOn && Parameters::readBool (raw.sequencerLiveEnabled, false);
-    if (newBar && liveShuffle)
-        shuffleRequest.store (true, std::memory_order_release);
-    if (swapped || (newBar && liveShuffle))
-        liveChangeCount.fetch_add (1, std::memory_order_acq_rel);
-
-    if (swapped && anyLive)
-    {
-        if (pushLiveRandomSteps())
-            sequencer.commitMailboxes();
-        else
-            retryLivePush.store (true, std::memory_order_release);
-    }
+    // Without live random only a new bar has anything to do.
+    if (anyLive || bar != lastBar)
+        enterBar (bar, anyLive, liveShuffle);
 
     barIndex.store (bar, std::memory_order_release);
     barPhase.store (phaseInBar, std::memory_order_release);
@@ -327,8 +320,44 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         advance = false;
     }
 
+    // A live-random variation starts on its bar line's own sample: a block
+    // that crosses the line is rendered in two spans, the variation swapped
+    // in between.
+    int barSplit = 0;
+    if (anyLive && advance && buffer.getNumChannels() <= maxViewChannels)
+    {
+        const auto toBarLine = (double) (bar + 1) * barLength - p;
+        const auto samples = juce::jmax (1.0, std::ceil (toBarLine * sampleRate - 1.0e-4));
+        if (samples < (double) n)
+            barSplit = (int) samples;
+    }
+
     bool rendered = false;
-    if (split)
+    if (barSplit > 0)
+    {
+        recordHistory (buffer, false);
+        const auto renderSpan = [&] (int start, int length, double position)
+        {
+            float* channels[maxViewChannels];
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                channels[ch] = buffer.getWritePointer (ch) + start;
+            juce::AudioBuffer<float> span (channels, buffer.getNumChannels(), length);
+            if (! (seqOn && renderSequencedBlock (span, position, t.bpm, sampleRate, t.numerator, t.denominator,
+                                                  divisionType, swing, idle, tolerance, advance)))
+            {
+                sequencer.rephase (step, position, t.bpm);
+                gateWidthPan.process (span, sequencer, step, advance);
+                renderPitchTimeGrain (span, step, position, t.bpm, t.numerator, t.denominator, mix, advance);
+            }
+        };
+        renderSpan (0, barSplit, p);
+        enterBar (bar + 1, anyLive, liveShuffle);
+        barIndex.store (bar + 1, std::memory_order_release);
+        barPhase.store (0.0f, std::memory_order_release);
+        renderSpan (barSplit, n - barSplit, p + barSplit / sampleRate);
+        rendered = true;
+    }
+    else if (split)
     {
         recordHistory (buffer, false);
         rendered = renderSequencedBlock (buffer, p, t.bpm, sampleRate, t.numerator, t.denominator, divisionType,
@@ -341,7 +370,7 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (! rendered)
     {
         const auto plan = gateWidthPan.plan (buffer.getNumChannels(), n, sequencer, step, advance);
-        if (! split)
+        if (! split && barSplit == 0)
             recordHistory (buffer, plan.untouched);
         // At unity the lanes only move the phase on, and the re-sync that
         // follows sets it again from the same position: skip the move when
@@ -367,6 +396,26 @@ void TrellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     wasPlaying = t.playing;
 }
 
+void TrellumAudioProcessor::enterBar (int bar, bool anyLive, bool liveShuffle) noexcept
+{
+    const bool swapped = slotBank.swapScheduledVariations (bar);
+    const bool newBar = bar != lastBar;
+    if (newBar)
+        lastBar = bar;
+    if (newBar && liveShuffle)
+        shuffleRequest.store (true, std::memory_order_release);
+    if (swapped || (newBar && liveShuffle))
+        liveChangeCount.fetch_add (1, std::memory_order_acq_rel);
+
+    if (swapped && anyLive)
+    {
+        if (pushLiveRandomSteps())
+            sequencer.commitMailboxes();
+        else
+            retryLivePush.store (true, std::memory_order_release);
+    }
+}
+
 bool TrellumAudioProcessor::renderSequencedBlock (juce::AudioBuffer<float>& buffer, double position, double bpm,
                                                   double sampleRate, int numerator, int denominator, int divisionType,
                                                   float swing, bool idle, double tolerance, bool advance) noexcept
@@ -384,9 +433,6 @@ bool TrellumAudioProcessor::renderSequencedBlock (juce::AudioBuffer<float>& buff
 
     const auto mix = gateWidthPan.getMix();
     const auto viewChannels = juce::jmin (buffer.getNumChannels(), maxViewChannels);
-    // Positions are sums of block lengths: judge steps a nanosecond on, so a
-    // position that lands on a boundary up to rounding belongs to the new step.
-    constexpr double onBoundary = 1.0e-9;
     auto countdown = secondsToNextStep (position + onBoundary, timing);
     auto player = countdown.step;
     double q = position;
@@ -434,7 +480,9 @@ bool TrellumAudioProcessor::renderPitchTimeGrain (juce::AudioBuffer<float>& buff
     if (buffer.getNumSamples() < 1 || buffer.getNumChannels() < 1)
         return false;
 
-    const bool silent = peaks != nullptr ? isBufferSilent (buffer, *peaks) : isBufferSilent (buffer);
+    const bool blockSilent = peaks != nullptr ? isBufferSilent (buffer, *peaks) : isBufferSilent (buffer);
+    silentRun = blockSilent ? juce::jmin (silentRun + buffer.getNumSamples(), minSilentRun) : 0;
+    const bool silent = blockSilent && silentRun >= minSilentRun;
     sequencer.rephase (player, position, bpm);
 
     PlayerState state;

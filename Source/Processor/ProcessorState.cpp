@@ -256,10 +256,12 @@ void TrellumAudioProcessor::restorePresetIdentity (const juce::ValueTree& tree)
         return;
     }
 
-    // No folder walk on the host's thread: the listing the last scan gave, or,
-    // before any scan, the state's own word, checked by the next list rebuild.
-    // Several files may hold one id (a user preset saved from a pack preset, a
-    // copied file): the state's name and index tell which one it ran.
+    // No folder walk on the host's thread: the listing the last scan gave, or
+    // the file the preset is saved in, or, failing both, the state's own word;
+    // the list, built on a thread of its own, then puts the preset in its place
+    // or finds it gone. Several files may hold one id (a user preset saved from
+    // a pack preset, a copied file): the state's name and index tell which one
+    // it ran.
     const auto name = tree.getProperty (PresetKeys::currentPresetName).toString();
     const auto index = (int) tree.getProperty (PresetKeys::currentPresetIndex, -1);
     PresetInfo info;
@@ -269,10 +271,17 @@ void TrellumAudioProcessor::restorePresetIdentity (const juce::ValueTree& tree)
             presetManager.setCurrentPreset (info.name, source, info.index, info.id, info.displayId, info.file);
             return;
 
+        case PresetManager::Lookup::named:
+            presetManager.setCurrentPreset (info.name, source, juce::jmax (0, index), info.id, info.displayId, info.file);
+            presetManager.markCurrentPresetUnverified();
+            presetListCheck.request();
+            return;
+
         case PresetManager::Lookup::unknown:
             presetManager.setCurrentPreset (name, source, juce::jmax (0, index), id,
                                             tree.getProperty (PresetKeys::currentPresetDisplayId).toString());
             presetManager.markCurrentPresetUnverified();
+            presetListCheck.request();
             return;
 
         case PresetManager::Lookup::missing:

@@ -165,6 +165,7 @@ void TrellumAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     ZeroPageBuffer::allocate (historyRing, historyPages, channels, dryLength + juce::jmax (16384, latencyReach));
     historyWritePos = 0;
     historyOwed = 0;
+    silentRun = 0;
     bypassCoefficient = (float) (1.0 - std::exp (-1.0 / juce::jmax (sampleRate * 0.005, 1.0)));
 
     resetTransportTracking();

@@ -18,6 +18,7 @@
 #include "Patterns/SnapshotMailbox.h"
 #include "Platform/CoarseClock.h"
 #include "Platform/ZeroPages.h"
+#include "Presets/PresetListCheck.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetTypeCache.h"
 #include "Shared/ParameterIds.h"
@@ -236,6 +237,9 @@ private:
     // Audio thread (ProcessorAudio.cpp, ProcessorSteps.cpp).
     BlockTransport readTransport (double sampleRate) noexcept;
     double resolvePosition (const BlockTransport& transport, bool started, double blockSeconds, double sampleRate) noexcept;
+    // Publishes the live-random variations scheduled for a bar and, at a new
+    // bar, raises the live-shuffle request.
+    void enterBar (int bar, bool anyLive, bool liveShuffle) noexcept;
     bool renderSequencedBlock (juce::AudioBuffer<float>& buffer, double position, double bpm, double sampleRate,
                                int numerator, int denominator, int divisionType, float swing, bool idle,
                                double tolerance, bool advance) noexcept;
@@ -279,6 +283,8 @@ private:
     OutputLimiter limiter;
     AnalysisEngine analysis;
     PresetManager presetManager;
+    // Looks a restored pack or user preset up in the list, off the host's thread.
+    PresetListCheck presetListCheck { presetManager };
     PatternSlotBank slotBank;
 
     // 14: transport and clock state of the last block. Written by the audio
@@ -353,6 +359,8 @@ private:
     // 21: bar tracking of the audio callback.
     int lastBar = -1;
     int seekBar = -1;
+    // Near-silent samples in a row, up to the run that counts as silence.
+    int silentRun = 0;
 
     // The bar's length in seconds, worked out again only when the metre or the
     // tempo it was worked out from changes: its divisions would otherwise sit

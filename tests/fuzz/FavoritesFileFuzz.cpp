@@ -1,7 +1,7 @@
 // favorites.json as another instance, an older version or a damaged disk may
 // leave it: the file reader on its own, then a store reading it at start-up,
 // setting a star (which merges the file) and taking in a state's list. A file
-// that cannot be decoded is never replaced: the ids in it may yet be recovered.
+// that cannot be decoded is never lost: it stays, or is kept beside the new one.
 
 #include "FuzzSandbox.h"
 
@@ -33,9 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto checkKeptUnlessDecodable = [&]
     {
+        const auto aside = store.takeSetAsideFavoritesFile();
+        const auto& kept = aside != juce::File() ? aside : file;
         juce::MemoryBlock now;
-        fuzzCheck (decodable || (file.loadFileAsData (now) && now.matches (data, size)),
-                   "a favourites file that could not be decoded was overwritten");
+        fuzzCheck (decodable || (kept.loadFileAsData (now) && now.matches (data, size)),
+                   "a favourites file that could not be decoded was lost");
+        aside.deleteFile();
     };
 
     store.reloadFavorites (true);

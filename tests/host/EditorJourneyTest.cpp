@@ -46,6 +46,8 @@ namespace
         std::function<void (const JourneyResult&)> check;
         // Files the data folder holds before the host starts.
         std::function<void (const juce::File& dataRoot)> prepare = {};
+        // The transport plays while the editor shows (the host's --playing).
+        bool playing = false;
     };
 
     void PrintTo (const Journey& journey, std::ostream* out) { *out << journey.name; }
@@ -107,6 +109,23 @@ namespace
         return reddish >= 20;
     }
 
+    // Pixels of an area tinted by the browser's selected or current row (the
+    // accent at alpha 0.68 over the dark panel): clearly blue-green, neither
+    // grey nor the brighter lane badges.
+    int highlightedPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        if (! image.isValid())
+            return 0;
+        auto count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getBlue() > c.getRed() + 40 && c.getGreen() > c.getRed() + 25 && c.getBlue() < 200 ? 1 : 0;
+            }
+        return count;
+    }
+
     double brightness (const juce::Image& image, juce::Rectangle<int> area)
     {
         double sum = 0.0;
@@ -134,7 +153,8 @@ namespace
         setenv ("TRELLUM_UPDATE_MANIFEST_URL", "http://127.0.0.1:9/manifest.json", 1);
         juce::ChildProcess host;
         const auto started = host.start (juce::StringArray { TRELLUM_HOST_BINARY, "--plugin", builtBundle().getFullPathName(),
-                                                             "--bars", "1", "--stopped", "--journey", script.getFullPathName(),
+                                                             "--bars", "1", journey.playing ? "--playing" : "--stopped",
+                                                             "--journey", script.getFullPathName(),
                                                              "--journey-out", result.folder.getFullPathName() });
         unsetenv ("TRELLUM_DATA_ROOT");
         EXPECT_TRUE (started);
@@ -186,22 +206,36 @@ namespace
 
         const char* const bypass = "930,510";
 
+        // The sequencer's steps and the bar below them, where the playhead moves.
+        const juce::Rectangle<int> sequencerSteps (20, 440, 640, 80);
+
+        // The current preset's name in the header, the first row's name in the browser's
+        // list and the start of a name dialog's text (short of where the caret blinks).
+        const juce::Rectangle<int> headerName (60, 92, 140, 20);
+        const juce::Rectangle<int> firstRowName (420, 108, 220, 24);
+        const juce::Rectangle<int> dialogTextStart (140, 206, 16, 20);
+
         // Header logo (opens the information dialog on its Settings page) and that page's controls.
         const char* const logo = "34,34";
         const char* const tooltipsOn = "168,216";
         const char* const tooltipsOff = "236,216";
         const char* const done = "791,380";
 
+        // The sequencer block's Random.
+        const char* const sequencerRandom = "548,414";
+
         // The global block's knobs.
         const char* const swingKnob = "716,440";
         const char* const mixKnob = "788,440";
 
         // The preset browser's header buttons, its User source, its first row ("Default", no
-        // sequencer) and the star of its second row.
+        // sequencer) and the star of its second row, with the list at its top (the browser
+        // opens on the current preset's row).
         const char* const saveAs = "723,39";
         const char* const rename = "795,39";
         const char* const deletePreset = "867,39";
         const char* const userSource = "306,83";
+        const char* const searchField = "670,83";
         const char* const starOfRow1 = "662,153";
         // The hover help's panel, below the pointer on that star. Waiting on this area alone
         // waits for the help itself, not for the row's hover highlight that comes first.
@@ -211,6 +245,14 @@ namespace
 
         // The "Discard" answer of the unsaved-pattern-edits prompt.
         const char* const discard = "719,380";
+
+        // The toolbar's preset line ("Opening Groove", "... (edited)").
+        const juce::Rectangle<int> presetLabel (68, 92, 132, 20);
+
+        // The lane editor's PIT tab, and one quick stroke over its whole grid (16 steps of
+        // about 41 pixels from x 249) at a height: 279 writes 0.25 (PIT -6), 150 writes 0.75 (PIT +6).
+        const char* const pitchTab = "511,39";
+        juce::String strokeAcrossGrid (int y) { return "drag 269," + juce::String (y) + ":891," + juce::String (y); }
     }
 
     // The library pattern of a slot in a state, as XML text; empty when there is none.
@@ -239,6 +281,22 @@ namespace
     {
         return state != nullptr ? state->getStringAttribute ("currentPresetId") : juce::String();
     }
+
+    // One lane of a slot's library pattern in a state ("stepsCsv", "pitchStepsCsv", ...).
+    juce::StringArray laneOf (const juce::XmlElement* state, int slot, const char* laneText)
+    {
+        if (state != nullptr)
+            for (auto* library : state->getChildWithTagNameIterator ("PatternLibrary"))
+                for (auto* pattern : library->getChildWithTagNameIterator ("Pattern"))
+                    if (pattern->getIntAttribute ("index", -1) == slot)
+                        return juce::StringArray::fromTokens (pattern->getStringAttribute (laneText), ",", "");
+        return {};
+    }
+
+    juce::String stateText (const juce::File& file)
+    {
+        return file.loadFileAsString();
+    }
 }
 
 namespace
@@ -250,6 +308,9 @@ namespace
     }
 
     const int editedSlot = 2; // "PAT 3"
+
+    const char* const stepPatternIds[] = { "step_pattern_0", "step_pattern_1", "step_pattern_2", "step_pattern_3",
+                                           "step_pattern_4", "step_pattern_5", "step_pattern_6", "step_pattern_7" };
 
     // Opens the edited slot, draws on its VOL lane and saves the edit.
     // Ends with the pointer outside the window: resting where the closed editor
@@ -353,9 +414,10 @@ namespace
             }
         }
 
-        // A preset without the sequencer, loaded by a single click in the browser.
+        // A preset without the sequencer, loaded by a single click in the browser
+        // (which opens on the current preset's row: Home goes to the first).
         all.push_back ({ "PresetWithoutSequencerLoadedBehindBrowserThenSlotClicked",
-                         lines ({ juce::String ("click ") + At::browser, juce::String ("click ") + At::defaultPresetRow,
+                         lines ({ juce::String ("click ") + At::browser, "key Home", juce::String ("click ") + At::defaultPresetRow,
                                   juce::String ("click ") + At::browser, "away", "shot uncovered", "click " + At::slotCentre (12), "away", "shot clicked" }),
                          [] (const JourneyResult& r)
                          {
@@ -453,7 +515,7 @@ namespace
         }
 
         all.push_back ({ "StarAndUnstarWithTheirHoverHelp",
-                         lines ({ juce::String ("click ") + At::browser, juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp),
+                         lines ({ juce::String ("click ") + At::browser, "key Home", juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp),
                                   "shot unstarredHelp", juce::String ("click ") + At::starOfRow1, "shot clicked", "state starred", "away",
                                   juce::String ("hover ") + At::starOfRow1, "wait-change " + area (At::starHelp), "shot starredHelp",
                                   juce::String ("click ") + At::starOfRow1, "shot unclicked" }),
@@ -526,6 +588,219 @@ namespace
                              EXPECT_TRUE (looksDifferent (r.shot ("away"), r.shot ("helped"), helpArea)) << "with the setting on again, it does";
                              const auto settings = juce::JSON::parse (r.dataRoot.getChildFile ("DORVANE/Trellum/settings.json"));
                              EXPECT_TRUE ((bool) settings.getProperty ("tooltips", false)) << "the switch wrote its setting";
+                         } });
+
+        // One quick stroke over the whole grid, as a hand sends it: a dozen pointer
+        // events for sixteen steps. Every step takes the stroke's value, in VOL and in PIT,
+        // but for the steps locked in that lane (the slot's beat steps in VOL), which keep theirs.
+        all.push_back ({ "AQuickStrokeWritesEveryStepItCrosses",
+                         lines ({ "double-click " + At::slotCentre (editedSlot), At::strokeAcrossGrid (279),
+                                  juce::String ("click ") + At::pitchTab, At::strokeAcrossGrid (150),
+                                  juce::String ("click ") + At::saveEdit, juce::String ("hover ") + At::seq, "away" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto locks = laneOf (r.stateBefore.get(), editedSlot, "liveRandomLockedCsv");
+                             ASSERT_EQ (locks.size(), 6);
+                             struct Lane { const char* text; int index; float stroke; };
+                             for (const auto lane : { Lane { "stepsCsv", 0, 0.25f }, Lane { "pitchStepsCsv", 3, 6.0f } })
+                             {
+                                 const auto before = laneOf (r.stateBefore.get(), editedSlot, lane.text);
+                                 const auto after = laneOf (r.state.get(), editedSlot, lane.text);
+                                 ASSERT_EQ (before.size(), 16);
+                                 ASSERT_EQ (after.size(), 16);
+                                 const auto mask = locks[lane.index].getLargeIntValue();
+                                 for (int step = 0; step < 16; ++step)
+                                 {
+                                     const bool locked = ((mask >> step) & 1) != 0;
+                                     EXPECT_FLOAT_EQ (after[step].getFloatValue(), locked ? before[step].getFloatValue() : lane.stroke)
+                                         << lane.text << ", step " << step + 1 << (locked ? " (locked)" : "");
+                                 }
+                             }
+                         } });
+
+        // A change taken back leaves the state as the preset has it: the preset line loses
+        // its "(edited)" and Next loads the next preset without asking about unsaved changes.
+        // For the opening factory preset and for a user preset saved first.
+        struct Revert { const char* name; juce::String change, takeBack; };
+        const Revert reverts[] = {
+            { "LaneEditCancelled", lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4 }),
+              lines ({ juce::String ("click ") + At::cancelEdit, juce::String ("hover ") + At::seq }) },
+            { "LaneEditEscaped", lines ({ "double-click " + At::slotCentre (editedSlot), At::drawSteps2To4 }),
+              lines ({ "key Escape", juce::String ("hover ") + At::seq }) },
+            { "MixUndone", lines ({ juce::String ("drag ") + At::mixKnob + ":788,480" }), lines ({ juce::String ("click ") + At::undo }) },
+        };
+        const std::pair<const char*, juce::String> currents[] = {
+            { "FactoryPreset", {} },
+            { "UserPreset", saveAsMyGroove + lines ({ juce::String ("click ") + At::browser }) },
+        };
+        for (const auto& current : currents)
+        {
+            for (const auto& revert : reverts)
+            {
+                all.push_back ({ (juce::String (revert.name) + "On" + current.first + "LeavesNoEditedMark").toStdString(),
+                                 current.second + lines ({ "away", "shot unedited", "state unedited" }) + revert.change
+                                     + lines ({ "away", "shot edited" }) + revert.takeBack
+                                     + lines ({ "away", "shot reverted", "state reverted", juce::String ("click ") + At::nextPreset,
+                                                "away", "shot next", "state next" }),
+                                 [] (const JourneyResult& r)
+                                 {
+                                     const auto unedited = r.shot ("unedited");
+                                     ASSERT_TRUE (looksDifferent (unedited, r.shot ("edited"), At::presetLabel)) << "the change marks the preset";
+                                     ASSERT_EQ (stateText (r.folder.getChildFile ("state-reverted.xml")),
+                                                stateText (r.folder.getChildFile ("state-unedited.xml")))
+                                         << "the change was taken back";
+                                     EXPECT_TRUE (looksSame (unedited, r.shot ("reverted"), At::presetLabel)) << "the mark is gone";
+                                     auto uneditedState = juce::parseXML (r.folder.getChildFile ("state-unedited.xml"));
+                                     auto next = juce::parseXML (r.folder.getChildFile ("state-next.xml"));
+                                     EXPECT_NE (presetId (next.get()), presetId (uneditedState.get())) << "Next loaded without asking";
+                                 } });
+            }
+        }
+
+        // Names in scripts the embedded font lacks are saved, listed and renamed, and draw
+        // as glyphs: the unassigned U+0378 draws as the font's box, so each name of four such
+        // characters would look like "boxes" if it drew as boxes too.
+        {
+            const juce::String chinese = juce::CharPointer_UTF8 ("\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe4\xbd\x93");
+            const juce::String boxes = juce::String::repeatedString (juce::String::charToString (0x0378), 4);
+            const juce::String arabic = juce::CharPointer_UTF8 ("\xd9\x84\xd9\x8a\xd9\x84\xd8\xa9");
+            const juce::String hebrew = juce::CharPointer_UTF8 ("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+            const juce::String emoji = juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb8\xf0\x9f\x8e\xb7\xf0\x9f\x8e\xba");
+            const auto renameTo = [] (const juce::String& name, const juce::String& shot, bool shotDialog)
+            {
+                return lines ({ juce::String ("click ") + At::rename, "key ctrl+a", "type " + name })
+                       + (shotDialog ? lines ({ "shot " + shot + "Dialog" }) : juce::String())
+                       + lines ({ "key Return", "away", "shot " + shot });
+            };
+            all.push_back ({ "NonLatinNamesSavedListedAndRenamedDrawAsGlyphs",
+                             lines ({ juce::String ("click ") + At::browser, juce::String ("click ") + At::userSource,
+                                      juce::String ("click ") + At::saveAs, "type " + chinese, "shot chineseDialog", "key Return", "away",
+                                      "shot chinese", "state saved" })
+                                 + renameTo (boxes, "boxes", true) + renameTo (arabic, "arabic", false)
+                                 + renameTo (hebrew, "hebrew", false) + renameTo (emoji, "emoji", true),
+                             [=] (const JourneyResult& r)
+                             {
+                                 auto saved = juce::parseXML (r.folder.getChildFile ("state-saved.xml"));
+                                 ASSERT_NE (saved, nullptr);
+                                 EXPECT_EQ (saved->getStringAttribute ("currentPresetName"), chinese);
+                                 EXPECT_EQ (r.state->getStringAttribute ("currentPresetName"), emoji);
+                                 const auto folder = userPresets (r);
+                                 EXPECT_TRUE (folder.getChildFile (emoji + ".preset").existsAsFile());
+                                 EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.preset"), 1) << "each rename moved the one file";
+
+                                 const auto boxesShot = r.shot ("boxes");
+                                 for (const auto* name : { "chinese", "arabic", "hebrew", "emoji" })
+                                 {
+                                     EXPECT_TRUE (looksDifferent (boxesShot, r.shot (name), At::firstRowName)) << name << " in the list";
+                                     EXPECT_TRUE (looksDifferent (boxesShot, r.shot (name), At::headerName)) << name << " in the header";
+                                 }
+                                 const auto boxesDialog = r.shot ("boxesDialog");
+                                 EXPECT_TRUE (looksDifferent (boxesDialog, r.shot ("chineseDialog"), At::dialogTextStart)) << "Chinese in the dialog";
+                                 EXPECT_TRUE (looksDifferent (boxesDialog, r.shot ("emojiDialog"), At::dialogTextStart)) << "emoji in the dialog";
+                             } });
+        }
+
+        // With the transport playing, a right-click on a step locks it and the playhead moves on.
+        all.push_back ({ "StepLockedByRightClickWhilePlaying",
+                         lines ({ "right-click " + At::step (2), "away", "state locked", "shot locked",
+                                  "wait-change " + area (At::sequencerSteps), "shot later" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto lockedStep = [] (const juce::XmlElement* state)
+                             { return state != nullptr && ((state->getIntAttribute ("sequencerLockedSteps") >> 2) & 1) != 0; };
+                             EXPECT_FALSE (lockedStep (r.stateBefore.get()));
+                             auto locked = juce::parseXML (r.folder.getChildFile ("state-locked.xml"));
+                             EXPECT_TRUE (lockedStep (locked.get())) << "the right-click locked step 3";
+                             EXPECT_TRUE (lockedStep (r.state.get()));
+                             EXPECT_TRUE (looksDifferent (r.shot ("locked"), r.shot ("later"), At::sequencerSteps)) << "the playhead moved on";
+                         },
+                         {}, true });
+        // Keys with a dialog up reach only the dialog: Tab cycles its buttons and Return
+        // presses the focused one; nothing behind it (Init, Previous, the browser's
+        // Random) runs. A state dump is not taken between the gesture and the Undo
+        // that shows the undo history kept: that would settle the history itself.
+        all.push_back ({ "SettingsTabTabTabReturnKeepsTheSoundAndTheUndoHistory",
+                         lines ({ juce::String ("drag ") + At::swingKnob + ":716,400", "away", "shot before", juce::String ("click ") + At::logo,
+                                  "key Tab", "key Tab", "key Tab", "key Return", "away", "shot answered", "key Tab", "key Return",
+                                  juce::String ("click ") + At::undo }),
+                         [] (const JourneyResult& r)
+                         {
+                             EXPECT_TRUE (looksSame (r.shot ("before"), r.shot ("answered"), At::panel)) << "Return closed the page";
+                             EXPECT_EQ (presetId (r.state.get()), presetId (r.stateBefore.get())) << "Init did not run";
+                             EXPECT_FLOAT_EQ (r.after ("swing"), r.before ("swing")) << "Undo still took back the gesture";
+                             for (const auto* id : stepPatternIds)
+                                 EXPECT_FLOAT_EQ (r.after (id), r.before (id)) << id;
+                         } });
+
+        all.push_back ({ "DeleteQuestionTabThreeTimesReturnLoadsNothingBehindIt",
+                         saveAsMyGroove + lines ({ "state saved", juce::String ("click ") + At::deletePreset, "key Tab", "key Tab",
+                                                   "key Tab", "key Return", "away", "state answered" }),
+                         [userPresets] (const JourneyResult& r)
+                         {
+                             auto saved = juce::parseXML (r.folder.getChildFile ("state-saved.xml"));
+                             auto answered = juce::parseXML (r.folder.getChildFile ("state-answered.xml"));
+                             ASSERT_TRUE (saved != nullptr && answered != nullptr);
+                             EXPECT_EQ (presetId (answered.get()), presetId (saved.get())) << "nothing loaded behind the question";
+                             EXPECT_EQ (answered->getStringAttribute ("currentPresetName"), "My Groove");
+                             EXPECT_EQ (readParameters (r.folder.getChildFile ("parameters-answered.txt")),
+                                        readParameters (r.folder.getChildFile ("parameters-saved.txt")));
+                             EXPECT_TRUE (userPresets (r).getChildFile ("My Groove.preset").existsAsFile()) << "Cancel had the focus";
+                         } });
+
+        all.push_back ({ "RandomClickedThenReturnDoesNotRandomiseAgain",
+                         lines ({ juce::String ("click ") + At::sequencerRandom, "away", "state clicked", "key Return", "key Return",
+                                  "key Return" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto clicked = readParameters (r.folder.getChildFile ("parameters-clicked.txt"));
+                             auto changed = 0;
+                             for (const auto* id : stepPatternIds)
+                             {
+                                 changed += JourneyResult::valueOf (clicked, id) != r.before (id) ? 1 : 0;
+                                 EXPECT_FLOAT_EQ (r.after (id), JourneyResult::valueOf (clicked, id)) << id << ": Return randomised again";
+                             }
+                             EXPECT_GT (changed, 0) << "the click randomised the steps";
+                         } });
+
+        // Two user presets saved before the window opens. The browser, never
+        // opened, still knows them: Next from the last factory preset (eight
+        // after the opening preset, the factory list's 45th of 53) reaches the first.
+        const auto twoUserPresets = [] (const juce::File& dataRoot)
+        {
+            const auto folder = dataRoot.getChildFile ("DORVANE/Trellum/Presets/User");
+            folder.createDirectory();
+            for (const auto* name : { "Alpha", "Beta" })
+                folder.getChildFile (juce::String (name) + ".preset")
+                    .replaceWithText ("<PARAMETERS presetId=\"user." + juce::String (name).toLowerCase()
+                                      + "\" presetPack=\"User\" presetName=\"" + name + "\"/>");
+        };
+        juce::StringArray nexts;
+        for (int i = 0; i < 8; ++i)
+            nexts.add (juce::String ("click ") + At::nextPreset);
+        all.push_back ({ "NextFromTheLastFactoryPresetReachesAUserPreset",
+                         nexts.joinIntoString ("\n") + "\n" + lines ({ "state lastFactory", juce::String ("click ") + At::nextPreset }),
+                         [] (const JourneyResult& r)
+                         {
+                             auto lastFactory = juce::parseXML (r.folder.getChildFile ("state-lastFactory.xml"));
+                             ASSERT_NE (lastFactory, nullptr);
+                             ASSERT_EQ (lastFactory->getStringAttribute ("currentPresetSource"), "factory");
+                             ASSERT_NE (presetId (lastFactory.get()), presetId (r.stateBefore.get()));
+                             EXPECT_EQ (r.state->getStringAttribute ("currentPresetSource"), "user");
+                             EXPECT_EQ (r.state->getStringAttribute ("currentPresetName"), "Alpha");
+                         },
+                         twoUserPresets });
+
+        // The opening preset lies below the list's first screenful: the browser
+        // opens with its row (highlighted) in view.
+        all.push_back ({ "BrowserOpensWithTheCurrentPresetInView",
+                         lines ({ juce::String ("click ") + At::browser, "away", "shot open", juce::String ("click ") + At::searchField,
+                                  "type no such preset", "away", "shot searched" }),
+                         [] (const JourneyResult& r)
+                         {
+                             const auto open = highlightedPixels (r.shot ("open"), At::presetList);
+                             const auto searched = highlightedPixels (r.shot ("searched"), At::presetList);
+                             EXPECT_GE (open, 6000) << "a highlighted row shows in the list";
+                             EXPECT_LT (searched, 500) << "and nothing else in the list counts as one";
                          } });
 
         return all;

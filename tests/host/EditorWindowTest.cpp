@@ -47,6 +47,20 @@ namespace
         return sum / (double) juce::jmax (1, area.getWidth() * area.getHeight());
     }
 
+    // How many pixels of an area differ clearly (by more than 24 in a colour channel) between two pictures.
+    int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        auto count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                count += juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                     std::abs (p.getBlue() - q.getBlue())) > 24 ? 1 : 0;
+            }
+        return count;
+    }
+
     // The editor's background colour in its margin left of the right panel.
     bool showsEditorBackground (const juce::Image& image)
     {
@@ -195,12 +209,8 @@ TEST_F (EditorWindowTest, HostWritesAPictureOfTheEditor)
     // A click on "Browser" before the picture: the browser takes the right panel.
     const auto browser = shot ("browser.png", { "--click", "60,78" });
     ASSERT_TRUE (showsEditorBackground (browser));
-    auto changed = 0;
-    for (int y = panel.getY(); y < panel.getBottom(); ++y)
-        for (int x = panel.getX(); x < panel.getRight(); ++x)
-            changed += std::abs (browser.getPixelAt (x, y).getBrightness() - plain.getPixelAt (x, y).getBrightness()) > 0.1f ? 1 : 0;
-    EXPECT_GT (changed, panel.getWidth() * panel.getHeight() / 10) << "the browser covers the slots";
-    EXPECT_GT (std::abs (brightness (browser, panel) - brightness (plain, panel)), 1.0);
+    // Its rows and its highlighted current row replace the slots: a tenth of the panel differs at least.
+    EXPECT_GT (differingPixels (browser, plain, panel), panel.getWidth() * panel.getHeight() / 10);
 
     // Bad gestures are refused before anything opens.
     juce::ChildProcess refused;

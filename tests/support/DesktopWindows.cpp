@@ -4,8 +4,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// Xlib's event-type macro would replace juce::KeyPress.
+#undef KeyPress
 
 #include <array>
+#include <vector>
 
 namespace GuiTest
 {
@@ -141,5 +146,82 @@ bool windowMouseEvent (juce::Component& component, juce::Point<float> position, 
                                                  });
     window.removeMouseListener (&watcher);
     return arrived;
+}
+
+void deactivateWindows()
+{
+    if (auto* display = testDisplay())
+    {
+        XSetInputFocus (display, DefaultRootWindow (display), RevertToPointerRoot, CurrentTime);
+        XSync (display, False);
+        pumpFor (100);
+    }
+}
+
+namespace
+{
+    // The key code JUCE gives a key symbol on X (Tab, Return, Escape and
+    // Backspace plain, other function keys flagged as extended).
+    int juceKeyCode (KeySym symbol)
+    {
+        if ((symbol & 0xff00) != 0xff00)
+            return (int) symbol;
+        const auto low = (int) (symbol & 0xff);
+        if (symbol == XK_Tab || symbol == XK_Return || symbol == XK_Escape || symbol == XK_BackSpace)
+            return low;
+        return low | 0x10000000;
+    }
+}
+
+bool windowKeyPress (juce::Component& component, const juce::String& combination)
+{
+    auto* display = testDisplay();
+    auto* peer = component.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return false;
+
+    auto tokens = juce::StringArray::fromTokens (combination, "+", "");
+    const auto symbol = XStringToKeysym (tokens[tokens.size() - 1].toRawUTF8());
+    tokens.remove (tokens.size() - 1);
+    const auto keycode = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+    if (keycode == 0)
+        return false;
+
+    std::vector<KeyCode> modifiers;
+    for (const auto& token : tokens)
+    {
+        const KeySym modifier = token == "shift" ? XK_Shift_L : token == "ctrl" ? XK_Control_L : token == "alt" ? XK_Alt_L : NoSymbol;
+        if (modifier == NoSymbol)
+            return false;
+        modifiers.push_back (XKeysymToKeycode (display, modifier));
+    }
+
+    // Keys go to the window with the X input focus: give it to this one, and let
+    // JUCE take in the activation first, as it does when the user clicks the window.
+    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focused, &revert);
+    if (focused != window)
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+        XSync (display, False);
+        pumpFor (100);
+    }
+
+    for (auto modifier : modifiers)
+        XTestFakeKeyEvent (display, modifier, True, CurrentTime);
+    XTestFakeKeyEvent (display, keycode, True, CurrentTime);
+    XSync (display, False);
+    // JUCE notes a key as down in the same step that dispatches its press.
+    const auto code = juceKeyCode (symbol);
+    const bool pressed = pumpUntil ([code] { return juce::KeyPress::isKeyCurrentlyDown (code); });
+
+    XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        XTestFakeKeyEvent (display, *it, False, CurrentTime);
+    XSync (display, False);
+    const bool released = pumpUntil ([code] { return ! juce::KeyPress::isKeyCurrentlyDown (code); });
+    return pressed && released;
 }
 }

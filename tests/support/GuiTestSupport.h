@@ -136,4 +136,16 @@ namespace GuiTest
     // mouse listeners of their parents hear them too. False when that did not happen.
     bool windowMouseEvent (juce::Component& component, juce::Point<float> position,
                            juce::ModifierKeys modifiers = {});
+
+    // Presses and releases a key in the window of a component shown with
+    // showOnDesktop, through the X server's test extension, as a user types it:
+    // JUCE dispatches it to the focused component and its parents and moves the
+    // focus on an unused Tab. `combination` is X key names joined by "+", the
+    // key last: "Tab", "shift+Tab", "Return", "Escape", "a". The window is given
+    // the X input focus first. False when the key did not arrive.
+    bool windowKeyPress (juce::Component& component, const juce::String& combination);
+
+    // Takes the X input focus away from every test window, as when the user
+    // activates another application; the next windowKeyPress activates its window again.
+    void deactivateWindows();
 }

@@ -28,6 +28,8 @@ void PresetBrowserFixture::SetUp()
     modal->setBounds (host->getLocalBounds());
     host->addChildComponent (*modal);
     installBrowser (std::make_unique<PresetBrowser> (*processor));
+    // The whole list, which a new browser takes from its loader's thread.
+    ASSERT_TRUE (GuiTest::pumpUntil ([this] { return browser->hasWholeList(); }, 10000));
 }
 
 void PresetBrowserFixture::installBrowser (std::unique_ptr<PresetBrowser> replacement)

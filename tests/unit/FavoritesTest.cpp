@@ -168,8 +168,9 @@ TEST (Favorites, ReadingTheFile)
 }
 
 // Text that looks like JSON but is not our object does not change a list
-// already read, and no star is saved over it; a later start takes only the
-// ids that can be recovered from it.
+// already read; a later start takes only the ids that can be recovered from
+// it, and stars them. The next star keeps the file beside a fresh one, which
+// holds the list and those ids.
 TEST (Favorites, DamagedFilesGiveNoJunk)
 {
     const std::pair<const char*, juce::StringArray> damaged[] = {
@@ -188,11 +189,18 @@ TEST (Favorites, DamagedFilesGiveNoJunk)
         EXPECT_FALSE (manager.reloadFavorites (false)) << text;
         EXPECT_EQ (manager.getFavorites(), juce::StringArray ("kept")) << text;
 
-        EXPECT_FALSE (manager.setFavorite ("new", true)) << text;
-        EXPECT_EQ (fileText(), text);
+        {
+            PresetManager fresh;
+            EXPECT_EQ (fresh.getFavorites(), recovered) << text;
+            for (const auto& id : recovered)
+                EXPECT_TRUE (fresh.isFavorite (id)) << text << " " << id;
+        }
 
-        PresetManager fresh;
-        EXPECT_EQ (fresh.getFavorites(), recovered) << text;
+        EXPECT_TRUE (manager.setFavorite ("new", true)) << text;
+        auto expected = juce::StringArray ("kept", "new");
+        expected.addArray (recovered);
+        EXPECT_EQ (fileText(), FavoritesFile::toJson (expected)) << text;
+        EXPECT_EQ (getDataFolder().getChildFile ("favorites-unreadable.json").loadFileAsString(), text);
     }
 
     TemporaryDataRoot data;
@@ -376,10 +384,10 @@ TEST (Favorites, SavesKeepChangesMadeByAnotherInstance)
     EXPECT_FALSE (first.isFavorite ("a"));
 }
 
-// A file whose content cannot be read at save time is left as it is, and the
-// list keeps what it held; something that is not a file at all (a pipe) is
-// replaced, keeping every id this instance last saw rather than merging with
-// an empty list.
+// A file whose content cannot be read at save time is kept beside the new
+// one, and the list keeps what it held; something that is not a file at all
+// (a pipe) is replaced, keeping every id this instance last saw rather than
+// merging with an empty list.
 TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
 {
     for (const juce::String what : { "not UTF-8", "over the size cap", "a pipe" })
@@ -413,28 +421,29 @@ TEST (Favorites, ASaveOverAnUnreadableFileLosesNothing)
             ASSERT_TRUE (file.loadFileAsData (before));
         }
 
-        const auto replaced = pipe != nullptr;
-        EXPECT_EQ (manager.setFavorite ("c", true), replaced) << what;
+        EXPECT_TRUE (manager.setFavorite ("c", true)) << what;
+        EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c")) << what;
+        EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"a\", \"b\", \"c\"]}") << what;
 
-        if (replaced)
+        const auto kept = manager.takeSetAsideFavoritesFile();
+        if (pipe != nullptr)
         {
-            EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b", "c")) << what;
-            EXPECT_EQ (fileText(), "{\"version\": 1, \"ids\": [\"a\", \"b\", \"c\"]}") << what;
+            EXPECT_EQ (kept, juce::File()) << what;
         }
         else
         {
             juce::MemoryBlock after;
-            ASSERT_TRUE (file.loadFileAsData (after));
+            ASSERT_TRUE (kept.loadFileAsData (after)) << what;
             EXPECT_TRUE (after == before) << what;
-            EXPECT_EQ (manager.getFavorites(), juce::StringArray ("a", "b")) << what;
         }
     }
 }
 
-// A file that cannot be decoded when the plug-in starts is never replaced by
-// the first star, just as one that became damaged later is not; the ids that
-// can still be read from it show as favourites.
-TEST (Favorites, AFileThatCannotBeDecodedIsNeverOverwritten)
+// A file that cannot be decoded when the plug-in starts gives the ids that can
+// still be read from it, starred. The first star keeps it beside a fresh file
+// that holds those ids and the star, and the store tells of it once. A file
+// found unreadable again later is kept under a name of its own.
+TEST (Favorites, AFileThatCannotBeDecodedIsKeptBesideAFreshOne)
 {
     struct Case
     {
@@ -456,8 +465,17 @@ TEST (Favorites, AFileThatCannotBeDecodedIsNeverOverwritten)
         { "valid JSON and two stray bytes", bytesOf (R"({"version": 1, "ids": ["a", "b"]})", { 0xff, 0xfe }), { "a", "b" } },
         { "a lone lead byte at the end", bytesOf (R"({"version": 1, "ids": ["a"]})", { 0xf0 }), { "a" } },
         { "a top-level array", bytesOf (R"(["a", "b", 7])"), { "a", "b", "7" } },
+        { "a truncated object", bytesOf (R"({"version": 1, "ids": ["a", "b")"), {} },
+        { "nesting deeper than 8", bytesOf (R"({"version": 1, "ids": [[[[[[[[["a"]]]]]]]]]})"), {} },
         { "a number the parser cannot hold", bytesOf (R"({"version": 1, "ids": ["a", -9223372036854775808]})"), {} },
         { "an integer beyond 64 bits", bytesOf (R"({"version": 1, "ids": [123456789012345678901234567890]})"), {} },
+    };
+
+    const auto bytesIn = [] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
     };
 
     for (const auto& c : cases)
@@ -469,16 +487,33 @@ TEST (Favorites, AFileThatCannotBeDecodedIsNeverOverwritten)
 
         PresetManager manager;
         EXPECT_EQ (manager.getFavorites(), c.recovered) << c.what;
-        EXPECT_FALSE (manager.setFavorite ("new", true)) << c.what;
-        EXPECT_FALSE (manager.saveFavorites()) << c.what;
-        manager.mergeFavoritesCsv ("merged");
+        for (const auto& id : c.recovered)
+            EXPECT_TRUE (manager.isFavorite (id)) << c.what << " " << id;
+        EXPECT_EQ (manager.takeSetAsideFavoritesFile(), juce::File()) << c.what << ": reading sets nothing aside";
 
-        juce::MemoryBlock after;
-        ASSERT_TRUE (file.loadFileAsData (after));
-        EXPECT_TRUE (after == c.bytes) << c.what;
+        EXPECT_TRUE (manager.setFavorite ("new", true)) << c.what;
+        const auto kept = manager.takeSetAsideFavoritesFile();
+        EXPECT_EQ (kept, getDataFolder().getChildFile ("favorites-unreadable.json")) << c.what;
+        EXPECT_TRUE (bytesIn (kept) == c.bytes) << c.what;
+        auto expected = c.recovered;
+        expected.add ("new");
+        EXPECT_EQ (fileText(), FavoritesFile::toJson (expected)) << c.what;
+
+        EXPECT_TRUE (manager.saveFavorites()) << c.what;
+        manager.mergeFavoritesCsv ("merged");
+        expected.add ("merged");
+        EXPECT_EQ (manager.takeSetAsideFavoritesFile(), juce::File()) << c.what << ": told once";
 
         PresetManager next;
-        EXPECT_EQ (next.getFavorites(), c.recovered) << c.what;
+        EXPECT_EQ (next.getFavorites(), expected) << c.what;
+
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_TRUE (next.setFavorite ("later", true)) << c.what;
+        const auto keptAgain = next.takeSetAsideFavoritesFile();
+        EXPECT_EQ (keptAgain, getDataFolder().getChildFile ("favorites-unreadable-2.json")) << c.what;
+        EXPECT_TRUE (bytesIn (keptAgain) == c.bytes) << c.what;
+        EXPECT_TRUE (bytesIn (kept) == c.bytes) << c.what << ": the first kept file stays";
+        EXPECT_TRUE (next.isFavorite ("later")) << c.what;
     }
 }
 

@@ -71,15 +71,15 @@ TEST (LaneBlock, UniformCellHoldsForEverySampleOfTheBlock)
                         if (cell < 0)
                             continue;
                         ++reported;
-                        float p = start;
+                        const double doubleIncrement = increment;
+                        double p = start;
                         for (int n = 0; n < numSamples; ++n)
                         {
-                            ASSERT_EQ (LaneBlock::swungCell (p, cells, warp), cell)
+                            ASSERT_EQ (LaneBlock::swungCell ((float) p, cells, warp), cell)
                                 << cells << " cells, swing " << swing << ", start " << start << ", sample " << n;
-                            p += increment;
+                            p += doubleIncrement;
                         }
 
-                        const double doubleIncrement = increment;
                         const int index = uniformCellIndex (start, doubleIncrement, numSamples, cells, warp);
                         if (index >= 0)
                         {

@@ -131,7 +131,11 @@ TEST_F (LiveRandomProcessor, BarsUntilChangeCountsDownAndShowsZeroInTheLastThree
 TEST_F (LiveRandomProcessor, BarPhaseStaysBelowOneAtTheEndOfABar)
 {
     processor->storePattern (0, livePattern (4));
-    playHead.ppq = 4.0 * 4.0 - 1.0e-9;
+    // A thousandth of a sample before the bar line (nearer counts as on it),
+    // the transport held there: a playing block would cross the line and
+    // begin the next bar on its second sample.
+    playHead.playing = false;
+    playHead.ppq = 4.0 * 4.0 - 1.0e-7;
     playHead.seconds = playHead.ppq * 60.0 / playHead.bpm;
     playBlock (64);
 

@@ -75,6 +75,21 @@ namespace
 
         float value (int lane, int step) const { return editor.getPendingEdit().getLane (lane)[step]; }
 
+        // One stroke with the left button: pressed at the first point, dragged
+        // through the others, released at the last; the events a hand sends,
+        // however far apart.
+        void stroke (const std::vector<juce::Point<float>>& points)
+        {
+            const auto mods = juce::ModifierKeys::leftButtonModifier;
+            const auto from = points.front();
+            editor.mouseDown (GuiTest::mouseEvent (editor, from, mods));
+            for (size_t i = 1; i < points.size(); ++i)
+                editor.mouseDrag (GuiTest::mouseEvent (editor, points[i], mods, 1, from, true));
+            editor.mouseUp (GuiTest::mouseEvent (editor, points.back(), mods, 1, from, points.size() > 1));
+        }
+
+        void selectLane (int lane) { clickControl (PatternEditorLayout::laneTab (lane)); }
+
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;
         PatternEditor editor;
         std::vector<VolumePattern> reported;
@@ -97,6 +112,103 @@ TEST_F (Editor, DragAcrossALockedStepWritesOnlyItsNeighbours)
     EXPECT_EQ (reported.size(), 4u) << "one report per written step; the locked step and the repeat send nothing";
     EXPECT_TRUE (reported.back().equals (editor.getPendingEdit()));
     EXPECT_TRUE (editor.isEdited());
+}
+
+// What a fast hand sends: a press on the first step and one or two drag events
+// further on. Every step the stroke passed is written, in every lane, in
+// either direction, also when the last event lies outside the grid.
+TEST_F (Editor, AFastStrokeWritesEveryStepItPasses)
+{
+    const auto grid = editor.getGridLayout();
+    const float left = (float) grid.left - 6.0f, right = (float) (grid.left + grid.width) + 6.0f;
+    const auto y = [&] (float height) { return (float) grid.top + (1.0f - height) * grid.rowHeight; };
+
+    struct Case { const char* name; std::vector<juce::Point<float>> points; float expected[PatternLanes::count]; };
+    const Case cases[] = {
+        { "left to right, one drag event", { { left, y (0.25f) }, { right, y (0.25f) } }, { 0.25f, 0.5f, -0.5f, -6.0f, 0.25f, 0.25f } },
+        { "right to left, two drag events", { { right, y (0.75f) }, { 300.0f, y (0.75f) }, { left, y (0.75f) } },
+          { 0.75f, 1.5f, 0.5f, 6.0f, 0.75f, 0.75f } },
+        // The one drag event lies well past the grid's margin: the steps up to the grid's end.
+        { "out past the end", { at (0, 0.25f), { right + 40.0f, y (0.25f) } },
+          { 0.25f, 0.5f, -0.5f, -6.0f, 0.25f, 0.25f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int lane = 0; lane < PatternLanes::count; ++lane)
+        {
+            open (VolumePattern (16, "PAT 4"), 3);
+            selectLane (lane);
+            ASSERT_EQ (editor.getSelectedLane(), lane);
+            stroke (c.points);
+
+            for (int step = 0; step < 16; ++step)
+                EXPECT_FLOAT_EQ (value (lane, step), c.expected[lane]) << c.name << ", lane " << lane << ", step " << step;
+            EXPECT_LE (reported.size(), c.points.size()) << "at most one report per event";
+            ASSERT_FALSE (reported.empty());
+            EXPECT_TRUE (reported.back().equals (editor.getPendingEdit()));
+        }
+    }
+}
+
+TEST_F (Editor, AFastStrokeSkipsTheLockedStepsItPasses)
+{
+    for (int lane = 0; lane < PatternLanes::count; ++lane)
+    {
+        open (VolumePattern (16, "PAT 4"), 3);
+        selectLane (lane);
+        GuiTest::rightClick (editor, at (5, 0.5f));
+        GuiTest::rightClick (editor, at (9, 0.5f));
+        ASSERT_EQ (editor.getPendingEdit().liveRandom.locked[(size_t) lane], maskOf ({ 5, 9 }));
+
+        stroke ({ at (0, 0.0f), at (15, 0.0f) });
+
+        const auto floor = PatternEditModel::laneValueFor (lane, 0.0f);
+        for (int step = 0; step < 16; ++step)
+        {
+            const bool locked = step == 5 || step == 9;
+            EXPECT_FLOAT_EQ (value (lane, step), locked ? PatternLanes::neutral[lane] : floor) << "lane " << lane << ", step " << step;
+        }
+    }
+}
+
+// A slow stroke sends an event on every step; a fast one along the same line a
+// few: both leave the same lane (to the last digits of a float), a ramp that
+// follows the line.
+TEST_F (Editor, AFastStrokeWritesWhatASlowOneAlongTheSameLineDoes)
+{
+    const auto height = [] (int step) { return 0.1f + 0.8f * (float) step / 15.0f; };
+
+    for (int lane = 0; lane < PatternLanes::count; ++lane)
+    {
+        std::vector<juce::Point<float>> slowPoints;
+        for (int step = 0; step < 16; ++step)
+            slowPoints.push_back (at (step, height (step)));
+
+        open (VolumePattern (16, "PAT 4"), 3);
+        selectLane (lane);
+        stroke (slowPoints);
+        const auto slow = editor.getPendingEdit().getLane (lane);
+
+        for (const auto& fastPoints : { std::vector<juce::Point<float>> { at (0, height (0)), at (15, height (15)) },
+                                        std::vector<juce::Point<float>> { at (0, height (0)), at (6, height (6)), at (15, height (15)) } })
+        {
+            open (VolumePattern (16, "PAT 4"), 3);
+            selectLane (lane);
+            stroke (fastPoints);
+            const auto fast = editor.getPendingEdit().getLane (lane);
+            ASSERT_EQ (fast.size(), 16);
+            for (int step = 0; step < 16; ++step)
+                EXPECT_NEAR (fast[step], slow[step], 1.0e-4f) << "lane " << lane << ", " << fastPoints.size() << " events, step " << step;
+        }
+
+        // The line itself, snapped to the lane: it rises from step to step.
+        for (int step = 0; step < 16; ++step)
+            EXPECT_NEAR (slow[step], PatternLanes::clampToRange (lane, PatternEditModel::laneValueFor (lane, PatternEditModel::snapValue (height (step)))),
+                         1.0e-4f)
+                << "lane " << lane << ", step " << step;
+        EXPECT_GT (slow[15], slow[0]);
+    }
 }
 
 TEST_F (Editor, HeightsWriteLaneValuesWithSnapping)

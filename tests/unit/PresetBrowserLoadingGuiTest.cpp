@@ -4,13 +4,29 @@
 #include "ReadOnlyFolder.h"
 
 #include "Presets/PresetFolders.h"
+#include "Presets/PresetScanCache.h"
 #include "Shared/ParameterIds.h"
 
+#include <fstream>
 #include <set>
 
 namespace
 {
     const juce::String defaultId ("factory.default");
+
+    // "Preset 00000" to the last, ids "user.0" and on, each in the file of its
+    // name: a library whose first listing takes a while.
+    void writeUserLibrary (int count)
+    {
+        const auto folder = getUserPresetsFolder();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = "Preset " + juce::String (i).paddedLeft ('0', 5);
+            std::ofstream (folder.getChildFile (name + ".preset").getFullPathName().toStdString())
+                << "<PARAMETERS presetId=\"user." << i << "\" presetPack=\"User\" presetName=\"" << name << "\"/>";
+        }
+    }
 }
 
 class PresetBrowserLoadingGuiTest : public PresetBrowserFixture
@@ -275,7 +291,8 @@ TEST_F (PresetBrowserLoadingGuiTest, AFailedLoadAlertsAndDropsTheVanishedRow)
     EXPECT_EQ (dialogTitle(), "Load Failed");
     EXPECT_EQ (dialogMessage(), "The preset could not be loaded. The file may be missing or unreadable.");
     GuiTest::snapshotAndWrite (*host, "dialog-load-failed");
-    EXPECT_EQ (rowOf (id), -1);
+    // The folders are walked again on the list loader's thread.
+    EXPECT_TRUE (GuiTest::pumpUntil ([&] { return rowOf (id) == -1; }, 10000));
     EXPECT_EQ (currentId(), before);
     pressInDialog (juce::KeyPress::returnKey);
     EXPECT_FALSE (modal->isVisible());
@@ -490,5 +507,134 @@ TEST_F (PresetBrowserLoadingGuiTest, ARestoredStateFindsTheTwinItRan)
 
         browser->syncToProcessorPreset();
         EXPECT_EQ (browser->getCurrentPresetDisplayName(), name);
+    }
+}
+
+// The browser starts with the factory presets alone and takes the whole list
+// from its loader's thread, shown or not: Previous and Next step across the
+// end of the factory presets into the user presets, even when pressed before
+// the list has arrived.
+TEST_F (PresetBrowserLoadingGuiTest, PreviousAndNextLeaveTheFactoryPresetsBeforeTheBrowserIsOpened)
+{
+    saveUserPreset ("Alpha");
+    saveUserPreset ("Beta");
+    auto& store = processor->getPresetManager();
+
+    juce::Array<PresetInfo> factory;
+    for (const auto& info : store.getAllPresets())
+        if (info.source == PresetSource::factory)
+            factory.add (info);
+    ASSERT_GT (factory.size(), 2);
+
+    struct Case { int from; int direction; const char* reached; };
+    for (const auto& c : { Case { factory.size() - 1, +1, "Alpha" }, Case { 0, -1, "Beta" } })
+    {
+        ASSERT_TRUE (processor->loadPreset (factory[c.from]));
+        // A fresh window: the browser has only just been made, and is hidden.
+        installBrowser (std::make_unique<PresetBrowser> (*processor));
+        browser->setVisible (false);
+        ASSERT_FALSE (browser->hasWholeList());
+
+        browser->loadAdjacentPreset (c.direction);
+        EXPECT_TRUE (GuiTest::pumpUntil ([&] { return currentName() == c.reached; }, 10000))
+            << "from " << factory[c.from].name << " reached " << currentName();
+        settle();
+        EXPECT_EQ (browser->getCurrentPresetDisplayName(), c.reached);
+    }
+}
+
+// The browser opens, and comes back from a search, with the current row in view.
+TEST_F (PresetBrowserLoadingGuiTest, TheCurrentRowIsInViewWhenTheBrowserShowsAndAfterASearch)
+{
+    showOnDesktop();
+    browser->reloadPresetList();
+    const auto row = browser->getCurrentRow();
+    auto& list = browser->getPresetList();
+    ASSERT_GE (row, 8) << "a current preset below the first screenful";
+
+    const auto rowInView = [&]
+    {
+        const auto* viewport = list.getViewport();
+        const auto top = row * list.getRowHeight();
+        return top >= viewport->getViewPositionY()
+               && top + list.getRowHeight() <= viewport->getViewPositionY() + viewport->getViewHeight();
+    };
+
+    list.scrollToEnsureRowIsOnscreen (0);
+    browser->setVisible (false);
+    browser->setVisible (true);
+    settle();
+    EXPECT_TRUE (rowInView()) << "on showing";
+
+    typeIntoSearch ("no such preset");
+    ASSERT_EQ (browser->getVisiblePresets().size(), 0);
+    browser->getSearchEditor()->setText ({}, true);
+    settle();
+    EXPECT_TRUE (rowInView()) << "after the search is cleared";
+}
+
+// A project restored in a library far too large to list on the host's thread:
+// the label shows the preset the state names at once (checked in its one
+// file), and the first listing, the browser never opened, puts it in its place
+// or finds it gone; Next pressed before that waits for it.
+TEST_F (PresetBrowserLoadingGuiTest, ARestoreInALargeLibraryIsShownAtOnceAndPlacedByTheFirstListing)
+{
+    writeUserLibrary (20000);
+    auto& store = processor->getPresetManager();
+
+    // As a host restores a project in a new process (nothing listed yet) and
+    // then opens the editor, whose browser stays closed.
+    // The state holds the sound of the file it was saved from, so that the
+    // preset is not edited; then its identity as the test needs it.
+    const auto restoreThenOpen = [&] (const char* id, const char* nameInState)
+    {
+        const auto file = getUserPresetsFolder().getChildFile ("Preset 00005.preset");
+        ASSERT_TRUE (processor->loadPreset (PresetInfo ("Preset 00005", "User", PresetSource::user, 5, file.getFullPathName(),
+                                                         "user.5", {}, -1, false, false, false, false, false, false, {}, {})));
+        store.setCurrentPreset (nameInState, PresetSource::user, 3, id, {});
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+
+        PresetScanCache::getInstance().clear();
+        store.invalidatePresetList();
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        installBrowser (std::make_unique<PresetBrowser> (*processor));
+        browser->setVisible (false);
+        ASSERT_FALSE (browser->hasWholeList()) << "the listing is still under way";
+    };
+
+    struct Case { const char* id; const char* nameInState; const char* shownAfterList; int indexAfterList; };
+    const Case cases[] = {
+        { "user.5", "Preset 00005", "Preset 00005", 5 },
+        { "user.7", "Renamed Since", "Preset 00007", 7 }, // saved under another name since
+        { "user.gone", "Gone", "Default", 0 },            // deleted since
+    };
+
+    for (const auto& c : cases)
+    {
+        restoreThenOpen (c.id, c.nameInState);
+        EXPECT_EQ (browser->getCurrentPresetDisplayName(), c.nameInState) << "at once";
+
+        // The files hold no patterns: the label may say " (edited)" too.
+        EXPECT_TRUE (GuiTest::pumpUntil ([&] { return browser->getCurrentPresetDisplayName().startsWith (c.shownAfterList)
+                                                      && browser->getCurrentPreset().index == c.indexAfterList; },
+                                         30000))
+            << c.id << " shows " << browser->getCurrentPresetDisplayName() << " at " << browser->getCurrentPreset().index;
+        EXPECT_EQ (store.getCurrentName(), c.shownAfterList);
+        EXPECT_EQ (store.getCurrentIndex(), c.indexAfterList);
+    }
+
+    // Next pressed before the list has arrived steps from the preset's place in it.
+    struct Step { const char* id; const char* nameInState; const char* next; };
+    for (const auto& c : { Step { "user.5", "Preset 00005", "Preset 00006" }, Step { "user.7", "Renamed Since", "Preset 00008" } })
+    {
+        restoreThenOpen (c.id, c.nameInState);
+        browser->loadAdjacentPreset (+1);
+        // The library's files hold no patterns, so the state differs from them:
+        // once the preset's file has been read, Next asks first.
+        EXPECT_TRUE (GuiTest::pumpUntil ([&] { return currentName() == c.next || dialogTitle() == "Unsaved Changes"; }, 30000)) << c.id;
+        if (dialogTitle().isNotEmpty())
+            pressInDialog (juce::KeyPress::returnKey);
+        EXPECT_EQ (currentName(), c.next) << c.id;
     }
 }

@@ -5,10 +5,12 @@
 #include "Presets/PresetScanner.h"
 #include "Processor/TrellumAudioProcessor.h"
 
+#include "Stopwatch.h"
 #include "TemporaryDataRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 // A first scan of a large folder shares its files among several threads. The
@@ -150,4 +152,86 @@ TEST (PresetScanStress, AStopReachesTheFolderScannedBesideTheCaller)
     EXPECT_TRUE (findKnownPresetListing (getPacksFolder(), entries));
     EXPECT_EQ ((size_t) entries.size(), expected.size());
     EXPECT_EQ (all.getLast().name, "Mine") << "the user's presets follow the packs'";
+}
+
+// A host restores a project in a new process, with no editor open, in a
+// library of 20,000 presets: the restore stays quick, checking only the one
+// file a user preset of the state's name is saved in, and the first listing,
+// on a thread of the processor's own, puts the preset in its place or finds it
+// gone, so that the next saved state says so.
+TEST (PresetScanStress, ARestoreInALargeLibraryIsPlacedByTheFirstListingWithoutAnEditor)
+{
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr double restoreTargetMs = 500.0;
+    constexpr juce::uint32 listingTimeoutMs = 300000;
+#else
+    constexpr double restoreTargetMs = 50.0;
+    constexpr juce::uint32 listingTimeoutMs = 30000;
+#endif
+    constexpr int libraryFiles = 20000;
+
+    const juce::ScopedJuceInitialiser_GUI messageLoop;
+    const TemporaryDataRoot data;
+    const auto user = getUserPresetsFolder();
+    ASSERT_TRUE (user.createDirectory().wasOk());
+    for (int i = 0; i < libraryFiles; ++i)
+    {
+        const auto name = "Preset " + juce::String (i).paddedLeft ('0', 5);
+        std::ofstream (user.getChildFile (name + ".preset").getFullPathName().toStdString())
+            << "<PARAMETERS presetId=\"user." << i << "\" presetPack=\"User\" presetName=\"" << name << "\"/>";
+    }
+
+    struct Case { const char* id; const char* nameInState; bool gone; const char* nameAfterList; int indexAfterList; };
+    const Case cases[] = {
+        { "user.5", "Preset 00005", false, "Preset 00005", 5 },
+        { "user.7", "Renamed Since", false, "Preset 00007", 7 }, // saved under another name since
+        { "user.gone", "Gone", true, "Default", 0 },              // deleted since
+    };
+
+    for (const auto& c : cases)
+    {
+        TrellumAudioProcessor processor;
+        auto& presets = processor.getPresetManager();
+        const auto defaultId = presets.getFactoryPresetState (0).getProperty ("presetId").toString();
+
+        presets.setCurrentPreset (c.nameInState, PresetSource::user, 3, c.id, {});
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+
+        const auto saved = [&processor]
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8));
+        };
+        const auto placed = [&] (const juce::XmlElement& state)
+        {
+            return state.getStringAttribute ("currentPresetName") == c.nameAfterList
+                   && state.getIntAttribute ("currentPresetIndex") == c.indexAfterList;
+        };
+
+        // The fastest of up to three restores, each as in a new process and
+        // each left to its listing before the next: a loaded machine may
+        // stall any one of them.
+        auto fastestMs = 1.0e9;
+        for (int attempt = 0; attempt < 3 && fastestMs >= restoreTargetMs; ++attempt)
+        {
+            presets.setCurrentPreset ("Elsewhere", PresetSource::factory, 1, defaultId, {});
+            PresetScanCache::getInstance().clear();
+            presets.invalidatePresetList();
+            const auto restoreMs = 1000.0 * secondsToRun ([&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); });
+            fastestMs = juce::jmin (fastestMs, restoreMs);
+            EXPECT_EQ (presets.getCurrentId(), c.id) << "the state's word while the listing is under way";
+
+            const auto deadline = juce::Time::getMillisecondCounter() + listingTimeoutMs;
+            while (! placed (*saved()) && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (10);
+        }
+        EXPECT_LT (fastestMs, restoreTargetMs) << c.id;
+
+        const auto state = saved();
+        EXPECT_EQ (state->getStringAttribute ("currentPresetName"), c.nameAfterList) << c.id;
+        EXPECT_EQ (state->getStringAttribute ("currentPresetId"), c.gone ? defaultId : juce::String (c.id)) << c.id;
+        EXPECT_EQ (state->getIntAttribute ("currentPresetIndex"), c.indexAfterList) << c.id;
+    }
 }

@@ -479,7 +479,7 @@ TEST_F (ProcessorState, APresetRestoredBeforeItsFolderIsScannedIsCheckedByTheNex
     };
 
     struct Case { const char* id; const char* nameInState; const char* nameAfterList; };
-    for (const auto& c : { Case { "user.7", "Seven", "Seven" }, Case { "user.gone", "Gone", "Default" } })
+    for (const auto& c : { Case { "user.7", "Seven", "N7" }, Case { "user.gone", "Gone", "Default" } })
     {
         PresetScanCache::getInstance().clear();
         presets.invalidatePresetList();

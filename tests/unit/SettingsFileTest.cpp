@@ -185,9 +185,10 @@ TEST (SettingsFile, DataFolderThatCannotBeMadeKeepsTheValueInMemory)
 
 // A file the reader cannot take in (not UTF-8, over the size cap, nested too
 // deep, a number the parser cannot hold), or whose rewritten form the reader
-// would refuse (raw control characters grow sixfold as JSON escapes), is
-// never rewritten: its bytes stay, and the choice is kept in memory.
-TEST (SettingsFile, AFileTheReaderCannotTakeIsNeverRewritten)
+// would refuse (raw control characters grow sixfold as JSON escapes), is kept
+// beside a fresh file that holds the new choice, so that the next start reads
+// it. A file found so again later is kept under a name of its own.
+TEST (SettingsFile, AFileTheReaderCannotTakeIsKeptBesideAFreshOne)
 {
     struct Case
     {
@@ -214,23 +215,34 @@ TEST (SettingsFile, AFileTheReaderCannotTakeIsNeverRewritten)
         { "raw control characters", bytesOf ("{\"tooltips\": true, \"notes\": \"" + juce::String::repeatedString ("\x01", 60000) + "\"}"), true },
     };
 
+    const auto bytesIn = [] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    };
+
     for (const auto& c : cases)
     {
         TemporaryDataRoot data;
         const auto file = SettingsFile::getFile();
+        const auto kept = file.getSiblingFile ("settings-unreadable.json");
+        const auto keptAgain = file.getSiblingFile ("settings-unreadable-2.json");
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
         EXPECT_EQ (SettingsFile::readTooltips(), c.readsAs) << c.what;
-        EXPECT_FALSE (SettingsFile::writeTooltips (! c.readsAs)) << c.what;
+        EXPECT_FALSE (kept.exists()) << c.what << ": reading sets nothing aside";
+        EXPECT_TRUE (SettingsFile::writeTooltips (! c.readsAs)) << c.what;
 
-        juce::MemoryBlock after;
-        ASSERT_TRUE (file.loadFileAsData (after));
-        EXPECT_TRUE (after == c.bytes) << c.what;
+        EXPECT_TRUE (bytesIn (kept) == c.bytes) << c.what;
+        EXPECT_EQ (file.loadFileAsString(), c.readsAs ? R"({"tooltips": false})" : R"({"tooltips": true})") << c.what;
         EXPECT_EQ (SettingsFile::readTooltips(), ! c.readsAs) << c.what;
 
-        // A file that can be read again ends the value held in memory.
-        ASSERT_TRUE (file.deleteFile());
-        EXPECT_TRUE (SettingsFile::writeTooltips (c.readsAs)) << c.what;
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_TRUE (SettingsFile::writeTooltips (! c.readsAs)) << c.what;
+        EXPECT_TRUE (bytesIn (keptAgain) == c.bytes) << c.what;
+        EXPECT_TRUE (bytesIn (kept) == c.bytes) << c.what << ": the first kept file stays";
+        EXPECT_EQ (SettingsFile::readTooltips(), ! c.readsAs) << c.what;
     }
 }

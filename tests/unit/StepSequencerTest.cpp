@@ -174,15 +174,24 @@ TEST (StepSequencer, PhaseFromPositionAndAdvance)
     EXPECT_FLOAT_EQ (sequencer->getPhase (3), 0.5f);
     sequencer->rephase (3, 2.5, 120.0); // one bar and a quarter
     EXPECT_FLOAT_EQ (sequencer->getPhase (3), 0.25f);
+    // Within rounding of the bar line the pattern has wrapped; five samples
+    // before it, it has not (a phase held at 0.9999 would hold the wrap back).
     sequencer->rephase (3, 1.99999999, 120.0);
-    EXPECT_FLOAT_EQ (sequencer->getPhase (3), 0.9999f);
+    EXPECT_EQ (sequencer->getPhase (3), 0.0f);
+    const auto fiveBefore = (float) (1.0 - 5.0 / 96000.0);
+    sequencer->rephase (3, 2.0 - 5.0 / rate, 120.0);
+    EXPECT_FLOAT_EQ (sequencer->getPhase (3), fiveBefore);
 
     // Ignored calls leave the phase alone.
     EXPECT_FALSE (sequencer->rephase (3, -1.0, 120.0));
     EXPECT_FALSE (sequencer->rephase (3, 1.0, 0.0));
     EXPECT_FALSE (sequencer->rephase (3, 1.0, 1000.0));
     EXPECT_FALSE (sequencer->rephase (8, 1.0, 120.0));
-    EXPECT_FLOAT_EQ (sequencer->getPhase (3), 0.9999f);
+    EXPECT_FLOAT_EQ (sequencer->getPhase (3), fiveBefore);
+
+    // Moved on past the wrap, the phase carries what lies beyond it.
+    sequencer->advance (10, rate, 3);
+    EXPECT_NEAR (sequencer->getPhase (3), 5.0 / 96000.0, 1.0e-7);
 
     sequencer->setPhase (1, 0.75f);
     sequencer->advance (48000, rate, 1);

@@ -72,6 +72,58 @@ TEST (Theme, FontsComeFromTheTwoEmbeddedTypefaces)
     EXPECT_GT (a.getStringWidthFloat ("WWWW"), 0.0f);
 }
 
+namespace
+{
+    juce::Path glyphPath (const juce::Font& font, const juce::String& text, int glyph)
+    {
+        juce::GlyphArrangement arrangement;
+        arrangement.addLineOfText (font, text, 0.0f, 0.0f);
+        juce::Path path;
+        if (glyph < arrangement.getNumGlyphs())
+            arrangement.getGlyph (glyph).createPath (path);
+        return path;
+    }
+}
+
+// Characters the embedded face lacks come from a system font that has them, not as
+// the embedded face's box; what the embedded face has keeps its shape and advance.
+TEST (Theme, FontsDrawCharactersTheEmbeddedFaceLacksWithASystemFont)
+{
+    for (const auto bold : { false, true })
+    {
+        const auto font = Theme::getFont (24.0f, bold);
+        // U+0378 is unassigned: no font has it, so it shows the embedded face's box.
+        const auto box = glyphPath (font, juce::String::charToString (0x0378), 0);
+        ASSERT_FALSE (box.isEmpty());
+
+        const std::pair<const char*, juce::juce_wchar> cases[] = {
+            { "Chinese", 0x4e2d }, { "Japanese", 0x3042 }, { "Arabic", 0x0639 }, { "Hebrew", 0x05e9 }, { "emoji", 0x1f3b9 },
+        };
+        for (const auto& [script, character] : cases)
+        {
+            const auto alone = glyphPath (font, juce::String::charToString (character), 0);
+            EXPECT_FALSE (alone.isEmpty()) << script << (bold ? " bold" : "");
+            EXPECT_FALSE (alone == box) << script << (bold ? " bold" : "") << " draws as a box";
+
+            // Mixed into Latin text: the Latin glyphs keep their shapes and advances.
+            const auto mixed = juce::String ("Ab") + juce::String::charToString (character) + "c";
+            juce::GlyphArrangement arrangement;
+            arrangement.addLineOfText (font, mixed, 0.0f, 0.0f);
+            ASSERT_EQ (arrangement.getNumGlyphs(), 4) << script;
+            EXPECT_TRUE (glyphPath (font, mixed, 0) == glyphPath (font, "Ab", 0)) << script;
+            EXPECT_TRUE (glyphPath (font, mixed, 1) == glyphPath (font, "Ab", 1)) << script;
+            EXPECT_FLOAT_EQ (arrangement.getGlyph (2).getLeft(), font.getStringWidthFloat ("Ab")) << script;
+            const auto placed = glyphPath (font, mixed, 2).getBounds();
+            const auto expected = alone.getBounds().translated (arrangement.getGlyph (2).getLeft(), 0.0f);
+            EXPECT_NEAR (placed.getX(), expected.getX(), 0.01f) << script;
+            EXPECT_NEAR (placed.getWidth(), expected.getWidth(), 0.01f) << script;
+            EXPECT_NEAR (placed.getBottom(), expected.getBottom(), 0.01f) << script;
+            EXPECT_FLOAT_EQ (arrangement.getGlyph (3).getLeft(), arrangement.getGlyph (2).getRight()) << script;
+            EXPECT_NEAR (font.getStringWidthFloat (mixed), arrangement.getBoundingBox (0, -1, false).getRight(), 0.01f) << script;
+        }
+    }
+}
+
 TEST (Theme, ManagerIsOneObjectForTheWholeProcess)
 {
     auto* first = &Theme::Manager::getInstance();

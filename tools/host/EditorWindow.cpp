@@ -8,6 +8,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
 #include <vector>
 
 namespace
@@ -51,6 +56,12 @@ void EditorWindow::prepareDisplay()
 {
     XInitThreads();
     XSetErrorHandler (ignoreXError);
+
+    // JUCE reads a key's text with XLookupString in the locale the environment names.
+    const auto* ctype = std::setlocale (LC_CTYPE, "");
+    if (ctype == nullptr || std::strcmp (nl_langinfo (CODESET), "UTF-8") != 0)
+        setenv ("LC_ALL", "C.UTF-8", 1);
+    std::setlocale (LC_CTYPE, "C");
 }
 
 std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plugin, juce::String& error,
@@ -90,6 +101,7 @@ EditorWindow::~EditorWindow()
 {
     close();
     pump (20);
+    releaseSpareKeys();
 }
 
 void EditorWindow::close()
@@ -223,12 +235,12 @@ bool EditorWindow::movePointerAway()
     return moveTo ({ editor->getWidth() + 8, editor->getHeight() + 8 });
 }
 
-bool EditorWindow::button (bool down)
+bool EditorWindow::button (bool down, unsigned int number)
 {
     auto* display = hostDisplay();
     if (display == nullptr)
         return false;
-    XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+    XTestFakeButtonEvent (display, number, down ? True : False, CurrentTime);
     XFlush (display);
     pump (15);
     return true;
@@ -291,8 +303,15 @@ bool EditorWindow::typeText (const juce::String& text)
     const auto shift = XKeysymToKeycode (display, XK_Shift_L);
     for (auto character : text)
     {
-        if (character < 0x20 || character > 0x7e)
+        if (character < 0x20 || (character >= 0x7f && character < 0xa0))
             return false;
+        if (character > 0x7e)
+        {
+            const auto spare = spareKeyFor (character);
+            if (spare == 0 || ! key (spare, true) || ! key (spare, false))
+                return false;
+            continue;
+        }
         // Printable ASCII characters are their own X key symbols.
         const auto symbol = (KeySym) character;
         const auto keycode = XKeysymToKeycode (display, symbol);
@@ -308,6 +327,56 @@ bool EditorWindow::typeText (const juce::String& text)
     }
     pump (30);
     return true;
+}
+
+unsigned int EditorWindow::spareKeyFor (juce::juce_wchar character)
+{
+    if (const auto found = spareKeys.find (character); found != spareKeys.end())
+        return found->second;
+
+    auto* display = hostDisplay();
+    int first = 0, last = 0, perKeycode = 0;
+    XDisplayKeycodes (display, &first, &last);
+    auto* map = XGetKeyboardMapping (display, (KeyCode) first, last - first + 1, &perKeycode);
+    if (map == nullptr)
+        return 0;
+
+    // The highest keycode that carries no symbol at all.
+    unsigned int spare = 0;
+    for (int keycode = last; keycode >= first && spare == 0; --keycode)
+    {
+        const auto* symbols = map + (keycode - first) * perKeycode;
+        if (std::all_of (symbols, symbols + perKeycode, [] (KeySym s) { return s == NoSymbol; }))
+            spare = (unsigned int) keycode;
+    }
+    XFree (map);
+    if (spare == 0)
+        return 0;
+
+    // X's key symbol for a Unicode character; Latin-1 characters are their own. The key
+    // keeps it until the window closes: Xlib reads a changed map only when it next turns
+    // a key into text, so a key changed again before the plug-in read it would type the
+    // later character.
+    const auto symbol = (KeySym) (character <= 0xff ? character : 0x01000000 | character);
+    KeySym symbols[] = { symbol, symbol };
+    XChangeKeyboardMapping (display, (int) spare, 2, symbols, 1);
+    XSync (display, False);
+    spareKeys[character] = spare;
+    return spare;
+}
+
+void EditorWindow::releaseSpareKeys()
+{
+    auto* display = hostDisplay();
+    if (display == nullptr)
+        return;
+    for (const auto& entry : spareKeys)
+    {
+        KeySym none[] = { NoSymbol, NoSymbol };
+        XChangeKeyboardMapping (display, (int) entry.second, 2, none, 1);
+    }
+    XSync (display, False);
+    spareKeys.clear();
 }
 
 bool EditorWindow::waitUntilSettled (int timeoutMs, int intervalMs)
@@ -346,6 +415,14 @@ bool EditorWindow::click (juce::Point<int> position, int clicks)
     for (int i = 0; i < clicks; ++i)
         if (! button (true) || ! button (false))
             return false;
+    pump (60);
+    return true;
+}
+
+bool EditorWindow::rightClick (juce::Point<int> position)
+{
+    if (! moveTo (position) || ! button (true, 3) || ! button (false, 3))
+        return false;
     pump (60);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 
 // The plug-in's editor in a real top-level window on the X display, as a host
@@ -15,7 +16,9 @@ class EditorWindow
 public:
     // Makes Xlib thread-safe and X errors non-fatal (no window manager runs
     // under Xvfb, and Xlib's default handler would end the process). JUCE does
-    // this only for a JUCEApplication.
+    // this only for a JUCEApplication. Also makes the process's locale one of
+    // UTF-8: Xlib turns the keys JUCE reads into text only in the locale's
+    // character set.
     static void prepareDisplay();
 
     // Opens the plug-in's editor with its top left at `position` on the screen;
@@ -48,6 +51,9 @@ public:
     // coordinates), clicks times in quick succession.
     bool click (juce::Point<int> position, int clicks = 1);
 
+    // Presses and releases the right button at a point of the window.
+    bool rightClick (juce::Point<int> position);
+
     // Presses at one point, moves through the path and releases at its end.
     bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
 
@@ -63,7 +69,9 @@ public:
     // unknown key.
     bool pressKey (const juce::String& combination);
 
-    // Types printable ASCII text key by key, with shift where the keyboard needs it.
+    // Types text key by key: ASCII with the keyboard's own keys (shift where it
+    // needs it), any other character on a spare key given that character for
+    // the moment. False for a control character.
     bool typeText (const juce::String& text);
 
     // Pumps until two captures in a row, `intervalMs` apart, are identical, so a
@@ -81,9 +89,13 @@ private:
     explicit EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor);
 
     bool moveTo (juce::Point<int> position);
-    bool button (bool down);
+    bool button (bool down, unsigned int number = 1);
     bool key (unsigned int keycode, bool down);
+    // A keycode that types `character`, given it on first use; 0 when none is free.
+    unsigned int spareKeyFor (juce::juce_wchar character);
+    void releaseSpareKeys();
     unsigned long windowId() const;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::map<juce::juce_wchar, unsigned int> spareKeys;
 };

@@ -31,7 +31,8 @@ namespace
         "  --click X,Y            click the editor at X,Y before the picture; repeatable, in order\n"
         "  --double-click X,Y     double-click the editor at X,Y before the picture\n"
         "  --drag X,Y:X,Y         drag across the editor before the picture\n"
-        "  --playing              keep playing the signal while the editor shows\n"
+        "  --playing              keep playing the signal while the editor shows (with\n"
+        "                         --editor-shot or --journey)\n"
         "  --settle MS            let the editor run this long before the picture (default 500)\n"
         "  --journey FILE         drive the editor through the steps of FILE, one a line (needs an X\n"
         "                         display); --journey-out names the folder for what it writes:\n"
@@ -39,13 +40,15 @@ namespace
         "                         parameters.txt after the journey (the plug-in's state as XML; each\n"
         "                         parameter's ID, name, normalised value and text, tab-separated), and the\n"
         "                         pictures its \"shot\" steps take. Steps (window coordinates):\n"
-        "                           click X,Y | double-click X,Y | drag X,Y:X,Y | hover X,Y\n"
+        "                           click X,Y | double-click X,Y | right-click X,Y | drag X,Y:X,Y\n"
+        "                           hover X,Y\n"
         "                           key [ctrl+|shift+|alt+]NAME (X key names: Return, Escape, a)\n"
-        "                           type TEXT | shot NAME (NAME.png) | away (pointer off the window)\n"
+        "                           type TEXT (UTF-8) | shot NAME (NAME.png) | away (pointer off the window)\n"
         "                           state NAME (state-NAME.xml and parameters-NAME.txt, window open)\n"
         "                           reopen (close the window and open a new one)\n"
         "                           wait-change X,Y,W,H (until that area changes, at most 3 s)\n"
-        "                         Each step waits until the window stops changing.\n"
+        "                         Each step waits until the window stops changing; with --playing,\n"
+        "                         whose playheads never stop, it lets the window run for 300 ms.\n"
         "  --journey-out DIR      where a journey writes (default: the current folder)\n";
 
     struct Options
@@ -212,7 +215,7 @@ namespace
             JourneyStep step { line.upToFirstOccurrenceOf (" ", false, false),
                                line.fromFirstOccurrenceOf (" ", false, false).trimStart(), {}, {}, {} };
             auto ok = true;
-            if (step.verb == "click" || step.verb == "double-click" || step.verb == "hover")
+            if (step.verb == "click" || step.verb == "double-click" || step.verb == "right-click" || step.verb == "hover")
                 ok = parsePoint (step.argument, step.from);
             else if (step.verb == "drag")
                 ok = parsePoint (step.argument.upToFirstOccurrenceOf (":", false, false), step.from)
@@ -255,7 +258,7 @@ namespace
     }
 
     // Opens the editor, drives it through the journey's steps and writes what it found.
-    bool runJourney (HostSession& session, const Options& o)
+    bool runJourney (HostSession& session, const Options& o, const juce::AudioBuffer<float>& input)
     {
         std::vector<JourneyStep> steps;
         juce::String error;
@@ -264,6 +267,19 @@ namespace
             std::cerr << "trellum-host: " << (error.isEmpty() ? "cannot create " + o.journeyOut.getFullPathName() : error) << "\n";
             return false;
         }
+
+        std::unique_ptr<BackgroundPlayback> playback;
+        if (o.keepPlaying)
+            playback = std::make_unique<BackgroundPlayback> (session, input, o.block);
+
+        // While playing, the playheads keep the window changing: it runs for a while instead.
+        const auto settle = [&] (EditorWindow& window, int timeoutMs)
+        {
+            if (playback != nullptr)
+                EditorWindow::pump (300);
+            else
+                window.waitUntilSettled (timeoutMs);
+        };
 
         auto open = [&]
         {
@@ -274,7 +290,7 @@ namespace
                 return std::unique_ptr<EditorWindow>();
             }
             window->movePointerAway();
-            window->waitUntilSettled (5000);
+            settle (*window, 5000);
             return window;
         };
 
@@ -287,6 +303,8 @@ namespace
             auto ok = true;
             if (step.verb == "click" || step.verb == "double-click")
                 ok = window->click (step.from, step.verb == "click" ? 1 : 2);
+            else if (step.verb == "right-click")
+                ok = window->rightClick (step.from);
             else if (step.verb == "drag")
                 ok = window->drag (step.from, step.to);
             else if (step.verb == "hover")
@@ -318,11 +336,12 @@ namespace
                 std::cerr << "trellum-host: journey step failed: " << step.verb << " " << step.argument << "\n";
                 return false;
             }
-            window->waitUntilSettled();
+            settle (*window, 3000);
         }
 
         window.reset();
         EditorWindow::pump (50);
+        playback.reset();
         return writeStateAndParameters (session, o.journeyOut, {});
     }
 
@@ -400,7 +419,7 @@ namespace
 
         if (o.editorShot != juce::File() && ! shootEditor (*session, o, input))
             return 1;
-        if (o.journey != juce::File() && ! runJourney (*session, o))
+        if (o.journey != juce::File() && ! runJourney (*session, o, input))
             return 1;
 
         if (o.saveState != juce::File())

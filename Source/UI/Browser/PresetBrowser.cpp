@@ -1,5 +1,7 @@
 #include "UI/Browser/PresetBrowser.h"
 
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetScanner.h"
 #include "Processor/TrellumAudioProcessor.h"
 #include "UI/Browser/BrowserPanelColours.h"
 #include "UI/Browser/PresetIdentity.h"
@@ -96,12 +98,15 @@ PresetBrowser::PresetBrowser (TrellumAudioProcessor& p)
         processor.getPresetManager(),
         [this] (const juce::String& file, const juce::ValueTree& stored) { adoptReadBaseline (file, stored); });
 
-    // Opening the editor reads no preset file and costs the same whatever the
-    // library holds: the factory presets and the current preset's entry, as
-    // far as it is known. The rest comes when the browser is shown.
+    // Opening the editor reads no preset file on the message thread and costs
+    // the same whatever the library holds: the factory presets and the current
+    // preset's entry, as far as it is known. The whole list follows from the
+    // loader's thread, browser shown or not: Previous and Next walk it, and a
+    // restored preset takes its place in it.
     const auto list = processor.getPresetManager().getFactoryPresetsAndCurrent();
-    adoptList (list, buildListSignature (list));
+    adoptList (list, buildListSignature (list), false);
     syncToProcessorPreset();
+    listLoader->request();
 }
 
 PresetBrowser::~PresetBrowser()
@@ -172,6 +177,8 @@ void PresetBrowser::configureButton (juce::TextButton& button, const juce::Strin
     button.setButtonText (text);
     button.setTooltip (tooltip);
     button.onClick = std::move (action);
+    // A click leaves the keyboard focus where it was: Return must not press the button again.
+    button.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (button);
 }
 
@@ -433,7 +440,11 @@ void PresetBrowser::visibilityChanged()
 
     const auto row = juce::isPositiveAndBelow (currentRow, visiblePresets.size()) ? currentRow : keyboardRow;
     if (juce::isPositiveAndBelow (row, visiblePresets.size()))
+    {
         presetList.selectRow (row);
+        // The row may be selected already (refreshList selects without scrolling).
+        scrollSelectedRowIntoView();
+    }
 
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != &presetList && ! presetList.isParentOf (focused))
@@ -479,6 +490,39 @@ void PresetBrowser::refreshPresetListInBackground()
     rescanPresetListInBackground();
 }
 
+void PresetBrowser::showOwnWrite()
+{
+    // The store's listings hold the write already: a scan that began before
+    // it is older than what shows now.
+    shownTicket = ++listTickets;
+
+    juce::Array<PresetInfo> known;
+    if (! processor.getPresetManager().getKnownPresets (known))
+    {
+        // A folder not scanned yet in this process keeps the rows it shows
+        // until the loader's list comes.
+        juce::Array<PresetInfo> listing;
+        const bool packsKnown = findKnownPresetListing (getPacksFolder(), listing);
+        const bool userKnown = findKnownPresetListing (getUserPresetsFolder(), listing);
+
+        juce::Array<PresetInfo> merged;
+        for (const auto source : { PresetSource::factory, PresetSource::pack, PresetSource::user })
+        {
+            const bool fromStore = source == PresetSource::factory || (source == PresetSource::pack ? packsKnown : userKnown);
+            for (const auto& entry : fromStore ? known : allPresets)
+                if (entry.source == source)
+                    merged.add (entry);
+        }
+        known = std::move (merged);
+    }
+
+    const auto signature = buildListSignature (known);
+    if (signature != listSignature)
+        adoptList (known, signature);
+
+    rescanPresetListInBackground();
+}
+
 void PresetBrowser::rescanPresetListInBackground()
 {
     listLoader->request();
@@ -499,27 +543,66 @@ void PresetBrowser::adoptKnownList()
 
 void PresetBrowser::adoptLoadedList (const PresetListLoader::Result& loaded)
 {
-    if (loaded.ticket <= shownTicket)
-        return;
+    // A list older than the one shown is not taken; the store's current preset
+    // may still have changed with it.
+    if (loaded.ticket > shownTicket)
+    {
+        shownTicket = loaded.ticket;
+        if (loaded.signature != listSignature)
+            adoptList (loaded.list, loaded.signature);
+        else
+            wholeListArrived();
+    }
 
-    shownTicket = loaded.ticket;
-    if (loaded.signature == listSignature)
-        return;
+    followStoreIdentity();
+}
 
-    adoptList (loaded.list, loaded.signature);
+void PresetBrowser::followStoreIdentity()
+{
+    const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
+    const bool same = hasCurrentPreset.load() && currentPreset.source == storeCurrent.source
+                      && currentPreset.id == storeCurrent.id && currentPreset.name == storeCurrent.name
+                      && currentPreset.index == storeCurrent.index && isSamePresetFile (currentPreset.file, storeCurrent.file);
 
-    // A current preset restored before its folder was scanned has a row now.
-    if (! hasCurrentPreset.load())
+    // A preset restored before its folder was listed has its entry now.
+    const bool entryArrived = same && indexOfPreset (currentPreset) < 0
+                              && findPresetEntry (allPresets, storeCurrent.source, storeCurrent.id, storeCurrent.file,
+                                                  storeCurrent.name, storeCurrent.index) >= 0;
+
+    if (! same || entryArrived)
         syncToProcessorPreset();
 }
 
-void PresetBrowser::adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature)
+void PresetBrowser::adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature, bool whole)
 {
     allPresets = list;
     listSignature = signature;
     rebuildFilterColumn();
     applyFilters();
     refreshList();
+
+    if (whole)
+        wholeListArrived();
+    else
+        listIsWhole = false;
+}
+
+void PresetBrowser::wholeListArrived()
+{
+    listIsWhole = true;
+    if (pendingSteps == 0)
+        return;
+
+    // After whatever adopted the list has finished with it.
+    juce::Component::SafePointer<PresetBrowser> safe (this);
+    juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->runPendingSteps(); });
+}
+
+void PresetBrowser::scrollSelectedRowIntoView()
+{
+    const auto row = presetList.getSelectedRow();
+    if (juce::isPositiveAndBelow (row, visiblePresets.size()))
+        presetList.scrollToEnsureRowIsOnscreen (row);
 }
 
 void PresetBrowser::applyThemeColours()

@@ -6,6 +6,7 @@
 #include "UI/Browser/BrowserSourceSwitch.h"
 #include "UI/Browser/PresetListLoader.h"
 #include "UI/Browser/PresetStateReader.h"
+#include "UI/Browser/ThrottledCheck.h"
 #include "UI/Theme/DebugRectProvider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,8 +95,7 @@ public:
     // Entry points for the editor.
 
     // Takes the store's list (rescanning the folders when files changed on disk)
-    // and refreshes the panel, on the calling thread: for the browser's own
-    // writes, whose result must show at once.
+    // and refreshes the panel, on the calling thread.
     void reloadPresetList();
     // The same, but only when the list's signature changed; true when it did.
     bool refreshPresetListIfChanged();
@@ -117,6 +117,12 @@ public:
     void markCurrentPresetEdited();
     // Compares the processor's state with the baseline again.
     void refreshFromProcessorState();
+    // The same, soon, for a change that may have brought the processor back to
+    // the preset (undo, redo, a dropped pattern edit, a parameter change):
+    // requests that come faster than one comparison every editedCheckIntervalMs
+    // share one. Message thread.
+    void requestEditedCheck();
+    static constexpr double editedCheckIntervalMs = 50.0;
     // Compares a state the caller took from the processor with the baseline and
     // sets the edited mark. A mark set meanwhile on another thread is never lost:
     // the state handed in may predate the change behind it.
@@ -130,7 +136,12 @@ public:
     // The toolbar's previous (-1) and next (+1): the neighbour of the current
     // preset among all presets, whatever the tab, filters and search; wraps at
     // both ends. Asks "Unsaved Changes" first when the current preset is edited.
+    // Before the whole list has arrived, a step that leaves the factory presets
+    // waits for it.
     void loadAdjacentPreset (int direction);
+    // Whether the list holds every preset, not only the factory presets and
+    // the current one that the browser starts with.
+    bool hasWholeList() const noexcept { return listIsWhole; }
     // The toolbar's Init: the factory preset "factory.default" (catalogue entry 0
     // when that id is missing), behind the same question. The editor sets
     // adoptLiveStateAsBaseline first.
@@ -225,9 +236,18 @@ private:
                           std::function<void()> action);
     void layoutFilterColumn();
     juce::Array<PresetInfo> takeStoreList();
-    void adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature);
+    void adoptList (const juce::Array<PresetInfo>& list, const juce::String& signature, bool whole = true);
     void adoptKnownList();
+    // After a save, rename or delete through the store: the list as the store
+    // knows it at once (its listings take in its own writes), then a rescan
+    // on the loader's thread. The message thread walks no folder.
+    void showOwnWrite();
     void adoptLoadedList (const PresetListLoader::Result& loaded);
+    // Syncs to the store's current preset when the store has changed it (a
+    // restored preset put in its place by the list).
+    void followStoreIdentity();
+    void wholeListArrived();
+    void scrollSelectedRowIntoView();
     void repaintRow (int row);
 
     // List (PresetBrowserList.cpp)
@@ -255,6 +275,10 @@ private:
     bool differsFromBaseline (const juce::ValueTree& state);
     void rebaselineAfterLoad (bool adoptLiveState);
     void deliverEditedMark();
+    // The requested comparison; none while a load waits for its settled call,
+    // which compares with the new preset itself.
+    void checkEdited();
+    bool isLoadSettled() const noexcept { return settledGeneration == loadGeneration; }
     void updateCurrentPresetTags (const juce::ValueTree& state);
     void copyTagsFromCurrentPreset();
 
@@ -275,6 +299,9 @@ private:
     bool toggleFavorite (int row);
     void loadRandomFactoryPreset();
     int indexOfPreset (const PresetInfo& entry) const;
+    int adjacentPresetPosition() const;
+    void walkPresets (int steps);
+    void runPendingSteps();
     PresetInfo makeFactoryEntry (int catalogueIndex) const;
 
     // Save, rename and delete (PresetBrowserSaving.cpp)
@@ -315,10 +342,15 @@ private:
     int hoverRow = -1;
     juce::Point<int> lastMouse { -9999, -9999 };
     juce::String listSignature;
+    bool listIsWhole = false;
+    // Previous and Next pressed before the whole list arrived, summed.
+    int pendingSteps = 0;
 
     PresetInfo currentPreset;
     int currentRow = -1;
     juce::int64 loadGeneration = 0;
+    // The generation of the last load whose settled call rebaselined.
+    juce::int64 settledGeneration = 0;
     PresetTags currentPresetTags;
     juce::ValueTree baselineState;
     juce::ValueTree baselineComparable;
@@ -330,6 +362,7 @@ private:
     // Notices preset files added, removed or changed on disk behind the store's back.
     PresetFolderWatch folderWatch;
     EditedMarkUpdate editedMarkUpdate { *this };
+    ThrottledCheck editedCheck { [this] { checkEdited(); }, editedCheckIntervalMs };
 
     // Lists are numbered when their building begins; a list older than the one
     // shown is not adopted.

@@ -1,6 +1,7 @@
 #include "UI/Browser/PresetBrowser.h"
 
 #include "Patterns/VolumePattern.h"
+#include "Presets/PresetFolders.h"
 #include "Processor/TrellumAudioProcessor.h"
 #include "Shared/ParameterIds.h"
 #include "UI/Browser/ComparablePresetState.h"
@@ -260,6 +261,17 @@ void PresetBrowser::refreshFromProcessorState()
     updateEditedFlag (live);
 }
 
+void PresetBrowser::requestEditedCheck()
+{
+    editedCheck.request();
+}
+
+void PresetBrowser::checkEdited()
+{
+    if (isLoadSettled())
+        refreshFromProcessorState();
+}
+
 void PresetBrowser::syncToProcessorPreset()
 {
     const auto storeCurrent = processor.getPresetManager().getCurrentPreset();
@@ -271,9 +283,20 @@ void PresetBrowser::syncToProcessorPreset()
     // the row shows it only when the filters let it through.
     const auto index = findPresetEntry (allPresets, storeCurrent.source, storeCurrent.id, storeCurrent.file,
                                         storeCurrent.name, storeCurrent.index);
-    hasCurrentPreset.exchange (index >= 0);
+
+    // A pack or user preset that the list does not hold yet (it has not
+    // arrived, or the store has yet to look the preset up in it) is shown as
+    // the store names it until it does.
+    const bool provisional = index < 0 && storeCurrent.id.isNotEmpty() && storeCurrent.source != PresetSource::factory
+                             && (! listIsWhole || processor.getPresetManager().isCurrentPresetUnverified());
+
+    hasCurrentPreset.exchange (index >= 0 || provisional);
     if (index >= 0)
         currentPreset = allPresets[index];
+    else if (provisional)
+        currentPreset = PresetInfo (storeCurrent.name, storeCurrent.source == PresetSource::user ? userPackName : "",
+                                    storeCurrent.source, storeCurrent.index, storeCurrent.file, storeCurrent.id,
+                                    storeCurrent.displayId, -1, false, false, false, false, false, false, {}, {});
 
     currentRow = index >= 0 ? findVisibleRow (currentPreset) : -1;
 

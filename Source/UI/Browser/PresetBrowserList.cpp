@@ -90,7 +90,8 @@ void PresetBrowser::refreshList()
         presetList.deselectAllRows();
     }
 
-    const bool writable = hasCurrent && currentPreset.source != PresetSource::factory;
+    // A preset restored before its folder was listed may have no file yet.
+    const bool writable = hasCurrent && currentPreset.source != PresetSource::factory && currentPreset.file.isNotEmpty();
     saveButton.setEnabled (writable);
     saveAsButton.setEnabled (hasCurrent);
     renameButton.setEnabled (writable);

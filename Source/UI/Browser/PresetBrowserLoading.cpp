@@ -7,6 +7,11 @@
 
 void PresetBrowser::requestLoadPreset (const PresetInfo& entry, bool closeAfterLoad, bool force)
 {
+    // The quick mark may stand for a change that has been taken back since:
+    // the question is asked only when the state still differs.
+    if (currentPresetEdited.load() && isLoadSettled())
+        updateEditedFlag (createLiveState());
+
     const bool edited = currentPresetEdited.load();
     const bool isCurrent = hasCurrentPreset.load() && isSamePreset (entry, currentPreset);
 
@@ -80,13 +85,16 @@ void PresetBrowser::loadSettledCallback (juce::Component::SafePointer<PresetBrow
 {
     // Only the latest of several quick loads sets the baseline.
     if (browser != nullptr && browser->loadGeneration == generation)
+    {
+        browser->settledGeneration = generation;
         browser->rebaselineAfterLoad (adoptLiveState);
+    }
 }
 
 void PresetBrowser::showLoadFailed()
 {
     showAlert ("Load Failed", "The preset could not be loaded. The file may be missing or unreadable.");
-    reloadPresetList();
+    refreshPresetListInBackground();
     refreshList();
 }
 
@@ -120,6 +128,13 @@ bool PresetBrowser::toggleFavorite (int row)
     }
     // The star under the pointer now does the opposite: its help says so at once.
     updateListTooltip();
+
+    // Said once: the store hands the kept file over only once.
+    const auto kept = store.takeSetAsideFavoritesFile();
+    if (kept != juce::File())
+        showAlert ("Favorites File Replaced",
+                   "The favorites file could not be read. It was kept as \"" + kept.getFileName()
+                       + "\", and a new one was started with the favorites that could be recovered.");
     return true;
 }
 
@@ -155,10 +170,32 @@ void PresetBrowser::loadDefaultPreset()
 
 void PresetBrowser::loadAdjacentPreset (int direction)
 {
-    const auto n = allPresets.size();
-    if (n == 0)
-        return;
+    const auto step = direction > 0 ? 1 : -1;
 
+    if (! listIsWhole)
+    {
+        // The list begins with the factory presets, which it always holds: a
+        // step from one to its neighbour needs no more of it. Any other step
+        // waits for the whole list, as do the steps after a waiting one.
+        int factoryCount = 0;
+        while (factoryCount < allPresets.size() && allPresets.getReference (factoryCount).source == PresetSource::factory)
+            ++factoryCount;
+
+        const auto position = adjacentPresetPosition();
+        const auto target = position + step;
+        if (pendingSteps != 0 || position < 0 || position >= factoryCount || target < 0 || target >= factoryCount)
+        {
+            pendingSteps += step;
+            listLoader->request();
+            return;
+        }
+    }
+
+    walkPresets (step);
+}
+
+int PresetBrowser::adjacentPresetPosition() const
+{
     int position = hasCurrentPreset.load() ? indexOfPreset (currentPreset) : -1;
 
     if (position < 0)
@@ -171,13 +208,28 @@ void PresetBrowser::loadAdjacentPreset (int direction)
     if (position < 0 && juce::isPositiveAndBelow (keyboardRow, visiblePresets.size()))
         position = indexOfPreset (visiblePresets.getReference (keyboardRow));
 
-    int target = 0;
-    if (direction <= 0)
-        target = position < 0 ? n - 1 : (n - 1 + position) % n;
-    else
-        target = position < 0 ? 0 : (position + 1) % n;
+    return position;
+}
 
+void PresetBrowser::walkPresets (int steps)
+{
+    const auto n = allPresets.size();
+    if (n == 0 || steps == 0)
+        return;
+
+    // With no known position, forward starts before the first entry and back
+    // at the first, so that one step reaches the first or the last.
+    auto position = adjacentPresetPosition();
+    if (position < 0)
+        position = steps > 0 ? -1 : 0;
+
+    const auto target = ((position + steps) % n + n) % n;
     requestLoadPreset (allPresets[target], false, false);
+}
+
+void PresetBrowser::runPendingSteps()
+{
+    walkPresets (std::exchange (pendingSteps, 0));
 }
 
 int PresetBrowser::indexOfPreset (const PresetInfo& entry) const

@@ -155,8 +155,8 @@ void PresetBrowser::savePresetChecked (const juce::String& name, const juce::Str
     // Is there a preset of that name already, or a file in the way? The file
     // that would be replaced decides, and with it the id it holds.
     auto& store = processor.getPresetManager();
-    const auto candidates = finalPack == userPackName ? store.scanUserPresets() : store.scanPackPresets();
     const auto target = store.getPresetFile (finalName, finalPack);
+    const auto candidates = store.getPresetsBeside (target);
 
     const PresetInfo* existing = nullptr;
     for (const auto& entry : candidates)
@@ -229,8 +229,8 @@ bool PresetBrowser::writePreset (const juce::String& name, const juce::String& i
         return false;
 
     // The written preset as the store lists it, so that its index and file are the store's.
-    const auto written = toUser ? store.scanUserPresets() : store.scanPackPresets();
     const auto target = over != juce::File() ? over : store.getPresetFile (name, pack);
+    const auto written = store.getPresetsBeside (target);
     const PresetInfo* found = nullptr;
 
     for (const auto& entry : written)
@@ -271,7 +271,7 @@ void PresetBrowser::onSaveFinished (bool ok)
         return;
     }
 
-    reloadPresetList();
+    showOwnWrite();
     syncToProcessorPreset();
 }
 
@@ -328,7 +328,7 @@ void PresetBrowser::renameFinished (bool ok, const juce::File& oldFile)
         showAlert ("Rename Failed", "The preset was saved under the new name, but the old file could not be removed. "
                                     "Delete it manually to avoid a duplicate.");
 
-    reloadPresetList();
+    showOwnWrite();
     syncToProcessorPreset();
 }
 
@@ -365,7 +365,7 @@ void PresetBrowser::deleteConfirmed (bool ok, const juce::File& file)
     // The list drops the deleted row even when the fallback load fails; the
     // browser then has no current preset rather than one whose file is gone.
     const bool loaded = loadIntoProcessor (makeFactoryEntry (0));
-    reloadPresetList();
+    showOwnWrite();
     syncToProcessorPreset();
 
     if (loaded && onPatternLibraryChanged != nullptr)

@@ -178,6 +178,8 @@ void PresetBrowser::searchTextChanged()
     searchEditor->updateClearButtonSpace();
     applyFilters();
     refreshList();
+    // The list has changed under the pointer: the current row, back in it, shows.
+    scrollSelectedRowIntoView();
 }
 
 void PresetBrowser::searchEscapePressed()

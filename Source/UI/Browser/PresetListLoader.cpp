@@ -12,7 +12,8 @@ PresetListLoader::~PresetListLoader()
 {
     signalThreadShouldExit();
     notify();
-    // A scan under way stops at its next file (PresetScanCache::factsOf).
+    // A scan under way stops at its next folder (findPresetFilesBelow) or
+    // file (PresetScanCache::factsOf).
     stopThread (-1);
     cancelPendingUpdate();
 }
@@ -40,8 +41,13 @@ void PresetListLoader::run()
         Result fresh;
         fresh.ticket = ++tickets;
 
-        // Files copied in, removed or changed by anyone else show up here.
-        if (folderWatch.hasChanged())
+        // Files copied in, removed or changed by anyone else show up here. The
+        // first look has nothing to compare with: it throws away a cached
+        // list, but not a rebuild under way on another thread, which is as
+        // fresh as this look and is waited for rather than done twice.
+        const bool firstLook = ! watched;
+        watched = true;
+        if (folderWatch.hasChanged() && (! firstLook || store.isPresetListCached()))
             store.invalidatePresetList();
 
         fresh.list = store.getAllPresets();

@@ -48,6 +48,7 @@ private:
 
     // Used on the loader's thread only.
     PresetFolderWatch folderWatch;
+    bool watched = false;
 
     std::atomic<bool> requested { false };
     juce::CriticalSection resultLock;

@@ -3,6 +3,7 @@
 #include "Processor/TrellumAudioProcessor.h"
 #include "Shared/ParameterIds.h"
 #include "UI/Theme/ButtonColours.h"
+#include "UI/Theme/FocusOutline.h"
 #include "UI/Theme/IconRegistry.h"
 
 namespace
@@ -13,6 +14,8 @@ constexpr float iconSide = 9.0f;
 BypassBlock::VerticalBypassButton::VerticalBypassButton()
     : juce::Button ("Global Bypass")
 {
+    // A click leaves the keyboard focus where it was: Return must not press the button again.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 juce::Rectangle<float> BypassBlock::VerticalBypassButton::getIconArea() const
@@ -38,6 +41,8 @@ void BypassBlock::VerticalBypassButton::paintButton (juce::Graphics& g, bool hig
     g.setColour (colours.border);
     g.drawRect (inner, 1.0f);
     drawIcon (g, "power", getIconArea(), colours.text.withAlpha ((juce::uint8) 0xff));
+    if (FocusOutline::isShownOn (*this))
+        FocusOutline::draw (g, getLocalBounds());
 }
 
 void BypassBlock::VerticalBypassButton::getDebugRects (juce::Array<juce::Rectangle<int>>& rects) const

@@ -64,6 +64,8 @@ SequencerBlock::SequencerBlock (TrellumAudioProcessor& p) : processor (p)
     makeTransparent (seqButton);
     seqButton.setTooltip ("Turn the 8-step sequencer on or off.");
     seqButton.onClick = [this] { if (onToggleSequencer) onToggleSequencer(); };
+    // A click leaves the keyboard focus where it was: Return must not press the button again.
+    seqButton.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (seqButton);
     if (auto* parameter = findParameter (ParameterIds::stepSequencerEnabled))
     {
@@ -87,6 +89,7 @@ SequencerBlock::SequencerBlock (TrellumAudioProcessor& p) : processor (p)
     for (auto* button : { &randomButton, &resetButton })
     {
         makeTransparent (*button);
+        button->setMouseClickGrabsKeyboardFocus (false);
         setButtonEnabled (*button, false);
     }
     randomButton.setTooltip ("Put a random pattern on every step.");

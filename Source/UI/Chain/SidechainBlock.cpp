@@ -26,6 +26,7 @@ SidechainBlock::SidechainBlock (TrellumAudioProcessor& owner)
     scButton.setToggleState (false, juce::dontSendNotification);
     scButton.setTooltip ("Turn the sidechain on or off.");
     scButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    scButton.setMouseClickGrabsKeyboardFocus (false);
     scButton.onClick = [this] { refreshEnabledLook (scButton.getToggleState()); };
     addAndMakeVisible (scButton);
 
@@ -63,6 +64,7 @@ SidechainBlock::SidechainBlock (TrellumAudioProcessor& owner)
     limiterButton.setTooltip ("Limit the output.");
     limiterButton.setClickingTogglesState (true);
     limiterButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    limiterButton.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (limiterButton);
 
     if (auto* enabled = state.getParameter (ParameterIds::sidechainEnabled))

@@ -3,6 +3,7 @@
 #include "Network/NetworkRequestRegistry.h"
 #include "Presets/PresetParameters.h"
 #include "Processor/TrellumAudioProcessor.h"
+#include "UI/Layout/EditorFocusTraverser.h"
 #include "UI/Layout/EditorLayout.h"
 #include "UI/Theme/ThemeManager.h"
 #include "UI/Theme/ThemePalette.h"
@@ -73,6 +74,9 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
             component->setLookAndFeel (&lookAndFeel);
 
     presetBrowser.modalHost = &modal;
+    // Keyboard focus moves among the editor's own controls and, while a dialog
+    // shows, only inside the dialog; no control takes it when the window is activated.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     modal.onVisibilityChanged = [this] (bool visible) { onModalVisibilityChanged (visible); };
     Theme::Manager::getInstance().addChangeListener (this);
     processor.getUndoManager().addChangeListener (this);
@@ -96,6 +100,7 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
     processor.addListener (this);
 
     lastLibraryRevision = processor.getLibraryRevision();
+    lastIdentityRevision = processor.getPresetManager().getIdentityRevision();
     lastLiveChangeCount = processor.getLiveChangeCount();
     audioRunning = processor.isPlaybackActive();
     timer.start (*this, timerHz);
@@ -166,6 +171,11 @@ void EditorComponent::visibilityChanged()
         patternController.refreshEditorLive (false);
         audioRunning = false;
     }
+}
+
+std::unique_ptr<juce::ComponentTraverser> EditorComponent::createKeyboardFocusTraverser()
+{
+    return std::make_unique<EditorFocusTraverser> (modal);
 }
 
 void EditorComponent::paint (juce::Graphics& g)

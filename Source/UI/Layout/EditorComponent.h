@@ -71,6 +71,7 @@ public:
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // One poll of the processor, on the frames of `timer`.
     void timerCallback();
@@ -242,8 +243,11 @@ private:
     juce::int64 sequencerStateKey = 0;
     int lastLiveChangeCount = 0;
     int lastLibraryRevision = 0;
+    juce::uint32 lastIdentityRevision = 0;
     bool audioRunning = false;
     std::atomic<bool> parameterChangedPending { true };
+    // A parameter that presets carry changed: the edited mark is compared again.
+    std::atomic<bool> editedCheckPending { false };
     // By the processor's parameter index: whether presets carry the parameter.
     // Bypass, ducking, limiter and live shuffle are the session's, not the preset's.
     std::array<bool, ParameterIds::numParameters> presetParameterAt {};

@@ -86,6 +86,14 @@ void EditorComponent::timerCallback()
         }
     }
 
+    // The store put a restored preset in its place in the list, or found it
+    // gone: the browser takes the list and the preset, the label follows.
+    if (const auto identity = processor.getPresetManager().getIdentityRevision(); identity != lastIdentityRevision)
+    {
+        lastIdentityRevision = identity;
+        presetBrowser.rescanPresetListInBackground();
+    }
+
     // Frames come a little early or late: judged exactly, about half of a
     // 30 Hz poll's frames would skip the display.
     if (const auto now = juce::Time::getMillisecondCounterHiRes(); FramePacer::hasElapsed (lastVisualiserMs, now, visualiserIntervalMs))
@@ -124,6 +132,8 @@ void EditorComponent::timerCallback()
     // Whichever of this tick and the async update takes the pending change
     // shows it in full, the preset line's edited mark included.
     const auto pending = parameterChangedPending.exchange (false);
+    if (editedCheckPending.exchange (false))
+        presetBrowser.requestEditedCheck();
     if (pending)
         refreshPresetLabel();
     if (playing || wasLive || pending || dragWire.isActive() || thumbnailClearPending)
@@ -146,6 +156,8 @@ void EditorComponent::handleAsyncUpdate()
     const auto stateChanged = stateChangedPending.exchange (false);
     const auto libraryChanged = libraryRefreshPending.exchange (false);
     const auto parameterChanged = parameterChangedPending.exchange (false);
+    if (editedCheckPending.exchange (false))
+        presetBrowser.requestEditedCheck();
 
     if (stateChanged)
     {

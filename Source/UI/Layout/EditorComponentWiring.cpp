@@ -93,6 +93,8 @@ void EditorComponent::clearCallbacks()
 //==============================================================================
 void EditorComponent::onPatternPanelLayoutChanged()
 {
+    // A slot closed with Cancel or Escape plays its stored pattern again.
+    presetBrowser.requestEditedCheck();
     refreshPresetLabel();
     if (isShowing())
         resized();
@@ -107,6 +109,7 @@ void EditorComponent::onPatternPresetRefresh()
 void EditorComponent::onPatternEdited()
 {
     presetBrowser.markCurrentPresetEdited();
+    presetBrowser.requestEditedCheck();
     refreshPresetLabel();
 }
 
@@ -120,8 +123,7 @@ void EditorComponent::onBrowserButton()
 {
     if (browserOpen)
     {
-        browserOpen = false;
-        resized();
+        onBrowserClosed();
         return;
     }
 
@@ -297,6 +299,8 @@ void EditorComponent::flushParameterHistory()
 
 void EditorComponent::refreshAfterUndoOrRedo()
 {
+    // A pattern step taken back changes no parameter: nothing else asks.
+    presetBrowser.requestEditedCheck();
     refreshPresetLabel();
     sequencerController.syncWithProcessor();
     syncActivePatternHighlight();
@@ -555,7 +559,10 @@ void EditorComponent::showSequencerLiveRandomizer()
 void EditorComponent::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
     if (index >= 0 && index < (int) presetParameterAt.size() && presetParameterAt[(size_t) index])
+    {
         presetBrowser.markCurrentPresetEdited();
+        editedCheckPending.store (true);
+    }
     parameterChangedPending.store (true);
     triggerAsyncUpdate();
 }

@@ -1,5 +1,7 @@
 #include "UI/Layout/EmbeddedModal.h"
 
+#include "UI/Layout/DialogFocusTraverser.h"
+#include "UI/Theme/FocusOutline.h"
 #include "UI/Theme/PaletteColour.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -34,6 +36,7 @@ EmbeddedModal::EmbeddedModal()
     setInterceptsMouseClicks (true, true);
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setOpaque (false);
 
     for (auto* label : { &titleLabel, &messageLabel, &detailLabel })
@@ -54,6 +57,7 @@ EmbeddedModal::EmbeddedModal()
 EmbeddedModal::~EmbeddedModal()
 {
     // A dialog still up is not answered: its owner is going away.
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     content.reset();
     fieldEditors.clear();
     buttonComponents.clear();
@@ -66,22 +70,23 @@ void EmbeddedModal::show (const Options& newOptions, ResultCallback newCallback)
     while (isVisible())
         finish (getDismissResult());
 
+    // Where the focus goes back to when the dialog closes: a part of this window only.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    focusBeforeDialog = focused != nullptr && getTopLevelComponent()->isParentOf (focused) ? focused : nullptr;
+
     tabAreas.clearQuick();
     keptFieldValues.clear();
     loadOptions (newOptions, std::move (newCallback));
 
+    holdingFocus = true;
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     setVisible (true);
     toFront (true);
     if (onVisibilityChanged)
         onVisibilityChanged (true);
     resized();
 
-    auto firstEditable = std::find_if (fieldEditors.begin(), fieldEditors.end(),
-                                       [] (ClearableEditor* editor) { return ! editor->isReadOnly(); });
-    if (firstEditable != fieldEditors.end())
-        (*firstEditable)->grabKeyboardFocus();
-    else
-        grabKeyboardFocus();
+    takeFocusInside();
 
     DebugOverlay::bringAllToFront();
 }
@@ -108,6 +113,9 @@ void EmbeddedModal::finish (int result)
     auto answer = std::move (callback);
     callback = nullptr;
 
+    holdingFocus = false;
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    giveFocusBack();
     setVisible (false);
     if (onVisibilityChanged)
         onVisibilityChanged (false);
@@ -247,9 +255,14 @@ void EmbeddedModal::buildButtons()
     buttonComponents.clear();
     const bool anyPrimary = std::any_of (options.buttons.begin(), options.buttons.end(),
                                          [] (const Button& button) { return button.primary; });
+    const int returnResult = getDefaultResult();
+    bool returnMarked = false;
     for (const auto& button : options.buttons)
     {
         auto* component = buttonComponents.add (std::make_unique<LeftOnlyTextButton> (button.label));
+        const bool answersReturn = options.returnConfirms && ! returnMarked && button.result == returnResult;
+        returnMarked = returnMarked || answersReturn;
+        FocusOutline::setReturnKeyButton (*component, answersReturn);
         if (button.primary || (! anyPrimary && ! button.destructive && button.result == options.defaultResult))
             component->getProperties().set ("buttonRole", "primary");
         else if (button.destructive)
@@ -439,6 +452,62 @@ bool EmbeddedModal::keyPressed (const juce::KeyPress& key)
         return true;
     }
     return false;
+}
+
+std::unique_ptr<juce::ComponentTraverser> EmbeddedModal::createKeyboardFocusTraverser()
+{
+    return std::make_unique<DialogFocusTraverser> (*this);
+}
+
+void EmbeddedModal::focusOfChildComponentChanged (FocusChangeType)
+{
+    keepFocusInside();
+}
+
+void EmbeddedModal::globalFocusChanged (juce::Component*)
+{
+    keepFocusInside();
+    // The mark of the button Return presses follows the focus.
+    for (auto* button : buttonComponents)
+        button->repaint();
+}
+
+void EmbeddedModal::takeFocusInside()
+{
+    if (! isShowing())
+        return;
+    auto firstEditable = std::find_if (fieldEditors.begin(), fieldEditors.end(),
+                                       [] (ClearableEditor* editor) { return ! editor->isReadOnly(); });
+    if (firstEditable != fieldEditors.end())
+        (*firstEditable)->grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+}
+
+void EmbeddedModal::keepFocusInside()
+{
+    if (! holdingFocus || ! isShowing())
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused == this || isParentOf (focused))
+        return;
+    // Focus behind the dialog, in this window; another window keeps what it took.
+    auto* window = getTopLevelComponent();
+    if (focused == window || window->isParentOf (focused))
+        takeFocusInside();
+}
+
+void EmbeddedModal::giveFocusBack()
+{
+    auto* before = focusBeforeDialog.get();
+    focusBeforeDialog = nullptr;
+    if (! hasKeyboardFocus (true))
+        return;
+    if (before != nullptr && before->isShowing() && before->isEnabled() && before->getWantsKeyboardFocus())
+        before->grabKeyboardFocus();
+    // Nothing to go back to: no control behind takes the focus in its stead.
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
 }
 
 int EmbeddedModal::tabIndexAt (juce::Point<int> position) const

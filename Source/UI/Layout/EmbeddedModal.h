@@ -17,9 +17,15 @@
 // text fields, optional content, detail text, a right-aligned row of buttons).
 // show() returns at once; the answer arrives later through the callback, on the
 // message thread, exactly once per dialog shown.
+//
+// While a dialog shows, the keyboard focus stays inside it: Tab cycles its own
+// controls, Return presses the focused button (else answers the default result),
+// Escape dismisses, and focus that lands behind the dialog is taken back. When it
+// closes, the focus goes back to where it was before, or nowhere.
 class EmbeddedModal : public juce::Component,
                       public DebugRectProvider,
-                      public DebugForegroundLayer
+                      public DebugForegroundLayer,
+                      private juce::FocusChangeListener
 {
 public:
     struct Field
@@ -97,6 +103,8 @@ public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     void getDebugRects (juce::Array<juce::Rectangle<int>>& rects) const override;
 
@@ -107,6 +115,11 @@ private:
     void buildButtons();
     void buildContent();
     int tabIndexAt (juce::Point<int> position) const;
+
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+    void takeFocusInside();
+    void keepFocusInside();
+    void giveFocusBack();
 
     Options options;
     ResultCallback callback;
@@ -119,6 +132,10 @@ private:
 
     juce::Rectangle<int> card, header;
     juce::Array<juce::Rectangle<int>> tabAreas;
+
+    // Set from show() to finish(): focus found behind the dialog is taken back.
+    bool holdingFocus = false;
+    juce::WeakReference<juce::Component> focusBeforeDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmbeddedModal)
 };

@@ -3,6 +3,8 @@
 LeftOnlyTextButton::LeftOnlyTextButton (const juce::String& caption)
     : juce::TextButton (caption)
 {
+    // A click leaves the keyboard focus where it was: Return must not press the button again.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 void LeftOnlyTextButton::mouseDown (const juce::MouseEvent& e)

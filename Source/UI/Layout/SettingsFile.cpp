@@ -2,6 +2,7 @@
 
 #include "Platform/AtomicFileWrite.h"
 #include "Platform/RegularFileRead.h"
+#include "Platform/SetAsideFile.h"
 #include "Presets/PresetFolders.h"
 #include "Shared/JsonNesting.h"
 #include "Shared/JsonNumbers.h"
@@ -41,7 +42,7 @@ namespace SettingsFile
         // a regular file (a pipe there must not hang the editor) or holds text
         // that is no object. Nothing when a file is there whose content cannot
         // be read (too large, not UTF-8, refused by the parser's checks): it
-        // must not be replaced, or the keys it holds would be lost.
+        // must not be merely replaced, or the keys it holds would be lost.
         std::optional<juce::var> readObject (const juce::File& file)
         {
             juce::MemoryBlock data;
@@ -71,13 +72,20 @@ namespace SettingsFile
 
         // Only text that the reader takes back is written: JSON escapes can
         // make the text longer than the file it was read from.
-        bool writeObject (const juce::File& file, const juce::var& settings)
+        std::optional<juce::String> textOf (const juce::var& settings)
         {
             const auto text = juce::JSON::toString (settings, true);
             juce::var check;
 
-            return file != juce::File() && parseSettings (text, check) == Parsed::object
-                && file.getParentDirectory().createDirectory().wasOk() && Platform::writeFileAtomically (file, text);
+            if (parseSettings (text, check) != Parsed::object)
+                return std::nullopt;
+
+            return text;
+        }
+
+        bool canWriteInto (const juce::File& file)
+        {
+            return file != juce::File() && file.getParentDirectory().createDirectory().wasOk();
         }
     }
 
@@ -115,12 +123,27 @@ namespace SettingsFile
     {
         const auto file = getFile();
         auto settings = readObject (file);
-        auto written = false;
+        std::optional<juce::String> text;
 
         if (settings.has_value())
         {
             settings->getDynamicObject()->setProperty (tooltipsKey, enabled);
-            written = writeObject (file, *settings);
+            text = textOf (*settings);
+        }
+
+        auto written = false;
+
+        if (text.has_value())
+        {
+            written = canWriteInto (file) && Platform::writeFileAtomically (file, *text);
+        }
+        else if (canWriteInto (file))
+        {
+            // A file that cannot be read, or not written back as read, is kept
+            // beside a fresh one that holds only this choice.
+            auto* fresh = new juce::DynamicObject();
+            fresh->setProperty (tooltipsKey, enabled);
+            written = Platform::replaceKeepingOld (file, juce::JSON::toString (juce::var (fresh), true)) != juce::File();
         }
 
         if (written)

@@ -22,10 +22,10 @@ namespace SettingsFile
 
     // Rewrites the file through a hidden temporary file in its folder (made
     // when missing). A file whose content cannot be read (too large, not
-    // UTF-8, nested too deep, a number the parser cannot take) is left as it
-    // is, and so is any file when the new text would be one the reader
-    // refuses. Then, or when the write fails, nothing is reported and the
-    // value is kept in memory, so editors opened later in this process still
-    // see it. True when the file was written.
+    // UTF-8, nested too deep, a number the parser cannot take), or whose new
+    // text would be one the reader refuses, is kept beside a fresh file that
+    // holds only this setting (Platform::replaceKeepingOld). When the write
+    // fails nothing is reported and the value is kept in memory, so editors
+    // opened later in this process still see it. True when the file was written.
     bool writeTooltips (bool enabled);
 }

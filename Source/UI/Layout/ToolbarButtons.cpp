@@ -75,6 +75,8 @@ void ToolbarButtons::styleButton (juce::TextButton& button, const juce::String& 
     button.setColour (juce::TextButton::textColourOffId, buttonTextColour());
     button.setColour (juce::TextButton::textColourOnId, buttonTextColour());
     button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // A click leaves the keyboard focus where it was: Return must not press the button again.
+    button.setMouseClickGrabsKeyboardFocus (false);
 }
 
 void ToolbarButtons::setPresetInfo (const juce::String& newSource, const juce::String& newName)

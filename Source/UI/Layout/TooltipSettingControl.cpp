@@ -1,5 +1,6 @@
 #include "UI/Layout/TooltipSettingControl.h"
 
+#include "UI/Theme/FocusOutline.h"
 #include "UI/Theme/ThemeFonts.h"
 #include "UI/Theme/ThemePalette.h"
 
@@ -9,6 +10,8 @@ TooltipSettingControl::TooltipSettingControl (bool initialValue, std::function<v
       font (Theme::getFont (12.0f, false))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 int TooltipSettingControl::segmentAt (juce::Point<int> position) const
@@ -30,18 +33,46 @@ void TooltipSettingControl::mouseUp (const juce::MouseEvent& e)
     const auto pressed = std::exchange (pressedSegment, -1);
 
     if (pressed >= 0 && segmentAt (e.getPosition()) == pressed)
-    {
-        const auto newValue = pressed == 0;
-
-        if (newValue != value)
-        {
-            value = newValue;
-            if (onChange)
-                onChange (value);
-        }
-    }
+        choose (pressed == 0);
 
     repaint();
+}
+
+bool TooltipSettingControl::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::leftKey))
+        choose (true);
+    else if (key.isKeyCode (juce::KeyPress::rightKey))
+        choose (false);
+    else if (key.isKeyCode (juce::KeyPress::spaceKey))
+        choose (! value);
+    else
+        return false;
+
+    repaint();
+    return true;
+}
+
+void TooltipSettingControl::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void TooltipSettingControl::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
+void TooltipSettingControl::choose (bool newValue)
+{
+    if (newValue == value)
+        return;
+    value = newValue;
+    if (onChange)
+        onChange (value);
 }
 
 void TooltipSettingControl::paint (juce::Graphics& g)
@@ -64,6 +95,9 @@ void TooltipSettingControl::paint (juce::Graphics& g)
 
     drawSegmentCell (onSegment, "On", value);
     drawSegmentCell (offSegment, "Off", ! value);
+
+    if (hasKeyboardFocus (false))
+        FocusOutline::draw (g, value ? onSegment : offSegment);
 }
 
 void TooltipSettingControl::resized()

@@ -7,8 +7,9 @@
 #include <functional>
 
 // The Settings page's switch for hover help: two segments, "On" and "Off". A
-// left-button press and release on the same segment picks it; onChange is told
-// only when the value changes.
+// left-button press and release on the same segment picks it; reached with Tab,
+// Left picks "On", Right "Off" and Space the other one. onChange is told only
+// when the value changes.
 class TooltipSettingControl : public juce::Component,
                               public DebugRectProvider
 {
@@ -27,6 +28,9 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -35,6 +39,7 @@ public:
 private:
     // 0 "On", 1 "Off", -1 neither.
     int segmentAt (juce::Point<int> position) const;
+    void choose (bool newValue);
 
     bool value;
     int pressedSegment = -1;

@@ -1,6 +1,7 @@
 #include "UI/Pattern/PatternEditor.h"
 
 #include "UI/Pattern/LaneLabels.h"
+#include "UI/Pattern/LaneStroke.h"
 
 #include <algorithm>
 
@@ -240,8 +241,21 @@ void PatternEditor::handleHeaderClick (juce::Point<float> point)
 
 void PatternEditor::writeValueAt (juce::Point<float> point)
 {
+    strokePoint = point;
     const auto hit = stepAt (point);
     if (hit.step >= 0 && model.setStepValue (hit.step, hit.value))
+        reportPendingEdit();
+}
+
+void PatternEditor::continueStroke (juce::Point<float> point)
+{
+    // Every step between the last event and this one is written, not only the
+    // one under the pointer; the pending edit is reported once for them all.
+    bool changed = false;
+    for (const auto& crossing : LaneStroke::crossings (getGridLayout(), std::exchange (strokePoint, point), point))
+        changed = model.setStepValue (crossing.step, crossing.value) || changed;
+
+    if (changed)
         reportPendingEdit();
 }
 
@@ -295,7 +309,7 @@ void PatternEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragMode == DragMode::values && e.mods.isLeftButtonDown())
     {
-        writeValueAt (e.position);
+        continueStroke (e.position);
     }
     else if (dragMode == DragMode::control)
     {

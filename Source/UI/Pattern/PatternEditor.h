@@ -106,7 +106,10 @@ private:
     };
 
     void reportPendingEdit();
+    // The value under a press; it starts a stroke.
     void writeValueAt (juce::Point<float> point);
+    // A drag event of the stroke: the steps from the last event's to this one's.
+    void continueStroke (juce::Point<float> point);
     void handleHeaderClick (juce::Point<float> point);
     void handleRightClick (juce::Point<float> point);
     juce::String tooltipFor (HeaderControl control) const;
@@ -136,6 +139,8 @@ private:
 
     PatternEditModel model;
     DragMode dragMode = DragMode::none;
+    // Where the stroke's last event was, while dragMode is values.
+    juce::Point<float> strokePoint;
     int playheadStep = -1;
     double lastPulseRepaintMs = 0.0;
     HeaderControl hoveredControl = HeaderControl::none;

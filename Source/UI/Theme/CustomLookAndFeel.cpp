@@ -1,5 +1,6 @@
 #include "UI/Theme/CustomLookAndFeel.h"
 
+#include "UI/Theme/FocusOutline.h"
 #include "UI/Theme/ThemeColours.h"
 #include "UI/Theme/ThemeFonts.h"
 #include "UI/Theme/ThemeManager.h"
@@ -111,6 +112,9 @@ void CustomLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int 
 void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
+    if (FocusOutline::isShownOn (button))
+        FocusOutline::draw (g, button.getLocalBounds());
+
     if (ButtonProperties::read (button).chromeless)
         return;
 

@@ -1,6 +1,7 @@
 #include "UI/Theme/ThemeFonts.h"
 
 #include "BinaryData.h"
+#include "UI/Theme/FallbackTypeface.h"
 
 namespace Theme
 {
@@ -13,10 +14,10 @@ namespace
     {
     public:
         EmbeddedFaces()
-            : regular (juce::Typeface::createSystemTypefaceFor (BinaryData::JetBrainsMonoRegular_ttf,
-                                                                 (size_t) BinaryData::JetBrainsMonoRegular_ttfSize)),
-              bold (juce::Typeface::createSystemTypefaceFor (BinaryData::JetBrainsMonoBold_ttf,
-                                                              (size_t) BinaryData::JetBrainsMonoBold_ttfSize))
+            : regular (FallbackTypeface::create (BinaryData::JetBrainsMonoRegular_ttf,
+                                                 (size_t) BinaryData::JetBrainsMonoRegular_ttfSize, false)),
+              bold (FallbackTypeface::create (BinaryData::JetBrainsMonoBold_ttf,
+                                              (size_t) BinaryData::JetBrainsMonoBold_ttfSize, true))
         {
         }
 

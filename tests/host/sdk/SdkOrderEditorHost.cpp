@@ -27,6 +27,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -133,19 +134,19 @@ namespace
             return kResultOk;
         }
 
+        // Drops one descriptor per call, as the SDK's host does: a handler registered
+        // for several descriptors has to unregister once for each.
         tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
         {
             checkOpen();
-            for (auto it = eventHandlers.begin(); it != eventHandlers.end();)
-            {
-                if (it->second == handler)
-                {
-                    it->second->release();
-                    it = eventHandlers.erase (it);
-                }
-                else
-                    ++it;
-            }
+            if (handler == nullptr)
+                return kInvalidArgument;
+            const auto it = std::find_if (eventHandlers.begin(), eventHandlers.end(),
+                                          [handler] (const auto& entry) { return entry.second == handler; });
+            if (it == eventHandlers.end())
+                return kResultFalse;
+            it->second->release();
+            eventHandlers.erase (it);
             return kResultOk;
         }
 
