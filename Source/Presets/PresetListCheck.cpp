@@ -3,38 +3,17 @@
 #include "Presets/PresetManager.h"
 
 PresetListCheck::PresetListCheck (PresetManager& s)
-    : juce::Thread ("Preset list check"), store (s)
+    : RequestedWorkThread ("Preset list check"), store (s)
 {
 }
 
 PresetListCheck::~PresetListCheck()
 {
-    signalThreadShouldExit();
-    notify();
     // A scan under way stops at its next file (PresetScanCache::factsOf).
-    stopThread (-1);
+    stopWork();
 }
 
-void PresetListCheck::request()
+void PresetListCheck::work()
 {
-    requested.store (true);
-
-    if (! isThreadRunning())
-        startThread (juce::Thread::Priority::low);
-
-    notify();
-}
-
-void PresetListCheck::run()
-{
-    while (! threadShouldExit())
-    {
-        if (! requested.exchange (false))
-        {
-            wait (-1);
-            continue;
-        }
-
-        store.getAllPresets();
-    }
+    store.getAllPresets();
 }

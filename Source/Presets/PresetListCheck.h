@@ -1,8 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <atomic>
+#include "Shared/RequestedWorkThread.h"
 
 class PresetManager;
 
@@ -12,20 +10,16 @@ class PresetManager;
 // is open or not, and neither the host's thread nor the message thread walks
 // the preset folders for it. Requests made while a listing runs are merged
 // into one more.
-class PresetListCheck : private juce::Thread
+class PresetListCheck : public RequestedWorkThread
 {
 public:
     explicit PresetListCheck (PresetManager& store);
     ~PresetListCheck() override;
 
-    // Any thread but the audio thread.
-    void request();
-
 private:
-    void run() override;
+    void work() override;
 
     PresetManager& store;
-    std::atomic<bool> requested { false };
 
     JUCE_DECLARE_NON_COPYABLE (PresetListCheck)
 };

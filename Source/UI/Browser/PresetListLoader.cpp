@@ -4,66 +4,45 @@
 
 PresetListLoader::PresetListLoader (PresetManager& s, Signer sign, std::atomic<juce::uint64>& ticketCounter,
                                     std::function<void (const Result&)> loaded)
-    : juce::Thread ("Preset list"), store (s), signer (std::move (sign)), tickets (ticketCounter), onLoaded (std::move (loaded))
+    : RequestedWorkThread ("Preset list"), store (s), signer (std::move (sign)), tickets (ticketCounter), onLoaded (std::move (loaded))
 {
 }
 
 PresetListLoader::~PresetListLoader()
 {
-    signalThreadShouldExit();
-    notify();
     // A scan under way stops at its next folder (findPresetFilesBelow) or
     // file (PresetScanCache::factsOf).
-    stopThread (-1);
+    stopWork();
     cancelPendingUpdate();
 }
 
-void PresetListLoader::request()
+void PresetListLoader::work()
 {
-    requested.store (true);
+    Result fresh;
+    fresh.ticket = ++tickets;
 
-    if (! isThreadRunning())
-        startThread (juce::Thread::Priority::low);
+    // Files copied in, removed or changed by anyone else show up here. The
+    // first look has nothing to compare with: it throws away a cached
+    // list, but not a rebuild under way on another thread, which is as
+    // fresh as this look and is waited for rather than done twice.
+    const bool firstLook = ! watched;
+    watched = true;
+    if (folderWatch.hasChanged() && (! firstLook || store.isPresetListCached()))
+        store.invalidatePresetList();
 
-    notify();
-}
+    fresh.list = store.getAllPresets();
+    if (threadShouldExit())
+        return;
 
-void PresetListLoader::run()
-{
-    while (! threadShouldExit())
+    fresh.signature = signer (fresh.list);
+
     {
-        if (! requested.exchange (false))
-        {
-            wait (-1);
-            continue;
-        }
-
-        Result fresh;
-        fresh.ticket = ++tickets;
-
-        // Files copied in, removed or changed by anyone else show up here. The
-        // first look has nothing to compare with: it throws away a cached
-        // list, but not a rebuild under way on another thread, which is as
-        // fresh as this look and is waited for rather than done twice.
-        const bool firstLook = ! watched;
-        watched = true;
-        if (folderWatch.hasChanged() && (! firstLook || store.isPresetListCached()))
-            store.invalidatePresetList();
-
-        fresh.list = store.getAllPresets();
-        if (threadShouldExit())
-            break;
-
-        fresh.signature = signer (fresh.list);
-
-        {
-            const juce::ScopedLock sl (resultLock);
-            result = std::move (fresh);
-            resultReady = true;
-        }
-
-        triggerAsyncUpdate();
+        const juce::ScopedLock sl (resultLock);
+        result = std::move (fresh);
+        resultReady = true;
     }
+
+    triggerAsyncUpdate();
 }
 
 void PresetListLoader::handleAsyncUpdate()

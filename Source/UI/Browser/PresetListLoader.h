@@ -2,6 +2,7 @@
 
 #include "Presets/PresetFolderWatch.h"
 #include "Presets/PresetInfo.h"
+#include "Shared/RequestedWorkThread.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,7 +16,7 @@ class PresetManager;
 // browser: each request rescans (when files changed on disk) and hands the
 // list and its signature to onLoaded on the message thread. Requests made
 // while a scan runs are merged into one more scan.
-class PresetListLoader : private juce::Thread,
+class PresetListLoader : public RequestedWorkThread,
                          private juce::AsyncUpdater
 {
 public:
@@ -34,11 +35,8 @@ public:
                       std::function<void (const Result&)> onLoaded);
     ~PresetListLoader() override;
 
-    // Any thread.
-    void request();
-
 private:
-    void run() override;
+    void work() override;
     void handleAsyncUpdate() override;
 
     PresetManager& store;
@@ -50,7 +48,6 @@ private:
     PresetFolderWatch folderWatch;
     bool watched = false;
 
-    std::atomic<bool> requested { false };
     juce::CriticalSection resultLock;
     Result result;
     bool resultReady = false;
