@@ -1,6 +1,7 @@
 #include "Presets/PresetFile.h"
 
 #include "Platform/AtomicFileWrite.h"
+#include "Platform/SystemText.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetParameters.h"
 #include "Presets/SafeXml.h"
@@ -85,7 +86,9 @@ juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFo
     if (relative.isEmpty() || relative == ".")
         return {};
 
-    const auto pack = normalizePackName (relative);
+    // Folder names whose bytes are not UTF-8 show, and are written into
+    // preset files, with those bytes replaced.
+    const auto pack = normalizePackName (Platform::displayTextOf (relative));
     return pack == userPackName ? juce::String() : pack;
 }
 

@@ -1,6 +1,7 @@
 #include "Presets/PresetManager.h"
 
 #include "Platform/AtomicFileWrite.h"
+#include "Platform/FileStat.h"
 #include "Presets/FactoryPresetCatalogue.h"
 #include "Presets/PresetFile.h"
 #include "Presets/PresetFolders.h"
@@ -191,10 +192,10 @@ bool PresetManager::deletePresetFile (const juce::File& file)
 {
     const juce::ScopedLock sl (lock);
 
-    if (file == juce::File() || ! file.existsAsFile() || ! file.isAChildOf (getPresetsFolder()))
+    if (file == juce::File() || ! Platform::isExistingFile (file) || ! file.isAChildOf (getPresetsFolder()))
         return false;
 
-    if (! file.deleteFile())
+    if (! Platform::removeFile (file))
         return false;
 
     forgetKnownPresetListing (getUserPresetsFolder());
@@ -372,7 +373,7 @@ bool PresetManager::savePresetOver (const juce::File& file, const juce::String& 
 {
     const juce::ScopedLock sl (lock);
 
-    if (file == juce::File() || ! file.existsAsFile() || state.getProperty (PresetKeys::presetId).toString().isEmpty())
+    if (file == juce::File() || ! Platform::isExistingFile (file) || state.getProperty (PresetKeys::presetId).toString().isEmpty())
         return false;
 
     const bool inUserFolder = file.getParentDirectory() == getUserPresetsFolder();
@@ -392,7 +393,7 @@ bool PresetManager::readUserPresetFile (const juce::File& file, juce::ValueTree&
 {
     const juce::ScopedLock sl (lock);
 
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! Platform::isExistingFile (file))
         return false;
 
     tree = readPresetTree (file);
@@ -414,7 +415,7 @@ bool PresetManager::readUserPresetFile (const juce::File& file, juce::ValueTree&
 
 bool PresetManager::readPackPresetFile (const juce::File& file, juce::ValueTree& tree) const
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! Platform::isExistingFile (file))
         return false;
 
     tree = readPresetTree (file);

@@ -1,5 +1,7 @@
 #include "Presets/PresetScanner.h"
 
+#include "Platform/SystemText.h"
+
 #include "Presets/PresetFile.h"
 #include "Presets/PresetFileWalk.h"
 #include "Presets/PresetFolders.h"
@@ -13,7 +15,7 @@ namespace
     PresetInfo makeEntry (const juce::File& file, const PresetFileFacts& facts, const juce::String& pack,
                           PresetSource source, int index)
     {
-        const auto name = facts.name.isNotEmpty() ? facts.name : file.getFileNameWithoutExtension();
+        const auto name = facts.name.isNotEmpty() ? facts.name : Platform::displayTextOf (file.getFileNameWithoutExtension());
 
         return PresetInfo (name, pack, source, index, file.getFullPathName(), facts.id, facts.displayId,
                            facts.displayOrder, facts.tags.sequencer, facts.tags.pan, facts.tags.width,
