@@ -4,35 +4,12 @@
 
 #include <mutex>
 
-#if ! JUCE_WINDOWS
- #include <pwd.h>
- #include <unistd.h>
-#endif
-
 namespace Platform
 {
     namespace
     {
         std::mutex overrideMutex;
         juce::File overrideFolder;
-
-        juce::File homeFolder()
-        {
-           #if JUCE_WINDOWS
-            return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-           #else
-            // JUCE's home folder reads $HOME again, unchecked; the account's
-            // entry is where it looks next.
-            struct passwd entry {};
-            struct passwd* found = nullptr;
-            char buffer[4096];
-            if (::getpwuid_r (::getuid(), &entry, buffer, sizeof (buffer), &found) != 0 || found == nullptr)
-                return {};
-
-            const auto home = strictTextFromSystemBytes (found->pw_dir).value_or (juce::String());
-            return juce::File::isAbsolutePath (home) ? juce::File (home) : juce::File();
-           #endif
-        }
     }
 
     juce::File getRoamingAppDataFolder()
@@ -55,8 +32,7 @@ namespace Platform
         if (juce::File::isAbsolutePath (home))
             return juce::File (home).getChildFile (".config");
 
-        const auto account = homeFolder();
-        return account == juce::File() ? juce::File() : account.getChildFile (".config");
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
     }
 
     void setRoamingFolderOverride (const juce::File& folder)

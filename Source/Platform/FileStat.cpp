@@ -20,12 +20,6 @@ namespace Platform
         return result;
     }
 
-    bool isExistingFile (const juce::File& file)
-    {
-        const auto info = statFile (file);
-        return info.exists && ! info.isFolder;
-    }
-
     juce::String resolvedPath (const juce::File& file)
     {
         return file.exists() ? file.getLinkedTarget().getFullPathName() : juce::String();
@@ -75,12 +69,6 @@ namespace Platform
         struct stat own {};
         result.isLink = ::lstat (path, &own) == 0 && S_ISLNK (own.st_mode);
         return result;
-    }
-
-    bool isExistingFile (const juce::File& file)
-    {
-        const auto info = statFile (file);
-        return info.exists && ! info.isFolder;
     }
 
     juce::String resolvedPath (const juce::File& file)
@@ -133,3 +121,12 @@ namespace Platform
 }
 
 #endif
+
+namespace Platform
+{
+    bool isExistingFile (const juce::File& file)
+    {
+        const auto info = statFile (file);
+        return info.exists && ! info.isFolder;
+    }
+}

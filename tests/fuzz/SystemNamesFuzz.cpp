@@ -16,6 +16,7 @@
 #include "Shared/Utf8Text.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <ftw.h>
