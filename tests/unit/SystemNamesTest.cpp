@@ -270,11 +270,11 @@ TEST (SystemNames, LinksToTargetsNamedInOtherEncodingsResolveToTheRealTarget)
     TemporaryDataRoot data;
     ensurePresetFolders();
     const auto packs = getPacksFolder();
-    const std::string target = systemPath (packs, "Real \xe7");
+    const std::string target = systemPath (packs, "Real \xc0\x80 with a tail longer than the string's spare bytes");
     ASSERT_EQ (::mkdir (target.c_str(), 0755), 0);
     ASSERT_TRUE (writeRaw (target + "/a.preset", presetText ("id.a", "Real")));
-    ASSERT_EQ (::symlink ("Real \xe7", systemPath (packs, "Link").c_str()), 0);
-    const std::string outside = Platform::systemPathOf (data.root()) + "/Elsewhere \xc0\x80";
+    ASSERT_EQ (::symlink ("Real \xc0\x80 with a tail longer than the string's spare bytes", systemPath (packs, "Link").c_str()), 0);
+    const std::string outside = Platform::systemPathOf (data.root()) + "/Elsewhere \x80 with a tail longer than the string's spare bytes";
     ASSERT_EQ (::mkdir (outside.c_str(), 0755), 0);
     ASSERT_EQ (::symlink (outside.c_str(), systemPath (packs, "Out").c_str()), 0);
 
