@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "PresetBrowserFixture.h"
 
 #include "Presets/PresetFolders.h"
@@ -94,6 +95,7 @@ TEST_F (SystemNamesBrowserGuiTest, ShowsTheNamesWithBadBytesReplacedAndSavesRena
     ASSERT_GE (rowOf ("id.latin"), 0);
     EXPECT_EQ (browser->getVisiblePresets()[rowOf ("id.latin")].name, juce::String::fromUTF8 ("Fran\xef\xbf\xbd" "ais"));
     EXPECT_EQ (browser->getVisiblePresets()[rowOf ("id.lone")].name, juce::String::fromUTF8 ("lone \xef\xbf\xbd"));
+    GuiTest::snapshotAndWrite (*host, "browser-names-not-utf8");
 
     // Save writes into the preset's own file.
     load ("id.latin");
