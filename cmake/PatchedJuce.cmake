@@ -1,4 +1,4 @@
-# Three of JUCE 7.0.5's sources are compiled from patched copies made in the build
+# Four of JUCE 7.0.5's sources are compiled from patched copies made in the build
 # folder; JUCE's installed files stay as they are. Each copy takes the place of
 # the module source that includes it in the module target's interface sources,
 # so every target that links the module (the plug-in's library, the test host,
@@ -39,6 +39,12 @@
 # each paint to the X server at once: JUCE left it in Xlib's buffer until the
 # next blank flushed it, and a window skips its paint while the last one is
 # unfinished, so a repaint on every blank painted on every other one.
+#
+# The Linux home folder. JUCE makes it from $HOME (else the account's entry)
+# without checking the bytes, and a string made from bytes that are not UTF-8 is
+# sized by decoding and filled by copying, past its end. JUCE's font list asks
+# for it ("~/.local/share/fonts") as the editor makes its first typeface. The
+# patch takes a path that is not UTF-8 as unset.
 
 set(patched_juce_dir "${CMAKE_CURRENT_BINARY_DIR}/patched-juce")
 
@@ -99,3 +105,7 @@ trellum_patch_juce_module_file(juce_events messages/juce_MessageManager.cpp
 # The Linux window's repaint, in native/juce_linux_Windowing.cpp.
 trellum_patch_juce_module_file(juce_gui_basics native/juce_linux_Windowing.cpp
     "${PROJECT_SOURCE_DIR}/cmake/patches/juce-linux-window.patch")
+
+# The Linux home folder, in native/juce_linux_Files.cpp.
+trellum_patch_juce_module_file(juce_core native/juce_linux_Files.cpp
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-linux-home-folder.patch")

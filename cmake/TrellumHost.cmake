@@ -1,5 +1,6 @@
 # The headless host: its own JUCE build with VST3 hosting switched on. It loads
-# the built bundle like any host would; it never links the plug-in's sources.
+# the built bundle like any host would; of the plug-in's sources it compiles
+# only the UTF-8 check it gives its arguments.
 
 add_library(trellum_host_lib STATIC
     tools/host/BackgroundPlayback.cpp
@@ -45,5 +46,6 @@ target_compile_definitions(trellum_host_lib
     INTERFACE $<TARGET_PROPERTY:trellum_host_lib,COMPILE_DEFINITIONS>)
 target_compile_options(trellum_host_lib PRIVATE -Wall -Wextra -Wno-dangling-pointer)
 
-add_executable(trellum-host tools/host/main.cpp)
+add_executable(trellum-host tools/host/main.cpp Source/Shared/Utf8Text.cpp)
+target_include_directories(trellum-host PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_link_libraries(trellum-host PRIVATE trellum_host_lib)

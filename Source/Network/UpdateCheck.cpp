@@ -2,6 +2,7 @@
 
 #include "Network/ResponseBody.h"
 #include "Network/VersionCompare.h"
+#include "Platform/SystemText.h"
 #include "Shared/MakerSite.h"
 
 #include <juce_events/juce_events.h>
@@ -14,7 +15,7 @@ UpdateSource UpdateSource::forMakerHost (const juce::String& makerHost)
 UpdateSource UpdateSource::forThisBuild()
 {
     auto source = forMakerHost (MakerSite::getHost());
-    const auto manifest = juce::SystemStats::getEnvironmentVariable (manifestUrlEnvironmentVariable, {}).trim();
+    const auto manifest = Platform::environmentValue (manifestUrlEnvironmentVariable).trim();
     if (manifest.startsWithIgnoreCase ("https://") || manifest.startsWithIgnoreCase ("http://"))
         source.manifestUrl = juce::URL (manifest);
     return source;

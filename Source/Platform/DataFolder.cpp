@@ -1,6 +1,7 @@
 #include "Platform/DataFolder.h"
 
-#include <cstdlib>
+#include "Platform/SystemText.h"
+
 #include <mutex>
 
 namespace Platform
@@ -9,13 +10,6 @@ namespace Platform
     {
         std::mutex overrideMutex;
         juce::File overrideFolder;
-
-        juce::String environmentValue (const char* name)
-        {
-            if (const char* value = std::getenv (name))
-                return juce::String::fromUTF8 (value);
-            return {};
-        }
     }
 
     juce::File getRoamingAppDataFolder()

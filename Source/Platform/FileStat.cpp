@@ -1,5 +1,7 @@
 #include "Platform/FileStat.h"
 
+#include "Platform/SystemText.h"
+
 #if JUCE_WINDOWS
 
 namespace Platform
@@ -30,6 +32,11 @@ namespace Platform
             result.add ({ entry.getFile().getFileName(), entry.isDirectory(), entry.getFile().isSymbolicLink() });
         return result;
     }
+
+    bool removeFile (const juce::File& file)
+    {
+        return file.existsAsFile() && file.deleteFile();
+    }
 }
 
 #else
@@ -38,13 +45,15 @@ namespace Platform
 #include <dirent.h>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform
 {
     FileStat statFile (const juce::File& file)
     {
         FileStat result;
-        const auto path = file.getFullPathName().toRawUTF8();
+        const auto bytes = systemPathOf (file);
+        const auto* path = bytes.c_str();
 
         struct stat info {};
         if (::stat (path, &info) != 0)
@@ -65,10 +74,10 @@ namespace Platform
     juce::String resolvedPath (const juce::File& file)
     {
         char buffer[PATH_MAX + 1] {};
-        if (::realpath (file.getFullPathName().toRawUTF8(), buffer) == nullptr)
+        if (::realpath (systemPathOf (file).c_str(), buffer) == nullptr)
             return {};
 
-        return juce::String::fromUTF8 (buffer);
+        return textFromSystemBytes (buffer);
     }
 
     juce::Array<FolderEntry> listFolder (const juce::File& folder)
@@ -76,13 +85,13 @@ namespace Platform
         juce::Array<FolderEntry> result;
         const auto base = folder.getFullPathName();
 
-        auto* dir = ::opendir (base.toRawUTF8());
+        auto* dir = ::opendir (systemPathOf (folder).c_str());
         if (dir == nullptr)
             return result;
 
         while (const auto* entry = ::readdir (dir))
         {
-            const auto name = juce::String::fromUTF8 (entry->d_name);
+            const auto name = textFromSystemBytes (entry->d_name);
             if (name == "." || name == "..")
                 continue;
 
@@ -102,6 +111,22 @@ namespace Platform
         ::closedir (dir);
         return result;
     }
+
+    bool removeFile (const juce::File& file)
+    {
+        const auto path = systemPathOf (file);
+        struct stat info {};
+        return ::lstat (path.c_str(), &info) == 0 && ! S_ISDIR (info.st_mode) && ::unlink (path.c_str()) == 0;
+    }
 }
 
 #endif
+
+namespace Platform
+{
+    bool isExistingFile (const juce::File& file)
+    {
+        const auto info = statFile (file);
+        return info.exists && ! info.isFolder;
+    }
+}

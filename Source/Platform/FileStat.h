@@ -29,7 +29,12 @@ namespace Platform
 
     FileStat statFile (const juce::File& file);
 
-    // The absolute path with every link and "." or ".." resolved; empty when
+    // Something other than a folder is at the path, links followed (as
+    // File::existsAsFile, but by the path's real bytes).
+    bool isExistingFile (const juce::File& file);
+
+    // The absolute path with every link and "." or ".." resolved, bytes that are
+    // not UTF-8 escaped (textFromSystemBytes); empty when
     // the path cannot be resolved (missing, a loop of links, no permission).
     juce::String resolvedPath (const juce::File& file);
 }
@@ -38,7 +43,7 @@ namespace Platform
 {
     struct FolderEntry
     {
-        juce::String name;
+        juce::String name; // bytes that are not UTF-8 escaped (textFromSystemBytes)
         bool isFolder = false; // links followed
         bool isLink = false;
     };
@@ -46,4 +51,7 @@ namespace Platform
     // The entries of one folder, "." and ".." left out, hidden ones included,
     // in no particular order; empty when the folder cannot be read.
     juce::Array<FolderEntry> listFolder (const juce::File& folder);
+
+    // Removes a file (not a folder) by its path's real bytes; false when nothing was removed.
+    bool removeFile (const juce::File& file);
 }

@@ -1,5 +1,7 @@
 #include "Platform/RegularFileRead.h"
 
+#include "Platform/SystemText.h"
+
 #if JUCE_WINDOWS
 
 namespace Platform
@@ -63,7 +65,7 @@ namespace Platform
         // Without O_NONBLOCK opening a pipe for reading waits for a writer; the
         // type is then checked on what was opened, so nothing can be swapped in
         // between a check and the open.
-        const Descriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const Descriptor fd (::open (systemPathOf (file).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (fd.get() < 0)
             return errno == ENOENT || errno == ENOTDIR ? FileReadResult::missing : FileReadResult::failed;
 

@@ -1,6 +1,7 @@
 #include "Presets/PresetFile.h"
 
 #include "Platform/AtomicFileWrite.h"
+#include "Platform/SystemText.h"
 #include "Presets/PresetFolders.h"
 #include "Presets/PresetParameters.h"
 #include "Presets/SafeXml.h"
@@ -87,10 +88,13 @@ juce::String folderPackOfFile (const juce::File& file, const juce::File& packsFo
 
     // The folders' own names, as on disk: a save or rename into the pack then
     // writes into the same folders, not into ones named by the sanitiser.
-    if (normalizePackName (relative) == userPackName)
+    // Bytes that are not UTF-8 show, and are written into preset files,
+    // replaced.
+    const auto shown = Platform::displayTextOf (relative);
+    if (normalizePackName (shown) == userPackName)
         return {};
 
-    return juce::StringArray::fromTokens (relative, juce::File::getSeparatorString(), {}).joinIntoString ("/");
+    return juce::StringArray::fromTokens (shown, juce::File::getSeparatorString(), {}).joinIntoString ("/");
 }
 
 juce::String acceptedPackOf (const juce::File& file, const juce::ValueTree& tree, const juce::File& packsFolder)

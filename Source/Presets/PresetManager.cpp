@@ -1,6 +1,7 @@
 #include "Presets/PresetManager.h"
 
 #include "Platform/AtomicFileWrite.h"
+#include "Platform/FileStat.h"
 #include "Platform/SetAsideFile.h"
 #include "Presets/FactoryPresetCatalogue.h"
 #include "Presets/PresetFile.h"
@@ -261,10 +262,10 @@ bool PresetManager::deletePresetFile (const juce::File& file)
 {
     const juce::ScopedLock sl (lock);
 
-    if (file == juce::File() || ! file.existsAsFile() || ! file.isAChildOf (getPresetsFolder()))
+    if (file == juce::File() || ! Platform::isExistingFile (file) || ! file.isAChildOf (getPresetsFolder()))
         return false;
 
-    if (! file.deleteFile())
+    if (! Platform::removeFile (file))
         return false;
 
     updateKnownPresetListing (getUserPresetsFolder(), false, file);
@@ -455,7 +456,7 @@ bool PresetManager::savePresetOver (const juce::File& file, const juce::String& 
 {
     const juce::ScopedLock sl (lock);
 
-    if (file == juce::File() || ! file.existsAsFile() || state.getProperty (PresetKeys::presetId).toString().isEmpty())
+    if (file == juce::File() || ! Platform::isExistingFile (file) || state.getProperty (PresetKeys::presetId).toString().isEmpty())
         return false;
 
     const bool inUserFolder = file.getParentDirectory() == getUserPresetsFolder();
@@ -476,7 +477,7 @@ bool PresetManager::readUserPresetFile (const juce::File& file, juce::ValueTree&
 {
     const juce::ScopedLock sl (lock);
 
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! Platform::isExistingFile (file))
         return false;
 
     tree = readPresetTree (file);
@@ -498,7 +499,7 @@ bool PresetManager::readUserPresetFile (const juce::File& file, juce::ValueTree&
 
 bool PresetManager::readPackPresetFile (const juce::File& file, juce::ValueTree& tree) const
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! Platform::isExistingFile (file))
         return false;
 
     tree = readPresetTree (file);

@@ -1,5 +1,8 @@
 #include "Presets/PresetScanner.h"
 
+#include "Platform/FileStat.h"
+#include "Platform/SystemText.h"
+
 #include "Presets/PresetFile.h"
 #include "Presets/PresetFileWalk.h"
 #include "Presets/PresetFolders.h"
@@ -13,7 +16,7 @@ namespace
     PresetInfo makeEntry (const juce::File& file, const PresetFileFacts& facts, const juce::String& pack,
                           PresetSource source, int index)
     {
-        const auto name = facts.name.isNotEmpty() ? facts.name : file.getFileNameWithoutExtension();
+        const auto name = facts.name.isNotEmpty() ? facts.name : Platform::displayTextOf (file.getFileNameWithoutExtension());
 
         return PresetInfo (name, pack, source, index, file.getFullPathName(), facts.id, facts.displayId,
                            facts.displayOrder, facts.tags.sequencer, facts.tags.pan, facts.tags.width,
@@ -112,7 +115,7 @@ bool scanSmallPresetFolder (const juce::File& folder, bool packs, int maxFiles, 
 
 bool describeUserPresetFile (const juce::File& userFolder, const juce::File& file, PresetInfo& entry)
 {
-    if (! isFolder (userFolder) || file == juce::File() || file.getParentDirectory() != userFolder || ! file.existsAsFile())
+    if (! isFolder (userFolder) || file == juce::File() || file.getParentDirectory() != userFolder || ! Platform::isExistingFile (file))
         return false;
 
     // Without a folder to compare with, the cache keeps every other file's facts.
@@ -140,7 +143,7 @@ bool updateKnownPresetListing (const juce::File& folder, bool packs, const juce:
     entries.removeIf ([&path] (const PresetInfo& entry) { return entry.file == path; });
 
     const bool inFolder = packs ? file.isAChildOf (folder) : file.getParentDirectory() == folder;
-    if (inFolder && file.existsAsFile())
+    if (inFolder && Platform::isExistingFile (file))
     {
         for (const auto& entry : listPresetFiles (folder, packs, { file }, false))
         {
@@ -169,7 +172,7 @@ juce::Array<PresetInfo> listPresetsBeside (const juce::File& folder, bool packs,
         return scanUserPresetFolder (folder);
 
     const auto packFolder = file.getParentDirectory();
-    return file.isAChildOf (folder) && packFolder.isDirectory()
+    return file.isAChildOf (folder) && Platform::statFile (packFolder).isFolder
                ? listPackPresets (folder, findPresetFilesIn (packFolder), false)
                : juce::Array<PresetInfo>();
 }

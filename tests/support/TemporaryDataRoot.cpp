@@ -2,6 +2,9 @@
 
 #include "Platform/DataFolder.h"
 
+#include <cstdio>
+#include <ftw.h>
+
 TemporaryDataRoot::TemporaryDataRoot()
 {
     folder.getFile().createDirectory();
@@ -11,5 +14,10 @@ TemporaryDataRoot::TemporaryDataRoot()
 TemporaryDataRoot::~TemporaryDataRoot()
 {
     Platform::setRoamingFolderOverride ({});
-    folder.getFile().deleteRecursively();
+
+    // By the names' real bytes: JUCE's own folder walk makes strings of names
+    // that need not be UTF-8, which some tests leave behind.
+    ::nftw (folder.getFile().getFullPathName().toRawUTF8(),
+            [] (const char* path, const struct stat*, int, struct FTW*) { return std::remove (path); },
+            16, FTW_DEPTH | FTW_PHYS);
 }

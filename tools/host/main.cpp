@@ -5,6 +5,9 @@
 #include "HostSession.h"
 #include "SignalSource.h"
 
+#include "Shared/Utf8Text.h"
+
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -439,7 +442,16 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    {
+        // JUCE sizes a string made from bytes that are not UTF-8 wrongly.
+        const auto text = utf8TextFrom (argv[i], std::strlen (argv[i]));
+        if (! text.has_value())
+        {
+            std::cerr << "trellum-host: argument " << i << " is not UTF-8\n" << usage;
+            return 2;
+        }
+        args.add (*text);
+    }
 
     Options options;
     juce::String error;

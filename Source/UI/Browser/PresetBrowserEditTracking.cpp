@@ -1,6 +1,7 @@
 #include "UI/Browser/PresetBrowser.h"
 
 #include "Patterns/VolumePattern.h"
+#include "Platform/FileStat.h"
 #include "Presets/PresetFolders.h"
 #include "Processor/TrellumAudioProcessor.h"
 #include "Shared/ParameterIds.h"
@@ -66,7 +67,7 @@ void PresetBrowser::captureBaseline (const juce::ValueTree* state)
     else
     {
         const juce::File file (currentPreset.file);
-        if (currentPreset.file.isNotEmpty() && file.existsAsFile())
+        if (currentPreset.file.isNotEmpty() && Platform::isExistingFile (file))
         {
             read = currentPreset.source == PresetSource::pack ? store.readPackPresetFile (file, stored)
                                                               : store.readUserPresetFile (file, stored);

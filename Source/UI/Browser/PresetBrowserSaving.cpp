@@ -1,5 +1,6 @@
 #include "UI/Browser/PresetBrowser.h"
 
+#include "Platform/FileStat.h"
 #include "Presets/PresetFolders.h"
 #include "Processor/TrellumAudioProcessor.h"
 #include "Shared/ParameterIds.h"
@@ -146,7 +147,7 @@ void PresetBrowser::savePresetChecked (const juce::String& name, const juce::Str
     // whatever that file is called (copied in, or named by an older version):
     // a file named after the preset would be a second file with its id.
     const auto currentFile = hasCurrent ? fileOf (currentPreset) : juce::File();
-    if (keepId && ! saveAs && name == currentPreset.name && pack == currentPreset.pack && currentFile.existsAsFile())
+    if (keepId && ! saveAs && name == currentPreset.name && pack == currentPreset.pack && Platform::isExistingFile (currentFile))
     {
         completion (writePreset (finalName, id, finalPack, currentFile));
         return;
@@ -160,7 +161,7 @@ void PresetBrowser::savePresetChecked (const juce::String& name, const juce::Str
 
     const PresetInfo* existing = nullptr;
     for (const auto& entry : candidates)
-        if (existing == nullptr && fileOf (entry).existsAsFile() && fileOf (entry) == target)
+        if (existing == nullptr && Platform::isExistingFile (fileOf (entry)) && fileOf (entry) == target)
             existing = &entry;
     for (const auto& entry : candidates)
         if (existing == nullptr && entry.name == finalName && entry.pack == finalPack)
@@ -169,13 +170,13 @@ void PresetBrowser::savePresetChecked (const juce::String& name, const juce::Str
     auto existingFile = existing != nullptr ? fileOf (*existing) : juce::File();
     const auto existingId = existing != nullptr ? existing->id : juce::String();
 
-    if (! existingFile.existsAsFile() && target.existsAsFile())
+    if (! Platform::isExistingFile (existingFile) && Platform::isExistingFile (target))
         existingFile = target;
 
     // Only the current preset's own file is written without a question: another
     // file may hold the same id (a user preset saved from a pack preset keeps
     // its id) and still be another preset.
-    const bool samePreset = keepId && currentFile.existsAsFile() && currentFile == target;
+    const bool samePreset = keepId && Platform::isExistingFile (currentFile) && currentFile == target;
 
     // No two files of a kind share an id, or each would stand for the other.
     // The current preset's file does not count: a rename removes it.
@@ -184,13 +185,13 @@ void PresetBrowser::savePresetChecked (const juce::String& name, const juce::Str
         for (const auto& entry : candidates)
         {
             const auto file = fileOf (entry);
-            if (entry.id == wanted && file.existsAsFile() && file != target && file != currentFile)
+            if (entry.id == wanted && Platform::isExistingFile (file) && file != target && file != currentFile)
                 return juce::Uuid().toString();
         }
         return wanted;
     };
 
-    if (! existingFile.existsAsFile() || samePreset)
+    if (! Platform::isExistingFile (existingFile) || samePreset)
     {
         completion (writePreset (finalName, unsharedId (id), finalPack));
         return;
@@ -322,9 +323,9 @@ void PresetBrowser::renameFinished (bool ok, const juce::File& oldFile)
 
     // The new name may have been written into the old file itself (a name that
     // maps to the same file name): then there is nothing to remove.
-    const bool rewroteOldFile = oldFile.existsAsFile() && newFile.existsAsFile() && newFile == oldFile;
+    const bool rewroteOldFile = Platform::isExistingFile (oldFile) && Platform::isExistingFile (newFile) && newFile == oldFile;
 
-    if (! rewroteOldFile && oldFile.existsAsFile() && ! processor.getPresetManager().deletePresetFile (oldFile))
+    if (! rewroteOldFile && Platform::isExistingFile (oldFile) && ! processor.getPresetManager().deletePresetFile (oldFile))
         showAlert ("Rename Failed", "The preset was saved under the new name, but the old file could not be removed. "
                                     "Delete it manually to avoid a duplicate.");
 
