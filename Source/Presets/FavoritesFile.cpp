@@ -119,10 +119,59 @@ namespace FavoritesFile
             return {};
         }
 
+        // A text cut short, as a write that stopped part way leaves it: the text
+        // up to the end of its last complete string or bracket, with the
+        // brackets still open there closed. Empty when nothing completes or the
+        // nesting is deeper than the parser is given anyway.
+        juce::String closedAtLastValue (const juce::String& text)
+        {
+            const auto* start = text.toRawUTF8();
+            std::string open, openAtCut;
+            const char* cut = nullptr;
+            JsonStringTracker strings;
+
+            for (const auto* p = start; *p != 0; ++p)
+            {
+                const auto c = *p;
+
+                if (strings.isInString ((juce::juce_wchar) (unsigned char) c))
+                {
+                    if (! strings.isOpen())
+                    {
+                        cut = p + 1;
+                        openAtCut = open;
+                    }
+                    continue;
+                }
+
+                if (c == '{' || c == '[')
+                {
+                    if (open.size() == (size_t) maxJsonDepth)
+                        return {};
+
+                    open.push_back (c == '{' ? '}' : ']');
+                }
+                else if ((c == '}' || c == ']') && ! open.empty())
+                {
+                    open.pop_back();
+                    cut = p + 1;
+                    openAtCut = open;
+                }
+            }
+
+            if (cut == nullptr)
+                return {};
+
+            return juce::String::fromUTF8 (start, (int) (cut - start))
+                   + juce::String (std::string (openAtCut.rbegin(), openAtCut.rend()));
+        }
+
         juce::StringArray recoverIds (const juce::String& json)
         {
             juce::StringArray ids;
-            const auto head = firstJsonValue (json);
+            auto head = firstJsonValue (json);
+            if (head.isEmpty())
+                head = closedAtLastValue (json);
             juce::var parsed;
 
             if (head.isNotEmpty() && mayParse (head) && juce::JSON::parse (head, parsed).wasOk())

@@ -33,6 +33,9 @@ public:
         return false;
     }
 
+    // True between a string's opening and closing quotes.
+    bool isOpen() const noexcept { return quote != 0; }
+
 private:
     juce::juce_wchar quote = 0;
     bool escaped = false;

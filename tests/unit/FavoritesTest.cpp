@@ -175,8 +175,8 @@ TEST (Favorites, DamagedFilesGiveNoJunk)
 {
     const std::pair<const char*, juce::StringArray> damaged[] = {
         { "[\"a\", \"b\"]", { "a", "b" } },
-        { "{\"version\": 1, \"ids\": [\"a\", \"b", {} },
-        { "{\"version\": 1, \"ids\": [\"a\"],", {} },
+        { "{\"version\": 1, \"ids\": [\"a\", \"b", { "a" } },
+        { "{\"version\": 1, \"ids\": [\"a\"],", { "a" } },
     };
 
     for (const auto& [text, recovered] : damaged)
@@ -465,7 +465,11 @@ TEST (Favorites, AFileThatCannotBeDecodedIsKeptBesideAFreshOne)
         { "valid JSON and two stray bytes", bytesOf (R"({"version": 1, "ids": ["a", "b"]})", { 0xff, 0xfe }), { "a", "b" } },
         { "a lone lead byte at the end", bytesOf (R"({"version": 1, "ids": ["a"]})", { 0xf0 }), { "a" } },
         { "a top-level array", bytesOf (R"(["a", "b", 7])"), { "a", "b", "7" } },
-        { "a truncated object", bytesOf (R"({"version": 1, "ids": ["a", "b")"), {} },
+        { "a truncated object", bytesOf (R"({"version": 1, "ids": ["a", "b")"), { "a", "b" } },
+        { "an object cut inside an id", bytesOf (R"({"version": 1, "ids": ["a", "b", "c)"), { "a", "b" } },
+        { "an object cut after a comma", bytesOf (R"({"version": 1, "ids": ["a", )"), { "a" } },
+        { "an object cut before its ids", bytesOf (R"({"version": 1, "ids)"), {} },
+        { "a truncated array", bytesOf (R"(["a", "b")"), { "a", "b" } },
         { "nesting deeper than 8", bytesOf (R"({"version": 1, "ids": [[[[[[[[["a"]]]]]]]]]})"), {} },
         { "a number the parser cannot hold", bytesOf (R"({"version": 1, "ids": ["a", -9223372036854775808]})"), {} },
         { "an integer beyond 64 bits", bytesOf (R"({"version": 1, "ids": [123456789012345678901234567890]})"), {} },

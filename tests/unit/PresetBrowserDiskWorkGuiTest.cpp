@@ -155,5 +155,5 @@ TEST_F (PresetBrowserDiskWorkGuiTest, AFavoritesFileThatCannotBeReadIsKeptAsideA
     EXPECT_FALSE (modal->isVisible()) << "said once";
 
     PresetManager next;
-    EXPECT_EQ (next.getFavorites(), juce::StringArray (firstId, secondId));
+    EXPECT_EQ (next.getFavorites(), juce::StringArray ("a", "b", firstId, secondId));
 }
