@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -94,71 +95,100 @@ juce::Array<juce::File> findPresetFilesIn (const juce::File& folder, int maxFile
     return files;
 }
 
+namespace
+{
+    // cut is set when the walk stopped at maxFiles files or maxFolders folders.
+    juce::Array<juce::File> walkBelow (const juce::File& root, int maxFiles, int maxFolders, bool& cut)
+    {
+        cut = false;
+        juce::Array<juce::File> files;
+        if (root == juce::File())
+            return files;
+
+        const auto rootPath = Platform::resolvedPath (root);
+        const auto rootInfo = Platform::statFile (root);
+        if (rootPath.isEmpty() || ! rootInfo.isFolder || holdsTheDataFolder (rootPath))
+            return files;
+
+        std::set<FolderKey> visited { { rootInfo.device, rootInfo.inode } };
+        std::vector<juce::File> pending { root };
+        std::vector<juce::File> links;
+        size_t nextLink = 0;
+
+        const auto enter = [&visited, &pending] (const juce::File& folder)
+        {
+            const auto info = Platform::statFile (folder);
+            if (info.isFolder && visited.insert ({ info.device, info.inode }).second)
+                pending.push_back (folder);
+        };
+
+        for (;;)
+        {
+            // What a stopped walk found is no listing: the caller drops it.
+            if (PresetScanCache::stopRequested())
+                return {};
+
+            if (pending.empty())
+            {
+                if (nextLink >= links.size())
+                    break;
+
+                const auto link = links[nextLink++];
+                if (isInside (Platform::resolvedPath (link), rootPath))
+                    enter (link);
+                continue;
+            }
+
+            if ((int) visited.size() > maxFolders)
+            {
+                cut = true;
+                return files;
+            }
+
+            const auto folder = pending.back();
+            pending.pop_back();
+
+            for (const auto& entry : Platform::listFolder (folder))
+            {
+                const auto child = childOf (folder, entry.name);
+
+                if (! entry.isFolder)
+                {
+                    if (isPresetFileName (entry.name))
+                        files.add (child);
+                    if (files.size() > maxFiles)
+                    {
+                        cut = true;
+                        return files;
+                    }
+                }
+                else if (entry.isLink)
+                {
+                    links.push_back (child);
+                }
+                else
+                {
+                    enter (child);
+                }
+            }
+        }
+
+        sortByPath (files);
+        return files;
+    }
+}
+
 juce::Array<juce::File> findPresetFilesBelow (const juce::File& root, int maxFiles)
 {
-    juce::Array<juce::File> files;
-    if (root == juce::File())
-        return files;
+    bool cut;
+    return walkBelow (root, maxFiles, std::numeric_limits<int>::max(), cut);
+}
 
-    const auto rootPath = Platform::resolvedPath (root);
-    const auto rootInfo = Platform::statFile (root);
-    if (rootPath.isEmpty() || ! rootInfo.isFolder || holdsTheDataFolder (rootPath))
-        return files;
-
-    std::set<FolderKey> visited { { rootInfo.device, rootInfo.inode } };
-    std::vector<juce::File> pending { root };
-    std::vector<juce::File> links;
-    size_t nextLink = 0;
-
-    const auto enter = [&visited, &pending] (const juce::File& folder)
-    {
-        const auto info = Platform::statFile (folder);
-        if (info.isFolder && visited.insert ({ info.device, info.inode }).second)
-            pending.push_back (folder);
-    };
-
-    for (;;)
-    {
-        // What a stopped walk found is no listing: the caller drops it.
-        if (PresetScanCache::stopRequested())
-            return {};
-
-        if (pending.empty())
-        {
-            if (nextLink >= links.size())
-                break;
-
-            const auto link = links[nextLink++];
-            if (isInside (Platform::resolvedPath (link), rootPath))
-                enter (link);
-            continue;
-        }
-
-        const auto folder = pending.back();
-        pending.pop_back();
-
-        for (const auto& entry : Platform::listFolder (folder))
-        {
-            const auto child = childOf (folder, entry.name);
-
-            if (! entry.isFolder)
-            {
-                if (isPresetFileName (entry.name))
-                    files.add (child);
-                if (files.size() > maxFiles)
-                    return files;
-            }
-            else if (entry.isLink)
-            {
-                links.push_back (child);
-            }
-            else
-            {
-                enter (child);
-            }
-        }
-    }
-
-    sortByPath (files);
+std::optional<juce::Array<juce::File>> findFewPresetFilesBelow (const juce::File& root, int maxFiles, int maxFolders)
+{
+    bool cut;
+    auto files = walkBelow (root, maxFiles, maxFolders, cut);
+    if (cut)
+        return std::nullopt;
     return files;
 }

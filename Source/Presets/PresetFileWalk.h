@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <limits>
+#include <optional>
 
 // Finds the ".preset" files (hidden ones included) that the preset scans
 // consider, sorted by full path ignoring letter case.
@@ -25,3 +26,7 @@ juce::Array<juce::File> findPresetFilesIn (const juce::File& folder, int maxFile
 // (PresetScanCache::stopRequested), the walk ends at the next folder and
 // finds nothing.
 juce::Array<juce::File> findPresetFilesBelow (const juce::File& root, int maxFiles = std::numeric_limits<int>::max());
+
+// The same walk for a look that must stay short: nothing (nullopt) once it
+// found more than maxFiles files or entered more than maxFolders folders.
+std::optional<juce::Array<juce::File>> findFewPresetFilesBelow (const juce::File& root, int maxFiles, int maxFolders);

@@ -105,11 +105,23 @@ bool scanSmallPresetFolder (const juce::File& folder, bool packs, int maxFiles, 
     if (! isFolder (folder))
         return true;
 
-    const auto files = packs ? findPresetFilesBelow (folder, maxFiles) : findPresetFilesIn (folder, maxFiles);
+    if (packs)
+    {
+        // A pack tree of many folders (or a Packs link to a large folder
+        // elsewhere) is left to the full scan, off this thread.
+        const auto files = findFewPresetFilesBelow (folder, maxFiles, maxFiles * 4);
+        if (! files.has_value())
+            return false;
+
+        entries = listPackPresets (folder, *files);
+        return true;
+    }
+
+    const auto files = findPresetFilesIn (folder, maxFiles);
     if (files.size() > maxFiles)
         return false;
 
-    entries = packs ? listPackPresets (folder, files) : listUserPresets (folder, files);
+    entries = listUserPresets (folder, files);
     return true;
 }
 

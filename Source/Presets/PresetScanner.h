@@ -18,7 +18,8 @@ juce::Array<PresetInfo> scanPackPresetFolder (const juce::File& packsFolder);
 juce::Array<PresetInfo> scanUserPresetFolder (const juce::File& userFolder);
 
 // The scan of a pack (packs true) or user folder, but only when it holds at
-// most maxFiles candidate files; false, with no file read, when it holds more.
+// most maxFiles candidate files (and a pack tree at most four times as many
+// folders); false, with no file read, when it holds more.
 bool scanSmallPresetFolder (const juce::File& folder, bool packs, int maxFiles, juce::Array<PresetInfo>& entries);
 
 // The entry the user folder's scan would give this one file, read without

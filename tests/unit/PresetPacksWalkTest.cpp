@@ -155,3 +155,27 @@ TEST (PresetPacksWalk, ListingsFollowTheStoresOwnWritesAsAScanWould)
     ASSERT_TRUE (manager.deletePresetFile (getUserPresetsFolder().getChildFile ("m.preset")));
     expectListingsAsScanned ("a user deletion");
 }
+
+// The look a state restore takes on the host's thread stays short: a Packs
+// link to a large tree elsewhere (a folder of the system, say) is left to the
+// full scan, whatever few presets the tree holds.
+TEST (PresetPacksWalk, TheRestoresShortLookGivesUpOnATreeOfManyFolders)
+{
+    TemporaryDataRoot data;
+    const juce::TemporaryFile elsewhere;
+    const auto tree = elsewhere.getFile();
+    writePreset (tree.getChildFile ("Jazz/Swing.preset"), "pack.jazz.swing", "Jazz");
+    linkPacksTo (tree);
+
+    juce::Array<PresetInfo> entries;
+    ASSERT_TRUE (scanSmallPresetFolder (getPacksFolder(), true, 64, entries));
+    EXPECT_EQ (idsOf (entries), juce::StringArray ("pack.jazz.swing"));
+
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE (tree.getChildFile ("System/Folder " + juce::String (i)).createDirectory().wasOk());
+
+    EXPECT_FALSE (scanSmallPresetFolder (getPacksFolder(), true, 64, entries)) << "300 folders, one preset";
+    EXPECT_TRUE (entries.isEmpty());
+    EXPECT_EQ (idsOf (scanPackPresetFolder (getPacksFolder())), juce::StringArray ("pack.jazz.swing")) << "the full scan still walks it";
+    tree.deleteRecursively();
+}
