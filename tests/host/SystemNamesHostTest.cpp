@@ -4,6 +4,7 @@
 
 #include "EditorWindow.h"
 #include "HostTestSupport.h"
+#include "../support/RawFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace RawFiles;
 
 namespace
 {
@@ -31,15 +34,6 @@ namespace
     // Places in the 960 x 540 editor: the toolbar's browser button, the browser's User source.
     const juce::Point<int> browserButton (60, 78);
     const juce::Point<int> userSource (306, 83);
-
-    bool writeRaw (const std::string& path, const std::string& content)
-    {
-        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const auto written = ::write (fd, content.data(), content.size()) == (ssize_t) content.size();
-        return ::close (fd) == 0 && written;
-    }
 
     bool makeFolders (const std::string& path)
     {
@@ -94,34 +88,6 @@ namespace
         return out.getMemoryBlock();
     }
 
-    // Sets or unsets environment variables for one scope.
-    class ScopedEnvironment
-    {
-    public:
-        ~ScopedEnvironment()
-        {
-            for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-            {
-                if (it->second.has_value())
-                    ::setenv (it->first.c_str(), it->second->c_str(), 1);
-                else
-                    ::unsetenv (it->first.c_str());
-            }
-        }
-
-        void set (const char* name, const std::optional<std::string>& value)
-        {
-            const char* old = std::getenv (name);
-            saved.emplace_back (name, old != nullptr ? std::optional<std::string> (old) : std::nullopt);
-            if (value.has_value())
-                ::setenv (name, value->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-    private:
-        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    };
 
     // Opens the editor, then the browser on the user presets, and closes it again.
     void browseUserPresets (HostSession& session)

@@ -3,6 +3,7 @@
 
 #include "Presets/PresetFolders.h"
 #include "Shared/ParameterIds.h"
+#include "RawFiles.h"
 
 #include <fcntl.h>
 #include <optional>
@@ -13,6 +14,8 @@
 // User presets whose file names are not UTF-8 (a Latin-1 name, a lone 0x80),
 // as old packs from other systems carry them: the browser shows them with the
 // bad bytes replaced, and its save, rename and delete reach the real files.
+using namespace RawFiles;
+
 namespace
 {
     const std::string latin1 = "Fran\xe7" "ais";
@@ -21,28 +24,6 @@ namespace
     std::string userPath (const std::string& name)
     {
         return getUserPresetsFolder().getFullPathName().toStdString() + "/" + name + ".preset";
-    }
-
-    bool writeRaw (const std::string& path, const std::string& content)
-    {
-        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const auto written = ::write (fd, content.data(), content.size()) == (ssize_t) content.size();
-        return ::close (fd) == 0 && written;
-    }
-
-    std::optional<std::string> readRaw (const std::string& path)
-    {
-        const auto fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return std::nullopt;
-        std::string content;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0;)
-            content.append (buffer, (size_t) n);
-        ::close (fd);
-        return content;
     }
 
     double volumeIn (const std::string& path)

@@ -7,6 +7,7 @@
 #include "Processor/TrellumAudioProcessor.h"
 
 #include "TemporaryDataRoot.h"
+#include "RawFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 
 // File names, link targets and environment values are bytes that need not be
 // UTF-8. Each of these is one that old archives and other systems carry.
+using namespace RawFiles;
+
 namespace
 {
     struct BadName
@@ -42,34 +45,6 @@ namespace
     std::string systemPath (const juce::File& folder, const std::string& name)
     {
         return Platform::systemPathOf (folder) + "/" + name;
-    }
-
-    bool writeRaw (const std::string& path, const std::string& content)
-    {
-        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const auto written = ::write (fd, content.data(), content.size()) == (ssize_t) content.size();
-        return ::close (fd) == 0 && written;
-    }
-
-    std::optional<std::string> readRaw (const std::string& path)
-    {
-        const auto fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return std::nullopt;
-        std::string content;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0;)
-            content.append (buffer, (size_t) n);
-        ::close (fd);
-        return content;
-    }
-
-    bool existsRaw (const std::string& path)
-    {
-        struct stat info {};
-        return ::lstat (path.c_str(), &info) == 0;
     }
 
     // A preset file without a name of its own: the list shows its file name.
@@ -94,34 +69,6 @@ namespace
         return nullptr;
     }
 
-    // Sets or unsets environment variables for one scope.
-    class ScopedEnvironment
-    {
-    public:
-        ~ScopedEnvironment()
-        {
-            for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-            {
-                if (it->second.has_value())
-                    ::setenv (it->first.c_str(), it->second->c_str(), 1);
-                else
-                    ::unsetenv (it->first.c_str());
-            }
-        }
-
-        void set (const char* name, const char* value)
-        {
-            const char* old = std::getenv (name);
-            saved.emplace_back (name, old != nullptr ? std::optional<std::string> (old) : std::nullopt);
-            if (value != nullptr)
-                ::setenv (name, value, 1);
-            else
-                ::unsetenv (name);
-        }
-
-    private:
-        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    };
 }
 
 TEST (SystemText, EveryByteStringRoundTripsAndShowsItsBadBytesReplaced)
