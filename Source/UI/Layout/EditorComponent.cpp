@@ -108,6 +108,10 @@ EditorComponent::EditorComponent (TrellumAudioProcessor& p)
 
 EditorComponent::~EditorComponent()
 {
+    // A focused part's removal below moves the focus through this editor's
+    // traverser, when the dialog may be destroyed already.
+    destroying = true;
+
     --instanceCount;
     auto* self = this;
     mostRecentlyActive.compare_exchange_strong (self, nullptr);
@@ -175,7 +179,7 @@ void EditorComponent::visibilityChanged()
 
 std::unique_ptr<juce::ComponentTraverser> EditorComponent::createKeyboardFocusTraverser()
 {
-    return std::make_unique<EditorFocusTraverser> (modal);
+    return std::make_unique<EditorFocusTraverser> (destroying ? nullptr : &modal);
 }
 
 void EditorComponent::paint (juce::Graphics& g)

@@ -226,6 +226,7 @@ private:
     DebugOverlay debugOverlay;
     DragWireOverlay dragWire;
     EmbeddedModal modal;
+    bool destroying = false;
     HoverInfoPanel hoverPanel;
     HoverInfoController hoverController { hoverPanel, *this };
     PresetBrowser presetBrowser;

@@ -2,22 +2,27 @@
 
 #include "UI/Layout/DialogFocusTraverser.h"
 
-EditorFocusTraverser::EditorFocusTraverser (juce::Component& d)
+EditorFocusTraverser::EditorFocusTraverser (juce::Component* d)
     : dialog (d)
 {
 }
 
+bool EditorFocusTraverser::dialogShows() const
+{
+    return dialog != nullptr && dialog->isVisible();
+}
+
 std::unique_ptr<juce::ComponentTraverser> EditorFocusTraverser::current() const
 {
-    if (dialog.isVisible())
-        return std::make_unique<DialogFocusTraverser> (dialog);
+    if (dialogShows())
+        return std::make_unique<DialogFocusTraverser> (*dialog);
     return std::make_unique<juce::KeyboardFocusTraverser>();
 }
 
 juce::Component* EditorFocusTraverser::getDefaultComponent (juce::Component*)
 {
-    if (dialog.isVisible())
-        return DialogFocusTraverser (dialog).getDefaultComponent (&dialog);
+    if (dialogShows())
+        return DialogFocusTraverser (*dialog).getDefaultComponent (dialog);
     return nullptr;
 }
 

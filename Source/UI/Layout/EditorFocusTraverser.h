@@ -13,7 +13,8 @@
 class EditorFocusTraverser : public juce::ComponentTraverser
 {
 public:
-    explicit EditorFocusTraverser (juce::Component& dialog);
+    // dialog: none while the editor's parts are destroyed.
+    explicit EditorFocusTraverser (juce::Component* dialog);
 
     juce::Component* getDefaultComponent (juce::Component* parentComponent) override;
     juce::Component* getNextComponent (juce::Component* current) override;
@@ -21,7 +22,8 @@ public:
     std::vector<juce::Component*> getAllComponents (juce::Component* parentComponent) override;
 
 private:
+    bool dialogShows() const;
     std::unique_ptr<juce::ComponentTraverser> current() const;
 
-    juce::Component& dialog;
+    juce::Component* dialog;
 };
