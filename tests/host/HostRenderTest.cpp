@@ -107,31 +107,6 @@ TEST (HostState, StateRoundTripsByteForByteThroughTheWrapper)
     EXPECT_EQ (second->getState(), changed);
 }
 
-namespace
-{
-    // The plug-in's "VC2!" blob inside the component state (the wrapper may append its own data).
-    juce::String stateXmlOf (const juce::MemoryBlock& component)
-    {
-        if (component.getSize() < 9 || std::memcmp (component.getData(), "VC2!", 4) != 0)
-            return {};
-        juce::uint32 length = 0;
-        std::memcpy (&length, static_cast<const char*> (component.getData()) + 4, 4);
-        length = juce::ByteOrder::swapIfBigEndian (length);
-        return juce::String::fromUTF8 (static_cast<const char*> (component.getData()) + 8,
-                                       (int) juce::jmin ((size_t) length, component.getSize() - 8));
-    }
-
-    juce::MemoryBlock blobWithHeader (juce::uint32 length, const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt ((int) length);
-        out << text;
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-}
-
 TEST (HostState, FreshInstanceNamesTheOpeningPreset)
 {
     auto session = preparedSession();

@@ -66,28 +66,11 @@ namespace
                && ::symlink ((root + "/Out \xe7").c_str(), (presets + "/Packs/Out").c_str()) == 0;
     }
 
-    juce::String stateXmlOf (const juce::MemoryBlock& component)
-    {
-        if (component.getSize() < 9 || std::memcmp (component.getData(), "VC2!", 4) != 0)
-            return {};
-        juce::uint32 length = 0;
-        std::memcpy (&length, static_cast<const char*> (component.getData()) + 4, 4);
-        length = juce::ByteOrder::swapIfBigEndian (length);
-        return juce::String::fromUTF8 (static_cast<const char*> (component.getData()) + 8,
-                                       (int) juce::jmin ((size_t) length, component.getSize() - 8));
-    }
-
     juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     {
         const auto text = xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out << text;
-        out.writeByte (0);
-        return out.getMemoryBlock();
+        return blobWithHeader ((juce::uint32) text.getNumBytesAsUTF8(), text);
     }
-
 
     // Opens the editor, then the browser on the user presets, and closes it again.
     void browseUserPresets (HostSession& session)
