@@ -428,6 +428,9 @@ TEST_F (EditorAcrossWidgetsTest, StarHoverHelpFollowsTheStarAtOnce)
 {
     clickOn (toolbar().getBrowserButton());
     auto& browser = editor->getPresetBrowser();
+    // The whole list comes from the loader's thread; its arrival lays the rows
+    // out again under the pointer.
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return browser.hasWholeList(); }, 10000));
     auto& list = browser.getPresetList();
     int row = 0;
     while (row < browser.getVisiblePresets().size() && ! isFavoritablePresetId (browser.getVisiblePresets()[row].id))
