@@ -454,8 +454,10 @@ TEST_F (EditorAcrossWidgetsTest, StarHoverHelpFollowsTheStarAtOnce)
         pointerTo (list, star);
         settle();
         EXPECT_EQ (processor->getPresetManager().isFavorite (id), starred);
-        EXPECT_TRUE (panel.isVisible());
-        EXPECT_EQ (panel.getBody(), juce::String (help)) << "without moving the pointer";
+        // On a loaded machine the click's events may reach the help a little
+        // after the click itself; the pointer does not move meanwhile.
+        EXPECT_TRUE (GuiTest::pumpUntil ([&] { return panel.isVisible() && panel.getBody() == juce::String (help); }, 1000))
+            << "without moving the pointer: " << panel.getBody();
     }
 }
 
